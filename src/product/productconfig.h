@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// One register field (one parameter of the device).
+struct FieldSpec
+{
+    QString id;
+    QString name;
+    quint16 address = 0;
+    quint8 words = 1;         // 1: 16-bit value; 2: 32-bit value, high word first
+    bool writable = false;    // "access" is exactly "rw"
+    bool isSigned = false;    // raw value is two's complement
+    bool valueScaled = false; // the table shows and accepts raw × scale
+    QString unit;
+    QString hint;
+    double scale = 1.0;
+    QString displayUnit;
+    int decimals = 0;
+    qint64 min = -1; // raw units; -1 means no limit
+    qint64 max = -1;
+};
+
+// One named single-register command.
+struct CommandSpec
+{
+    QString name;
+    quint16 address = 0;
+    quint16 value = 0;
+};
+
+// The loaded product configuration. A load is all-or-nothing: a document that
+// fails any rule leaves the record exactly as it was.
+class ProductConfig
+{
+public:
+    QString id;
+    QString displayName;
+    QString appShortName;
+    qint32 defaultBaud = 115200;
+    qint32 defaultSlave = 1;
+    qint32 registersTotal = 32;
+    QList<FieldSpec> fields;
+    QList<CommandSpec> commands;
+    QString plotField;
+    qint32 plotWindowSec = 30;
+
+    bool loadFromFile(const QString &path, QString *error);
+    bool loadFromJson(const QByteArray &json, QString *error);
+
+    int indexOfField(const QString &fieldId) const;
+    int plotFieldIndex() const;
+
+    static QString unitAndHintText(const FieldSpec &field);
+    static qint64 readLimit(const QJsonObject &object, const QString &key);
+};
