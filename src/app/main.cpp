@@ -1,11 +1,19 @@
+#include "app/appidentity.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
+    appidentity::applyToApplication();
+
     MainWindow window;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        appidentity::fitAndCentre(window, screen->availableGeometry());
     window.show();
     return app.exec();
 }

@@ -1,10 +1,193 @@
 #include "app/mainwindow.h"
 
+#include "app/appidentity.h"
+#include "app/messagelog.h"
+#include "params/fieldcodec.h"
+#include "params/paramtable.h"
+#include "resources/lmvresources.h"
 #include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
+    lmv::initResources();
     ui->setupUi(this);
+    setWindowTitle(QApplication::applicationDisplayName());
+
+    messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
+    ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+
+    ui->cmbFrameFunc->addItem(tr("03 读寄存器"), 3);
+    ui->cmbFrameFunc->addItem(tr("06 写一个（16 位）"), 6);
+    ui->cmbFrameFunc->addItem(tr("10 写多个（32 位）"), 16);
+    ui->spnFrameSlave->setValue(ui->spnSlaveAddr->value());
+    ui->edFrameResult->setClearButtonEnabled(true);
+
+    connectPortAndMasters();
+
+    loadStartupProduct();
+    fillBaudList();
+    setUpStatusBar();
+
+    paramTable = new ParamTable(ui->tblParams, product, this);
+    buildParamTable();
+    applyProductToWindow();
+    buildMenus();
+    on_btnRefresh_clicked();
+
+    ui->splitterMain->setStretchFactor(0, 2);
+    ui->splitterMain->setStretchFactor(1, 3);
+    ui->splitterMain->setSizes({500, 600});
+
+    restoreSettings();
+
+    ui->btnReadAll->setToolTip(tr("快捷键 Ctrl+Enter：一次读回全部参数"));
+    ui->btnWriteParam->setToolTip(tr("快捷键 Alt+Enter：把改过的参数一次性写入设备"));
+
+    updateOpenButton(false);
 }
 
 MainWindow::~MainWindow() { delete ui; }
+
+void MainWindow::appendLog(const QString &message) { messageLog->appendLog(message); }
+
+void MainWindow::logFrame(bool isTx, const QByteArray &frame) { messageLog->logFrame(isTx, frame); }
+
+void MainWindow::showStatus(const QString &text, bool isError) { messageLog->showStatus(text, isError); }
+
+const QStringList &MainWindow::logLines() const { return messageLog->logLines(); }
+
+void MainWindow::on_btnClearLog_clicked() { messageLog->clearView(); }
+
+// Every received byte reaches the three fed masters in this order; each one
+// assembles and checks frames on its own.
+void MainWindow::connectPortAndMasters()
+{
+    connect(&port, &SerialPort::received, this, &MainWindow::onSerialDataReceived);
+    connect(&port, &SerialPort::errorOccurred, this, &MainWindow::onSerialError);
+    connect(&port, &SerialPort::stateChanged, this, &MainWindow::onSerialOpenStateChanged);
+    connect(&port, &SerialPort::received, &paramRtu, &ModbusRtu::feed);
+    connect(&port, &SerialPort::received, &curveRtu, &ModbusRtu::feed);
+    connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
+}
+
+void MainWindow::buildParamTable()
+{
+    paramTable->build();
+    fillFrameRegisterCombo();
+}
+
+void MainWindow::fillBaudList()
+{
+    ui->cmbBaud->clear();
+    for (int rate : standardBaudRates())
+        ui->cmbBaud->addItem(QString::number(rate), rate);
+}
+
+void MainWindow::setUpStatusBar()
+{
+    ui->labStatus->setMinimumWidth(240);
+    ui->labStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ui->labStatus->setContentsMargins(6, 0, 0, 0);
+    statusBar()->addWidget(ui->labStatus, 1);
+
+    connectionLabel = new QLabel(this);
+    connectionLabel->setMinimumWidth(300);
+    connectionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusBar()->addPermanentWidget(connectionLabel, 0);
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu *fileMenu = menuBar()->addMenu(tr("文件(&F)"));
+    actSaveLog = fileMenu->addAction(tr("手动保存日志…"));
+    actSaveLog->setShortcut(QKeySequence::Save);
+    actOpenLogDir = fileMenu->addAction(tr("打开日志目录"));
+    fileMenu->addSeparator();
+    QAction *actQuit = fileMenu->addAction(tr("退出"));
+    actQuit->setShortcut(QKeySequence::Quit);
+    connect(actQuit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *viewMenu = menuBar()->addMenu(tr("视图(&V)"));
+    actAntialias = viewMenu->addAction(tr("曲线抗锯齿（更漂亮，稍费 CPU）"));
+    actAntialias->setCheckable(true);
+    actOnlineProbe = viewMenu->addAction(tr("设备在线检测（空闲每 3 秒探活）"));
+    actOnlineProbe->setCheckable(true);
+    actOnlineProbe->setChecked(true);
+
+    productMenu = menuBar()->addMenu(tr("产品(&P)"));
+    actReloadProducts = productMenu->addAction(tr("重新加载产品配置"));
+    connect(actReloadProducts, &QAction::triggered, this, &MainWindow::onReloadProducts);
+    productMenu->addSeparator();
+    rebuildProductMenu();
+
+    QMenu *helpMenu = menuBar()->addMenu(tr("帮助(&H)"));
+    connect(helpMenu->addAction(tr("关于")), &QAction::triggered, this, &MainWindow::onAbout);
+}
+
+void MainWindow::applyProductToWindow()
+{
+    ui->spnSlaveAddr->setValue(product.defaultSlave);
+    const int baudIndex = ui->cmbBaud->findText(QString::number(product.defaultBaud));
+    if (baudIndex >= 0)
+        ui->cmbBaud->setCurrentIndex(baudIndex);
+
+    const QString shortName = product.appShortName.isEmpty() ? product.displayName : product.appShortName;
+    setWindowTitle(
+        QStringLiteral("%1 —— %2-V%3").arg(product.displayName, shortName, appidentity::version()));
+
+    const QIcon icon(QStringLiteral(":/logo/logo.png"));
+    if (icon.isNull())
+        return;
+    setWindowIcon(icon);
+    if (logoLabel)
+        return;
+    logoLabel = new QLabel(this);
+    logoLabel->setPixmap(
+        icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logoLabel->setToolTip(tr("澄岳仪表 Korvu"));
+    ui->tabWidget->setCornerWidget(logoLabel, Qt::TopRightCorner);
+}
+
+void MainWindow::updateOpenButton(bool open)
+{
+    ui->btnOpen->setText(open ? tr("关闭串口") : tr("打开串口"));
+    ui->cmbPort->setEnabled(!open);
+    ui->cmbBaud->setEnabled(!open);
+    ui->btnRefresh->setEnabled(!open);
+}
+
+QMessageBox *MainWindow::createAboutBox()
+{
+    const QString shortName = product.appShortName.isEmpty() ? product.displayName : product.appShortName;
+    auto *box = new QMessageBox(this);
+    box->setWindowTitle(tr("关于"));
+    box->setTextFormat(Qt::RichText);
+    box->setText(tr("<h3>澄岳仪表 Korvu</h3><p><b>%1-V%2</b></p><p>当前产品：%3<br>寄存器数量：%4<br>"
+                    "通信协议：Modbus RTU<br>Qt %5</p>")
+                     .arg(shortName, appidentity::version(), product.displayName,
+                          QString::number(product.registersTotal), QString::fromLatin1(qVersion())));
+    const QPixmap logo(QStringLiteral(":/logo/logo.png"));
+    if (!logo.isNull())
+        box->setIconPixmap(logo.scaled(180, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return box;
+}
+
+void MainWindow::onAbout()
+{
+    QMessageBox *box = createAboutBox();
+    box->exec();
+    delete box;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    saveSettings();
+    QMainWindow::closeEvent(event);
+}

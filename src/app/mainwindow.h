@@ -1,11 +1,26 @@
 #pragma once
 
+#include "modbus/modbusrtu.h"
+#include "product/productconfig.h"
+#include "serial/serialport.h"
+
 #include <QMainWindow>
+
+class MessageLog;
+class ParamTable;
+class QAction;
+class QLabel;
+class QMenu;
+class QMessageBox;
 
 namespace Ui {
 class MainWindow;
 }
 
+// Owns every object of the program for the whole run. It builds the form,
+// creates the features in a fixed order, wires them together and keeps the
+// slots the form connects by name; the features themselves live in their
+// subsystem folders.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -13,6 +28,78 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Reporting used by every feature.
+    void appendLog(const QString &message);
+    void logFrame(bool isTx, const QByteArray &frame);
+    void showStatus(const QString &text, bool isError);
+    const QStringList &logLines() const;
+
+    // The about box, built but not shown (onAbout shows it modally).
+    QMessageBox *createAboutBox();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void on_btnRefresh_clicked();
+    void on_btnOpen_clicked();
+    void on_btnClearLog_clicked();
+    void onReloadProducts();
+    void onAbout();
+    void onSwitchProduct();
+    void onSerialDataReceived(const QByteArray &data);
+    void onSerialError(const QString &message);
+    void onSerialOpenStateChanged(bool open);
+
 private:
+    // app/
+    void connectPortAndMasters();
+    void fillBaudList();
+    void setUpStatusBar();
+    void buildMenus();
+    void applyProductToWindow();
+    void updateOpenButton(bool open);
+    void saveSettings();
+    void restoreSettings();
+
+    // serial/
+    QString chosenPortName() const;
+    void keepOpenedPortListed(const QString &name);
+    void onPortOpened();
+    void onPortClosed();
+
+    // product/
+    void loadStartupProduct();
+    bool loadProduct(const QString &path);
+    void applyProduct(const QString &path);
+    void rebuildProductMenu();
+
+    // params/
+    void buildParamTable();
+    void fillFrameRegisterCombo();
+
     Ui::MainWindow *ui;
+    ProductConfig product;
+    SerialPort port;
+    ModbusRtu paramRtu;
+    ModbusRtu curveRtu;
+    ModbusRtu builderRtu;
+    ModbusRtu probeRtu;
+
+    QString lastPortName;
+    int currentBaud = 115200;
+    bool userClosing = false;
+
+    MessageLog *messageLog = nullptr;
+    ParamTable *paramTable = nullptr;
+    QLabel *connectionLabel = nullptr;
+    QLabel *logoLabel = nullptr;
+
+    // Menu entries that features connect to.
+    QAction *actSaveLog = nullptr;
+    QAction *actOpenLogDir = nullptr;
+    QAction *actAntialias = nullptr;
+    QAction *actOnlineProbe = nullptr;
+    QAction *actReloadProducts = nullptr;
+    QMenu *productMenu = nullptr;
 };

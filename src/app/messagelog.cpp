@@ -1,0 +1,61 @@
+#include "app/messagelog.h"
+
+#include "app/logformat.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+MessageLog::MessageLog(QPlainTextEdit *frameView, QLabel *statusLabel, QObject *parent)
+    : QObject(parent), view(frameView), status(statusLabel), clearTimer(new QTimer(parent))
+{
+    view->setMaximumBlockCount(maxViewBlocks);
+    clearTimer->setObjectName(QStringLiteral("statusClearTimer"));
+    clearTimer->setSingleShot(true);
+    clearTimer->setInterval(statusClearMs);
+    connect(clearTimer, &QTimer::timeout, status, &QLabel::clear);
+}
+
+void MessageLog::appendLog(const QString &message)
+{
+    appendLogLine(logformat::eventLine(logTimestamp(), message), false);
+}
+
+void MessageLog::logFrame(bool isTx, const QByteArray &frame)
+{
+    if (isTx)
+        lastTx = QDateTime::currentMSecsSinceEpoch();
+    if (frameTraceMuted && frameTraceMuted())
+        return;
+    appendLogLine(logformat::frameLine(logTimestamp(), isTx, frame), true);
+}
+
+void MessageLog::showStatus(const QString &text, bool isError)
+{
+    status->setText(text);
+    status->setStyleSheet(isError ? QStringLiteral("color:#b42318;") : QStringLiteral("color:#595959;"));
+    clearTimer->start();
+}
+
+void MessageLog::appendLogLine(const QString &line, bool show)
+{
+    if (show) {
+        view->appendPlainText(line);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    }
+    lines.append(line);
+    if (lines.size() > maxHistoryLines)
+        lines.removeFirst();
+    if (lineSink)
+        lineSink(line);
+}
+
+QString MessageLog::logTimestamp() const { return logformat::timestamp(QDateTime::currentDateTime()); }
+
+void MessageLog::clearView() { view->clear(); }
+
+void MessageLog::setFrameTraceMuted(std::function<bool()> muted) { frameTraceMuted = std::move(muted); }
+
+void MessageLog::setLineSink(std::function<void(const QString &)> sink) { lineSink = std::move(sink); }

@@ -1,0 +1,64 @@
+// The settings that survive a restart: connection choices, product and the
+// window's geometry and splitter position.
+#include "app/mainwindow.h"
+
+#include "app/windowfit.h"
+#include "ui_mainwindow.h"
+
+#include <QScreen>
+#include <QSettings>
+
+namespace {
+const QString keyPort = QStringLiteral("connection/port");
+const QString keyBaud = QStringLiteral("connection/baud");
+const QString keySlave = QStringLiteral("connection/slave");
+const QString keyProduct = QStringLiteral("product/id");
+const QString keyGeometry = QStringLiteral("ui/geometry");
+const QString keySplitter = QStringLiteral("ui/splitter");
+
+QRect availableArea()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        return screen->availableGeometry();
+    return {0, 0, 1366, 768};
+}
+} // namespace
+
+void MainWindow::saveSettings()
+{
+    QSettings settings;
+    settings.setValue(keyPort, ui->cmbPort->currentData().toString());
+    settings.setValue(keyBaud, ui->cmbBaud->currentText());
+    settings.setValue(keySlave, ui->spnSlaveAddr->value());
+    settings.setValue(keyProduct, product.id);
+    settings.setValue(keyGeometry, saveGeometry());
+    settings.setValue(keySplitter, ui->splitterMain->saveState());
+}
+
+void MainWindow::restoreSettings()
+{
+    QSettings settings;
+    if (settings.contains(keyGeometry))
+        restoreGeometry(settings.value(keyGeometry).toByteArray());
+    if (settings.contains(keySplitter))
+        ui->splitterMain->restoreState(settings.value(keySplitter).toByteArray());
+
+    setMinimumSize(1000, 620);
+    setGeometry(windowfit::clampedInto(geometry(), availableArea()));
+
+    const QString portName = settings.value(keyPort).toString();
+    const int portIndex = portName.isEmpty() ? -1 : ui->cmbPort->findData(portName);
+    if (portIndex >= 0)
+        ui->cmbPort->setCurrentIndex(portIndex);
+    else if (ui->cmbPort->count() == 0)
+        ui->cmbPort->setEditText(portName); // a typed port the platform does not list
+
+    const QString baud = settings.value(keyBaud).toString();
+    const int baudIndex = baud.isEmpty() ? -1 : ui->cmbBaud->findText(baud);
+    if (baudIndex >= 0)
+        ui->cmbBaud->setCurrentIndex(baudIndex);
+
+    const int slave = settings.value(keySlave, 0).toInt();
+    if (slave > 0)
+        ui->spnSlaveAddr->setValue(slave);
+}

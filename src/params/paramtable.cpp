@@ -1,0 +1,123 @@
+#include "params/paramtable.h"
+
+#include "params/baudcombodelegate.h"
+#include "params/fieldcodec.h"
+#include "product/productconfig.h"
+
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <cmath>
+
+namespace {
+const QColor readOnlyText(220, 60, 60);
+const QColor modifiedBackground(255, 244, 214);
+
+QString registerText(const FieldSpec &field)
+{
+    if (field.words == 1)
+        return QString::number(field.address);
+    return QStringLiteral("%1~%2").arg(field.address).arg(field.address + 1);
+}
+} // namespace
+
+ParamTable::ParamTable(QTableWidget *tableWidget, const ProductConfig &config, QObject *parent)
+    : QObject(parent), table(tableWidget), product(config)
+{
+}
+
+void ParamTable::build()
+{
+    table->setColumnCount(5);
+    table->setHorizontalHeaderLabels({tr("参数"), tr("值"), tr("单位/说明"), tr("寄存器"), tr("权限")});
+    table->verticalHeader()->setVisible(false);
+    // Typing does not start an edit: digits and space pick rows and open editors.
+    table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                           QAbstractItemView::EditKeyPressed);
+
+    // A delegate set on a row stays with that row number; drop the old ones.
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (QAbstractItemDelegate *old = table->itemDelegateForRow(row)) {
+            table->setItemDelegateForRow(row, nullptr);
+            old->deleteLater();
+        }
+    }
+    table->setRowCount(product.fields.size());
+    for (int row = 0; row < product.fields.size(); ++row)
+        buildRow(row, product.fields.at(row));
+
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::Interactive);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(4, QHeaderView::ResizeToContents);
+    table->setColumnWidth(1, 140);
+    table->verticalHeader()->setDefaultSectionSize(34);
+    modified.clear();
+}
+
+void ParamTable::buildRow(int row, const FieldSpec &field)
+{
+    const QStringList texts{field.name, QStringLiteral("--"), ProductConfig::unitAndHintText(field),
+                            registerText(field), field.writable ? tr("读写") : tr("只读")};
+    for (int column = 0; column < texts.size(); ++column) {
+        auto *item = new QTableWidgetItem(texts.at(column));
+        if (!field.writable)
+            item->setForeground(QBrush(readOnlyText));
+        if (column == valueColumn) {
+            if (field.writable) {
+                item->setFlags(item->flags() | Qt::ItemIsEditable);
+                item->setToolTip(tr("双击改值，然后点「写入参数」一次性下发"));
+            } else {
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            }
+        }
+        table->setItem(row, column, item);
+    }
+    QTableWidgetItem *value = table->item(row, valueColumn);
+    if (field.id == QLatin1String("baud")) {
+        table->setItemDelegateForRow(row, new BaudComboDelegate(this));
+        value->setToolTip(tr("双击从下拉列表选择，然后点「写入参数」下发"));
+    }
+    if (field.valueScaled) {
+        const auto factor = static_cast<qint64>(std::floor(1.0 / field.scale + 0.5));
+        value->setToolTip(tr("双击填小数，写入时自动 ×%1 后下发").arg(factor));
+    }
+}
+
+int ParamTable::rowCount() const { return product.fields.size(); }
+
+const FieldSpec &ParamTable::field(int row) const { return product.fields.at(row); }
+
+QTableWidgetItem *ParamTable::valueItem(int row) const { return table->item(row, valueColumn); }
+
+void ParamTable::setValueText(int row, const QString &text)
+{
+    if (QTableWidgetItem *item = valueItem(row)) {
+        suppressItemChanged = true;
+        item->setText(text);
+        suppressItemChanged = false;
+    }
+}
+
+void ParamTable::markRowModified(int row)
+{
+    paintRowBackground(row, QBrush(modifiedBackground));
+    modified.insert(row);
+}
+
+void ParamTable::clearRowModified(int row)
+{
+    paintRowBackground(row, QBrush());
+    modified.remove(row);
+}
+
+void ParamTable::paintRowBackground(int row, const QBrush &brush)
+{
+    const QSignalBlocker blocker(table);
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (QTableWidgetItem *item = table->item(row, column))
+            item->setBackground(brush);
+    }
+}
