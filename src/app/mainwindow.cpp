@@ -86,7 +86,7 @@ void MainWindow::buildParamTable()
 void MainWindow::fillBaudList()
 {
     ui->cmbBaud->clear();
-    for (int rate : standardBaudRates())
+    for (int rate : fieldcodec::standardBaudRates())
         ui->cmbBaud->addItem(QString::number(rate), rate);
 }
 

@@ -10,7 +10,7 @@ QWidget *BaudComboDelegate::createEditor(QWidget *parent, const QStyleOptionView
     auto *combo = new QComboBox(parent);
     combo->setFrame(false);
     combo->setEditable(false);
-    for (int rate : standardBaudRates())
+    for (int rate : fieldcodec::standardBaudRates())
         combo->addItem(QString::number(rate), rate);
     return combo;
 }

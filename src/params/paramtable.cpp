@@ -81,7 +81,7 @@ void ParamTable::buildRow(int row, const FieldSpec &field)
         value->setToolTip(tr("双击从下拉列表选择，然后点「写入参数」下发"));
     }
     if (field.valueScaled) {
-        const auto factor = static_cast<qint64>(std::floor(1.0 / field.scale + 0.5));
+        const qint64 factor = fieldcodec::scaledTooltipFactor(field.scale);
         value->setToolTip(tr("双击填小数，写入时自动 ×%1 后下发").arg(factor));
     }
 }

@@ -14,7 +14,7 @@
 namespace {
 const QString builtInProduct = QStringLiteral(":/products/lmv.json");
 
-QStringList productFiles() { return findProductFiles(QCoreApplication::applicationDirPath()); }
+QStringList productFiles() { return productcatalog::findProductFiles(QCoreApplication::applicationDirPath()); }
 } // namespace
 
 void MainWindow::loadStartupProduct()
@@ -69,7 +69,7 @@ void MainWindow::rebuildProductMenu()
         return;
     }
     for (const QString &path : files) {
-        const QString name = QFileInfo(path).completeBaseName();
+        const QString name = productcatalog::productBaseName(path);
         QAction *entry = productMenu->addAction(name);
         entry->setCheckable(true);
         entry->setChecked(name.compare(product.id, Qt::CaseInsensitive) == 0);
@@ -88,7 +88,7 @@ void MainWindow::onReloadProducts()
     if (files.isEmpty())
         return;
     for (const QString &path : files) {
-        if (QFileInfo(path).completeBaseName().compare(product.id, Qt::CaseInsensitive) == 0) {
+        if (productcatalog::productBaseName(path).compare(product.id, Qt::CaseInsensitive) == 0) {
             applyProduct(path);
             return;
         }

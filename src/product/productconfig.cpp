@@ -1,0 +1,190 @@
+#include "product/productconfig.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <limits>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ProductConfig", text);
+}
+
+bool fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+// Truncates toward zero; numbers beyond the 64-bit range (1e30 in a file) saturate instead
+// of overflowing the conversion.
+qint64 truncatedToInt64(double number)
+{
+    constexpr double twoPow63 = 9223372036854775808.0;
+    if (number >= twoPow63)
+        return std::numeric_limits<qint64>::max();
+    if (number <= -twoPow63)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(number);
+}
+
+// Fills *field from one element of "fields"; returns the message of the first broken rule,
+// or an empty text.
+QString parseField(const QJsonObject &object, int index, qint32 registersTotal, FieldSpec *field)
+{
+    field->id = object.value(QStringLiteral("id")).toString();
+    field->name = object.value(QStringLiteral("name")).toString();
+    if (field->id.isEmpty() || field->name.isEmpty())
+        return tr("fields[%1] 缺少 id 或 name").arg(index);
+    const auto problem = [&](const char *text) { return tr(text).arg(QString::number(index), field->id); };
+
+    const int address = object.value(QStringLiteral("address")).toInt(-1);
+    if (address < 0 || address >= registersTotal)
+        return tr("fields[%1] (%2) 的 address=%3 超出 0~%4")
+            .arg(QString::number(index), field->id, QString::number(address),
+                 QString::number(registersTotal - 1));
+    const int words = object.value(QStringLiteral("words")).toInt(1);
+    if (words != 1 && words != 2)
+        return problem("fields[%1] (%2) 的 words 只能是 1 或 2");
+    if (qint64(address) + words > registersTotal)
+        return problem("fields[%1] (%2) 结束地址超出 registersTotal");
+    field->address = static_cast<quint16>(address);
+    field->words = static_cast<quint8>(words);
+
+    field->writable = object.value(QStringLiteral("access")).toString() == QLatin1String("rw");
+    field->isSigned = object.value(QStringLiteral("signed")).toBool(false);
+    field->valueScaled = object.value(QStringLiteral("valueScaled")).toBool(false);
+    field->unit = object.value(QStringLiteral("unit")).toString();
+    field->hint = object.value(QStringLiteral("hint")).toString();
+
+    field->scale = object.value(QStringLiteral("scale")).toDouble(1.0);
+    if (field->scale == 0.0)
+        return problem("fields[%1] (%2) 的 scale 不能为 0");
+    field->displayUnit = object.value(QStringLiteral("displayUnit")).toString();
+    field->decimals = object.value(QStringLiteral("decimals")).toInt(0);
+    if (field->decimals < 0 || field->decimals > 6)
+        return problem("fields[%1] (%2) 的 decimals 应在 0~6");
+
+    field->min = ProductConfig::readLimit(object, QStringLiteral("min"));
+    field->max = ProductConfig::readLimit(object, QStringLiteral("max"));
+    return {};
+}
+
+QString parseFields(const QJsonArray &array, qint32 registersTotal, QList<FieldSpec> *fields)
+{
+    for (int i = 0; i < array.size(); ++i) {
+        FieldSpec field;
+        const QString problem = parseField(array.at(i).toObject(), i, registersTotal, &field);
+        if (!problem.isEmpty())
+            return problem;
+        fields->append(field);
+    }
+    return {};
+}
+
+QString parseCommands(const QJsonArray &array, qint32 registersTotal, QList<CommandSpec> *commands)
+{
+    for (int j = 0; j < array.size(); ++j) {
+        const QJsonObject object = array.at(j).toObject();
+        CommandSpec command;
+        command.name = object.value(QStringLiteral("name")).toString();
+        const int address = object.value(QStringLiteral("address")).toInt(-1);
+        if (command.name.isEmpty() || address < 0 || address >= registersTotal)
+            return tr("commands[%1] 名字或 address 不合法").arg(j);
+        command.address = static_cast<quint16>(address);
+        command.value = static_cast<quint16>(object.value(QStringLiteral("value")).toInt(0));
+        commands->append(command);
+    }
+    return {};
+}
+
+} // namespace
+
+bool ProductConfig::loadFromFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error, tr("无法打开 %1：%2").arg(path, file.errorString()));
+    return loadFromJson(file.readAll(), error);
+}
+
+bool ProductConfig::loadFromJson(const QByteArray &json, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(error, tr("JSON 语法错误（第 %1 字节）：%2")
+                               .arg(QString::number(parseError.offset), parseError.errorString()));
+    if (!document.isObject())
+        return fail(error, tr("根节点必须是 JSON 对象"));
+    const QJsonObject root = document.object();
+
+    const QString newId = root.value(QStringLiteral("id")).toString();
+    if (newId.isEmpty())
+        return fail(error, tr("缺少 id 字段"));
+    const QJsonObject protocol = root.value(QStringLiteral("protocol")).toObject();
+    const qint32 newRegistersTotal = protocol.value(QStringLiteral("registersTotal")).toInt(32);
+    if (newRegistersTotal <= 0)
+        return fail(error, tr("protocol.registersTotal 必须大于 0"));
+    const QJsonArray fieldArray = root.value(QStringLiteral("fields")).toArray();
+    if (fieldArray.isEmpty())
+        return fail(error, tr("fields 不能为空"));
+
+    QList<FieldSpec> newFields;
+    QString problem = parseFields(fieldArray, newRegistersTotal, &newFields);
+    QList<CommandSpec> newCommands;
+    if (problem.isEmpty())
+        problem =
+            parseCommands(root.value(QStringLiteral("commands")).toArray(), newRegistersTotal, &newCommands);
+    if (!problem.isEmpty())
+        return fail(error, problem);
+
+    // Every rule held: only now does the record change.
+    id = newId;
+    displayName = root.value(QStringLiteral("displayName")).toString(newId);
+    appShortName = root.value(QStringLiteral("app")).toObject().value(QStringLiteral("shortName")).toString();
+    defaultBaud = protocol.value(QStringLiteral("defaultBaud")).toInt(115200);
+    defaultSlave = protocol.value(QStringLiteral("defaultSlave")).toInt(1);
+    registersTotal = newRegistersTotal;
+    fields = newFields;
+    commands = newCommands;
+    const QJsonObject plot = root.value(QStringLiteral("plot")).toObject();
+    plotField = plot.value(QStringLiteral("field")).toString();
+    plotWindowSec = qMax(5, plot.value(QStringLiteral("windowSec")).toInt(30));
+    return true;
+}
+
+int ProductConfig::indexOfField(const QString &fieldId) const
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).id == fieldId)
+            return i;
+    }
+    return -1;
+}
+
+int ProductConfig::plotFieldIndex() const
+{
+    return plotField.isEmpty() ? -1 : indexOfField(plotField);
+}
+
+QString ProductConfig::unitAndHintText(const FieldSpec &field)
+{
+    if (!field.unit.isEmpty() && !field.hint.isEmpty())
+        return QStringLiteral("%1（%2）").arg(field.unit, field.hint);
+    return field.unit.isEmpty() ? field.hint : field.unit;
+}
+
+// Absent, or not a number ("5" as a string), reads as -1, the same as "no limit".
+qint64 ProductConfig::readLimit(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isDouble() ? truncatedToInt64(value.toDouble()) : -1;
+}
