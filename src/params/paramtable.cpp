@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTableWidget>
-#include <cmath>
 
 namespace {
 const QColor readOnlyText(220, 60, 60);

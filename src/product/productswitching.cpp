@@ -7,7 +7,6 @@
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QVector>
+#include <QtGlobal>
+
+#include <optional>
+
+// Axis arithmetic of the trend chart while it follows the newest samples.
+namespace chartrange {
+
+// The time axis always spans the last 30 s when following, whatever the
+// product's start-up window is.
+constexpr qint64 followSpanMs = 30000;
+// The series keeps only the newest points so that a redraw stays cheap.
+constexpr int maxPoints = 900;
+
+struct TimeRange
+{
+    qint64 from;
+    qint64 to;
+};
+
+struct ValueRange
+{
+    double lo;
+    double hi;
+};
+
+// lastMs − 30 000 … lastMs.
+TimeRange followTimeRange(qint64 lastMs);
+
+// The value axis fitted to the points from the first one inside the last 30 s
+// (or the last point when none is inside) up to the newest: a span narrower
+// than 0.1 is widened to 0.1 around its middle, then 10 % of the span is added
+// on each side. times and values are parallel; no range when they are empty
+// or differ in length.
+std::optional<ValueRange> followValueRange(const QVector<qint64> &times, const QVector<double> &values,
+                                           qint64 lastMs);
+
+// How many of the oldest points to drop so that at most maxPoints remain.
+int excessPoints(int pointCount);
+
+} // namespace chartrange

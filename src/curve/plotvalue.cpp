@@ -1,0 +1,18 @@
+#include "curve/plotvalue.h"
+
+quint32 plotRaw(const FieldSpec &field, const QList<quint16> &values)
+{
+    if (field.words == 2)
+        return (quint32(values.value(0)) << 16) | values.value(1);
+    return values.value(0);
+}
+
+double plotValue(const FieldSpec &field, quint32 raw)
+{
+    return raw * field.scale;
+}
+
+QString formatPlotValue(const FieldSpec &field, quint32 raw)
+{
+    return QString::number(plotValue(field, raw), 'f', field.decimals);
+}

@@ -1,0 +1,157 @@
+#include "console/logfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray utf8Mark("\xEF\xBB\xBF");
+const QDateTime startTime(QDate(2024, 5, 13), QTime(10, 22, 1));
+const QDateTime stopTime(QDate(2024, 5, 13), QTime(10, 25, 30));
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestLogFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        tmp.reset(new QTemporaryDir);
+        QVERIFY(tmp->isValid());
+        quickDir = QDir(tmp->path()).filePath(QStringLiteral("logs/quick"));
+    }
+
+    void quickLog_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("tick and untick") << QStringList();
+        QTest::newRow("event and frame lines") << QStringList{
+            "[24-05.13-10:22:02.100] 串口已打开", "[24-05.13-10:22:02.300]发→◇01 03 00 00 00 01 84 0A"};
+    }
+    void quickLog()
+    {
+        QFETCH(QStringList, lines);
+        QuickLog log;
+        QString message;
+
+        QVERIFY(log.start(quickDir, startTime, &message));
+        const QString path = QDir(quickDir).filePath(QStringLiteral("quick_240513_102201.log"));
+        QCOMPARE(log.path(), path);
+        QCOMPARE(message, QStringLiteral("快速保存已开始，正在逐行写入：") + QDir::toNativeSeparators(path));
+        QByteArray expected =
+            utf8Mark + QByteArray("# 快速保存开始 2024-05-13 10:22:01（从勾选这一刻开始记录）\n");
+        QCOMPARE(contents(path), expected);
+        for (const QString &line : lines) {
+            log.writeLine(line);
+            expected += line.toUtf8() + '\n';
+            QCOMPARE(contents(path), expected); // on disk at once
+        }
+        QCOMPARE(log.lineCount(), lines.size());
+        QVERIFY(log.stop(stopTime, &message));
+
+        QVERIFY(!log.isOpen());
+        expected +=
+            QStringLiteral("# 快速保存结束 2024-05-13 10:25:30，本次共 %1 行\n").arg(lines.size()).toUtf8();
+        QCOMPARE(contents(path), expected);
+        QCOMPARE(message, QStringLiteral("快速保存已停止，共 %1 行：%2")
+                              .arg(lines.size())
+                              .arg(QDir::toNativeSeparators(path)));
+    }
+
+    void linesAfterStopAreNotWrittenOrCounted()
+    {
+        QuickLog log;
+        QString message;
+        QVERIFY(log.start(quickDir, startTime, &message));
+        log.writeLine(QStringLiteral("one"));
+        QVERIFY(log.stop(stopTime, &message));
+        const QByteArray saved = contents(log.path());
+
+        log.writeLine(QStringLiteral("two"));
+
+        QCOMPARE(log.lineCount(), 1);
+        QCOMPARE(contents(log.path()), saved);
+        QVERIFY(!log.stop(stopTime, &message));
+    }
+
+    void restartWithinOneSecondKeepsTheFirstFile()
+    {
+        QuickLog log;
+        QString message;
+        QVERIFY(log.start(quickDir, startTime, &message));
+        log.writeLine(QStringLiteral("first run"));
+        QVERIFY(log.stop(startTime, &message));
+        const QString first = log.path();
+
+        QVERIFY(log.start(quickDir, startTime, &message));
+        QVERIFY(log.stop(startTime, &message));
+
+        QCOMPARE(log.path(), QDir(quickDir).filePath(QStringLiteral("quick_240513_102201_2.log")));
+        QVERIFY(contents(first).contains("\nfirst run\n# 快速保存结束 2024-05-13 10:22:01，本次共 1 行\n"));
+        QVERIFY(contents(log.path()).endsWith("本次共 0 行\n"));
+    }
+
+    void quickFolderCannotBeCreated()
+    {
+        QFile blocker(QDir(tmp->path()).filePath(QStringLiteral("logs")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QuickLog log;
+        QString message;
+
+        QVERIFY(!log.start(quickDir, startTime, &message));
+
+        QCOMPARE(message, QStringLiteral("无法创建 logs\\quick 目录"));
+        QVERIFY(!log.isOpen());
+    }
+
+    void manualFileName() { QCOMPARE(manualLogFileName(startTime), QStringLiteral("log_240513_102201.log")); }
+
+    void writeLogFile_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("no lines: mark only") << QStringList() << utf8Mark;
+        QTest::newRow("each line ends with a line feed")
+            << QStringList{"[24-05.13-10:22:01.123] 串口已关闭", "", "last"}
+            << utf8Mark + "[24-05.13-10:22:01.123] 串口已关闭\n\nlast\n";
+    }
+    void writeLogFile()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QByteArray, expected);
+        const QString path = QDir(tmp->path()).filePath(QStringLiteral("saved.txt"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("older and longer content that must go\n");
+        old.close();
+
+        QVERIFY(::writeLogFile(path, lines));
+
+        QCOMPARE(contents(path), expected);
+    }
+
+    void writeLogFileFailsWhereNoFileCanBeMade()
+    {
+        const QString path = QDir(tmp->path()).filePath(QStringLiteral("missing/folder/log.log"));
+        QVERIFY(!::writeLogFile(path, {QStringLiteral("line")}));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString quickDir;
+};
+
+QTEST_APPLESS_MAIN(TestLogFiles)
+#include "tst_logfiles.moc"

@@ -1,0 +1,85 @@
+#include "curve/chartrange.h"
+
+#include <QtTest>
+
+class TestChartRange : public QObject
+{
+    Q_OBJECT
+private slots:
+    void valueRange_data()
+    {
+        QTest::addColumn<QVector<qint64>>("times");
+        QTest::addColumn<QVector<double>>("values");
+        QTest::addColumn<qint64>("lastMs");
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::newRow("equal samples widen to 0.1")
+            << QVector<qint64>{100000, 100500, 101000} << QVector<double>{1.234, 1.234, 1.234}
+            << qint64(101000) << 1.174 << 1.294;
+        QTest::newRow("older sample outside the window ignored")
+            << QVector<qint64>{10000, 40000, 50000, 60000} << QVector<double>{9.0, 1.0, 2.0, 1.5}
+            << qint64(60000) << 0.9 << 2.1;
+        QTest::newRow("sample exactly at the window start counts")
+            << QVector<qint64>{30000, 60000} << QVector<double>{9.0, 1.0} << qint64(60000) << 0.2 << 9.8;
+        QTest::newRow("single point")
+            << QVector<qint64>{5000} << QVector<double>{3.0} << qint64(5000) << 2.94 << 3.06;
+        QTest::newRow("none inside: last point only")
+            << QVector<qint64>{0, 1000} << QVector<double>{9.0, 4.0} << qint64(100000) << 3.94 << 4.06;
+        QTest::newRow("negative values")
+            << QVector<qint64>{1000, 2000} << QVector<double>{-1.0, -0.5} << qint64(2000) << -1.05 << -0.45;
+    }
+    void valueRange()
+    {
+        QFETCH(QVector<qint64>, times);
+        QFETCH(QVector<double>, values);
+        QFETCH(qint64, lastMs);
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+
+        const auto range = chartrange::followValueRange(times, values, lastMs);
+
+        QVERIFY(range.has_value());
+        QVERIFY2(qAbs(range->lo - lo) < 1e-9, qPrintable(QString::number(range->lo, 'g', 17)));
+        QVERIFY2(qAbs(range->hi - hi) < 1e-9, qPrintable(QString::number(range->hi, 'g', 17)));
+    }
+
+    void noRangeWithoutMatchingPoints_data()
+    {
+        QTest::addColumn<QVector<qint64>>("times");
+        QTest::addColumn<QVector<double>>("values");
+        QTest::newRow("empty") << QVector<qint64>() << QVector<double>();
+        QTest::newRow("lengths differ") << QVector<qint64>{1000, 2000} << QVector<double>{1.0};
+    }
+    void noRangeWithoutMatchingPoints()
+    {
+        QFETCH(QVector<qint64>, times);
+        QFETCH(QVector<double>, values);
+        QVERIFY(!chartrange::followValueRange(times, values, 2000).has_value());
+    }
+
+    void timeRangeIsLast30Seconds()
+    {
+        const chartrange::TimeRange range = chartrange::followTimeRange(1715595721250);
+        QCOMPARE(range.from, qint64(1715595691250));
+        QCOMPARE(range.to, qint64(1715595721250));
+    }
+
+    void excessPoints_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("excess");
+        QTest::newRow("empty") << 0 << 0;
+        QTest::newRow("at the cap") << 900 << 0;
+        QTest::newRow("one over") << 901 << 1;
+        QTest::newRow("a flush of 50 ms samples over") << 910 << 10;
+    }
+    void excessPoints()
+    {
+        QFETCH(int, count);
+        QFETCH(int, excess);
+        QCOMPARE(chartrange::excessPoints(count), excess);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestChartRange)
+#include "tst_chartrange.moc"

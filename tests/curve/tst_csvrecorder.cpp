@@ -1,0 +1,237 @@
+#include "curve/csvrecorder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray utf8Mark("\xEF\xBB\xBF");
+const QDateTime startTime(QDate(2024, 5, 6), QTime(14, 3, 7));
+
+FieldSpec distanceField()
+{
+    FieldSpec field;
+    field.id = QStringLiteral("distance");
+    field.name = QStringLiteral("实测距离");
+    field.address = 0x1E;
+    field.words = 2;
+    field.scale = 0.001;
+    field.decimals = 3;
+    field.displayUnit = QStringLiteral("m");
+    return field;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Data lines that have reached the disk (the header is not counted).
+int rowsOnDisk(const QString &path)
+{
+    return contents(path).count('\n') - 1;
+}
+
+} // namespace
+
+class TestCsvRecorder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        tmp.reset(new QTemporaryDir);
+        QVERIFY(tmp->isValid());
+        logsDir = QDir(tmp->path()).filePath(QStringLiteral("logs"));
+    }
+
+    void recording_data()
+    {
+        QTest::addColumn<bool>("hasField");
+        QTest::addColumn<QString>("displayUnit");
+        QTest::addColumn<QList<quint32>>("raws");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("built-in distance") << true << "m" << QList<quint32>{1234, 4294967286u}
+                                           << QByteArray("时间,实测距离(m)\n"
+                                                         "2024-05-06 14:03:07.125,1.234\n"
+                                                         "2024-05-06 14:03:07.325,4294967.286\n");
+        QTest::newRow("empty unit: name alone")
+            << true << "" << QList<quint32>{5}
+            << QByteArray("时间,实测距离\n2024-05-06 14:03:07.125,0.005\n");
+        QTest::newRow("no plot field: raw unsigned")
+            << false << "" << QList<quint32>{4294967295u}
+            << QByteArray("时间,数值\n2024-05-06 14:03:07.125,4294967295\n");
+        QTest::newRow("no rows") << false << "" << QList<quint32>() << QByteArray("时间,数值\n");
+    }
+    void recording()
+    {
+        QFETCH(bool, hasField);
+        QFETCH(QString, displayUnit);
+        QFETCH(QList<quint32>, raws);
+        QFETCH(QByteArray, body);
+        FieldSpec field = distanceField();
+        field.displayUnit = displayUnit;
+        CsvRecorder recorder;
+        QString message;
+
+        QVERIFY(
+            recorder.start(logsDir, QStringLiteral("LMV"), hasField ? &field : nullptr, startTime, &message));
+        const QString path = QDir(logsDir).filePath(QStringLiteral("lmv_distance_20240506_140307.csv"));
+        QCOMPARE(recorder.path(), path);
+        QCOMPARE(message, QStringLiteral("开始记录 CSV：") + QDir::toNativeSeparators(path));
+        QVERIFY(recorder.isOpen());
+        QTime stamp(14, 3, 7, 125);
+        for (quint32 raw : raws) {
+            recorder.appendRow(QDateTime(startTime.date(), stamp).toString("yyyy-MM-dd HH:mm:ss.zzz"), raw,
+                               startTime.toMSecsSinceEpoch());
+            stamp = stamp.addMSecs(200);
+        }
+        QCOMPARE(recorder.rowCount(), raws.size());
+        QVERIFY(recorder.stop(&message));
+
+        QVERIFY(!recorder.isOpen());
+        QCOMPARE(contents(path), utf8Mark + body);
+        QCOMPARE(message, QStringLiteral("CSV 已保存（%1 行数据）：%2")
+                              .arg(raws.size())
+                              .arg(QDir::toNativeSeparators(path)));
+    }
+
+    void flushToDisk_data()
+    {
+        QTest::addColumn<QVector<qint64>>("rowOffsetsMs");
+        QTest::addColumn<int>("expectedOnDisk");
+        QTest::newRow("49 quick rows stay buffered") << QVector<qint64>(49, 0) << 0;
+        QTest::newRow("the 50th row pushes all") << QVector<qint64>(50, 0) << 50;
+        QTest::newRow("1999 ms after the start stays") << QVector<qint64>{1999} << 0;
+        QTest::newRow("2000 ms after the start pushes") << QVector<qint64>{1999, 2000} << 2;
+        QTest::newRow("2 s counted from the last push") << QVector<qint64>{2000, 3999} << 1;
+        QTest::newRow("a push by count restarts the 2 s")
+            << QVector<qint64>(50, 1000) + QVector<qint64>{2500} << 50;
+        QTest::newRow("slow sampling pushes every row") << QVector<qint64>{5000, 10000, 15000} << 3;
+    }
+    void flushToDisk()
+    {
+        QFETCH(QVector<qint64>, rowOffsetsMs);
+        QFETCH(int, expectedOnDisk);
+        const FieldSpec field = distanceField();
+        CsvRecorder recorder;
+        QString message;
+        QVERIFY(recorder.start(logsDir, QStringLiteral("LMV"), &field, startTime, &message));
+
+        for (qint64 offset : rowOffsetsMs)
+            recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), 1234,
+                               startTime.toMSecsSinceEpoch() + offset);
+
+        QCOMPARE(rowsOnDisk(recorder.path()), expectedOnDisk);
+        recorder.stop(&message);
+        QCOMPARE(rowsOnDisk(recorder.path()), rowOffsetsMs.size());
+    }
+
+    // The id comes from a product file and must not steer the file out of logs.
+    void fileNameFromProductId_data()
+    {
+        QTest::addColumn<QString>("productId");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("lower-cased") << "LMV"
+                                     << "lmv_distance_20240506_140307.csv";
+        QTest::newRow("parent folders") << "../../x"
+                                        << "______x_distance_20240506_140307.csv";
+        QTest::newRow("characters a name cannot hold") << "A b/c\\d:e*?"
+                                                       << "a_b_c_d_e___distance_20240506_140307.csv";
+        QTest::newRow("non-ASCII letters") << "激光-Sensor_2"
+                                           << "__-sensor_2_distance_20240506_140307.csv";
+    }
+    void fileNameFromProductId()
+    {
+        QFETCH(QString, productId);
+        QFETCH(QString, fileName);
+        CsvRecorder recorder;
+        QString message;
+
+        QVERIFY(recorder.start(logsDir, productId, nullptr, startTime, &message));
+
+        QCOMPARE(recorder.path(), QDir(logsDir).filePath(fileName));
+        QCOMPARE(QDir(logsDir).entryList(QDir::Files), QStringList{fileName});
+        QCOMPARE(QDir(tmp->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"logs"});
+    }
+
+    void restartWithinOneSecondKeepsEachRecording()
+    {
+        const FieldSpec field = distanceField();
+        CsvRecorder recorder;
+        QString message;
+        QStringList paths;
+        for (quint32 raw : {1000u, 2000u, 3000u}) {
+            QVERIFY(recorder.start(logsDir, QStringLiteral("LMV"), &field, startTime, &message));
+            recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), raw, startTime.toMSecsSinceEpoch());
+            QVERIFY(recorder.stop(&message));
+            paths << recorder.path();
+        }
+
+        const QDir dir(logsDir);
+        QCOMPARE(paths, (QStringList{dir.filePath("lmv_distance_20240506_140307.csv"),
+                                     dir.filePath("lmv_distance_20240506_140307_2.csv"),
+                                     dir.filePath("lmv_distance_20240506_140307_3.csv")}));
+        QVERIFY(contents(paths[0]).endsWith("\n2024-05-06 14:03:07.125,1.000\n"));
+        QVERIFY(contents(paths[1]).endsWith("\n2024-05-06 14:03:07.125,2.000\n"));
+        QVERIFY(contents(paths[2]).endsWith("\n2024-05-06 14:03:07.125,3.000\n"));
+    }
+
+    void startWhileOpenClosesTheFirstRecording()
+    {
+        CsvRecorder recorder;
+        QString message;
+        QVERIFY(recorder.start(logsDir, QStringLiteral("LMV"), nullptr, startTime, &message));
+        recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), 7, startTime.toMSecsSinceEpoch());
+        const QString first = recorder.path();
+
+        QVERIFY(recorder.start(logsDir, QStringLiteral("LMV"), nullptr, startTime.addSecs(1), &message));
+
+        QVERIFY(recorder.path() != first);
+        QCOMPARE(recorder.rowCount(), 0);
+        QCOMPARE(contents(first), utf8Mark + "时间,数值\n2024-05-06 14:03:07.125,7\n");
+    }
+
+    void logsFolderCannotBeCreated()
+    {
+        QFile blocker(QDir(tmp->path()).filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        CsvRecorder recorder;
+        QString message;
+
+        QVERIFY(!recorder.start(blocker.fileName() + QStringLiteral("/logs"), QStringLiteral("LMV"), nullptr,
+                                startTime, &message));
+
+        QCOMPARE(message, QStringLiteral("无法创建 logs 目录，本次不记录 CSV"));
+        QVERIFY(!recorder.isOpen());
+        recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), 1, startTime.toMSecsSinceEpoch());
+        QCOMPARE(recorder.rowCount(), 0);
+        QVERIFY(!recorder.stop(&message));
+    }
+
+    void fileCannotBeOpened()
+    {
+        CsvRecorder recorder;
+        QString message;
+
+        // A name longer than any file system takes.
+        QVERIFY(!recorder.start(logsDir, QString(300, 'a'), nullptr, startTime, &message));
+
+        const QString prefix = QStringLiteral("打开 CSV 失败：");
+        QVERIFY2(message.startsWith(prefix) && message.size() > prefix.size(), qPrintable(message));
+        QVERIFY(!recorder.isOpen());
+        QVERIFY(!recorder.stop(&message));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString logsDir;
+};
+
+QTEST_APPLESS_MAIN(TestCsvRecorder)
+#include "tst_csvrecorder.moc"
