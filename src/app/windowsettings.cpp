@@ -44,7 +44,11 @@ void MainWindow::restoreSettings()
         ui->splitterMain->restoreState(settings.value(keySplitter).toByteArray());
 
     setMinimumSize(1000, 620);
+    // Moving a window drops its maximised state; a window closed maximised
+    // reopens maximised, over the clamped normal geometry.
+    const Qt::WindowStates restoredState = windowState();
     setGeometry(windowfit::clampedInto(geometry(), availableArea()));
+    setWindowState(restoredState);
 
     const QString portName = settings.value(keyPort).toString();
     const int portIndex = portName.isEmpty() ? -1 : ui->cmbPort->findData(portName);

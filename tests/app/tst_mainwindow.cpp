@@ -141,8 +141,8 @@ private slots:
         MainWindow window;
         QWidget *widget = window.findChild<QWidget *>(name);
         QVERIFY2(widget, qPrintable(name));
-        QVERIFY2(widget->inherits(kind.toLatin1()), widget->metaObject()->className());
-        QVariant actual = widget->property(property.toLatin1());
+        QVERIFY2(widget->inherits(kind.toLatin1().constData()), widget->metaObject()->className());
+        QVariant actual = widget->property(property.toLatin1().constData());
         QVERIFY2(actual.isValid(), qPrintable(property));
         if (expected.userType() != actual.userType() && actual.canConvert(expected.userType()))
             actual.convert(expected.userType());
@@ -233,7 +233,8 @@ private slots:
         auto *logo = qobject_cast<QLabel *>(tabs->cornerWidget(Qt::TopRightCorner));
         QVERIFY(logo);
         QCOMPARE(logo->toolTip(), QStringLiteral("澄岳仪表 Korvu"));
-        QVERIFY(logo->pixmap() && logo->pixmap()->width() <= 22 && logo->pixmap()->height() <= 22);
+        const QPixmap pixmap = logo->pixmap(Qt::ReturnByValue);
+        QVERIFY(!pixmap.isNull() && pixmap.width() <= 22 && pixmap.height() <= 22);
     }
 
     void menus()

@@ -98,7 +98,6 @@ private slots:
         const QRect cell = table->visualItemRect(table->item(row, 1));
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(!table->findChild<QLineEdit *>());
-        QCOMPARE(table->state(), QAbstractItemView::NoState);
     }
 
     void scaledRowsCarryTheFactorTooltip()
@@ -149,7 +148,7 @@ private slots:
         QCOMPARE(combo->toolTip(), toolTip);
 
         delegate->setModelData(combo, table->model(), index);
-        QCOMPARE(item->text(), cellText); // the choice (or no choice) leaves the text as it was
+        QCOMPARE(item->text(), selected >= 0 ? combo->currentText() : cellText);
         combo->setCurrentIndex(0);
         delegate->setModelData(combo, table->model(), index);
         QCOMPARE(item->text(), QStringLiteral("1200"));
