@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
@@ -75,6 +76,13 @@ void MainWindow::connectPortAndMasters()
     connect(&port, &SerialPort::received, &paramRtu, &ModbusRtu::feed);
     connect(&port, &SerialPort::received, &curveRtu, &ModbusRtu::feed);
     connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
+}
+
+bool MainWindow::samplingRunning() const { return pollTimer && pollTimer->isActive(); }
+
+bool MainWindow::batchWriteBusy() const
+{
+    return writeWaitingForPoll || writeIndex >= 0 || !writeQueue.isEmpty();
 }
 
 void MainWindow::buildParamTable()

@@ -12,6 +12,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMessageBox;
+class QTimer;
 
 namespace Ui {
 class MainWindow;
@@ -78,6 +79,10 @@ private:
     void buildParamTable();
     void fillFrameRegisterCombo();
 
+    // What one feature asks of another.
+    bool samplingRunning() const;
+    bool batchWriteBusy() const;
+
     Ui::MainWindow *ui;
     ProductConfig product;
     SerialPort port;
@@ -89,6 +94,15 @@ private:
     QString lastPortName;
     int currentBaud = 115200;
     bool userClosing = false;
+
+    // Sampling runs while this timer exists and is active.
+    QTimer *pollTimer = nullptr;
+
+    // A batch write is busy while it waits for the last poll, has a step in
+    // flight or still has writes queued.
+    QList<QPair<int, qint32>> writeQueue;
+    int writeIndex = -1;
+    bool writeWaitingForPoll = false;
 
     MessageLog *messageLog = nullptr;
     ParamTable *paramTable = nullptr;

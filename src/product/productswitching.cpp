@@ -47,6 +47,7 @@ void MainWindow::applyProduct(const QString &path)
         return;
     paramTable->suppressItemChanged = true;
     paramTable->forgetModifiedRows();
+    writeQueue.clear();
     buildParamTable();
     paramTable->suppressItemChanged = false;
     applyProductToWindow();
