@@ -1,1 +1,447 @@
-int main() { return 0; }
+// lmv-sim: the LMV laser distance sensor, simulated on a pseudo-terminal.
+#include "ptylink.h"
+#include "sensor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+const char usageText[] = R"(Usage: lmv-sim [options]
+The LMV laser distance sensor as a Modbus RTU slave on a pseudo-terminal.
+
+Options:
+  --link PATH               symbolic link to the port the program opens
+                            (default $TMPDIR/lmv-sim/ttyLMV0, else /tmp/...)
+  --slave N                 slave address, 1-247 (default 1)
+  --baud N                  the sensor's own baud rate (default 115200)
+  --baud-needs-power-cycle  a written baud rate takes effect only after a restart
+  --help                    show this text
+
+The sensor serves 36 holding registers with functions 03, 06 and 16; an
+address outside them is answered with exception 2, another function with
+exception 1. It answers only requests to its own address that the program
+sent at the sensor's own rate. A write of register 5 moves it to the new
+address (1-247), a write of registers 6-7 to the new rate (one of 1200 2400
+4800 9600 14400 19200 38400 57600 76800 115200), each once the reply is
+out; other values are refused with exception 3.
+
+Control lines on standard input, one per line, each acknowledged with
+"ok <line>" or "error <reason>":
+  silent on|off    ignore every request / answer again
+  late MS          send answers MS ms after the request (0: at once)
+  noise HEX        send these bytes just before the next answer
+  corrupt-crc      the next answer carries a wrong CRC
+  as-slave N|off   answers carry address N instead of the sensor's own
+  exception CODE   answer the next request with exception CODE (1-10)
+  short N          answer the next read with N registers fewer than asked
+  clamp REG MAX    writes store at most MAX in register REG
+  set REG VALUE    put VALUE into register REG (address and rate stay);
+                   the distance (2-3) moves on every read while register 4 is 1
+  unplug           close the pty master: the program sees a hang-up and
+                   the link disappears
+  replug           a new pty behind the same link
+  quit             end, as do the end of input and SIGTERM
+
+Output, one line each:
+  ready LINK       serving
+  rx HEX           a request arrived
+  ignore WHY       it is not answered: slave N, baud N (the program's rate),
+                   silent, or the framing error libmodbus reported
+  refuse WHAT      a write refused with exception 3
+  noise HEX, tx HEX  bytes sent
+  slave N, baud N  new address or rate, taken after the reply
+  unplug, replug LINK
+
+Without control input keep standard input open: sleep infinity | lmv-sim
+)";
+
+struct Options
+{
+    std::string link;
+    int slave = 1;
+    int baud = 115200;
+    bool baudNeedsPowerCycle = false;
+};
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+void say(const std::string &line)
+{
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string defaultLink()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/lmv-sim/ttyLMV0";
+}
+
+bool parseInt(const std::string &text, int low, int high, int *value)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || parsed < low || parsed > high)
+        return false;
+    *value = int(parsed);
+    return true;
+}
+
+int nibble(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "AA BB" or "AABB" to bytes; false on anything else.
+bool parseHexBytes(const std::string &text, Bytes *bytes)
+{
+    std::string digits;
+    for (const char c : text) {
+        if (c != ' ')
+            digits += c;
+    }
+    if (digits.empty() || digits.size() % 2 != 0)
+        return false;
+    Bytes parsed;
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        const int high = nibble(digits[i]), low = nibble(digits[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        parsed.push_back(uint8_t(high << 4 | low));
+    }
+    *bytes = parsed;
+    return true;
+}
+
+// Returns an empty text on success, else what is wrong.
+std::string parseOptions(int argc, char **argv, Options *options)
+{
+    options->link = defaultLink();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--baud-needs-power-cycle") {
+            options->baudNeedsPowerCycle = true;
+        } else if (arg == "--link" && hasValue) {
+            options->link = argv[++i];
+        } else if (arg == "--slave" && hasValue) {
+            if (!parseInt(argv[++i], 1, 247, &options->slave))
+                return "--slave takes an address from 1 to 247";
+        } else if (arg == "--baud" && hasValue) {
+            if (!parseInt(argv[++i], 1, 4000000, &options->baud))
+                return "--baud takes a rate in bits per second";
+        } else {
+            return "unknown or incomplete option " + arg;
+        }
+    }
+    return std::string();
+}
+
+// Faults the tests switch on through control lines.
+struct Faults
+{
+    bool silent = false;
+    int lateMs = 0;
+    Bytes noise;             // once
+    bool corruptCrc = false; // once
+    int asSlave = 0;         // 0: the sensor's own address
+    int exceptionCode = 0;   // once
+    int shortBy = 0;         // once, on the next read
+};
+
+using Clock = std::chrono::steady_clock;
+
+struct Outgoing
+{
+    Clock::time_point due;
+    Bytes noise;
+    Answer answer;
+};
+
+class Simulator
+{
+public:
+    explicit Simulator(const Options &options)
+        : pty(options.link), sensor(options.slave, options.baud, options.baudNeedsPowerCycle)
+    {
+    }
+
+    int run();
+
+private:
+    bool plug();
+    void serveRequest();
+    bool readControlInput();
+    std::string control(const std::string &line);
+    void applyFaults(Bytes &frame, uint8_t requestFunction);
+    void sendDue();
+    void send(const char *label, const Bytes &bytes);
+    int pollTimeoutMs() const;
+
+    PtyLink pty;
+    Sensor sensor;
+    Faults faults;
+    std::deque<Outgoing> outbox;
+    std::string pendingInput;
+    bool quitRequested = false;
+};
+
+bool Simulator::plug()
+{
+    std::string error;
+    if (!pty.plug(sensor.baud(), &error)) {
+        std::fprintf(stderr, "lmv-sim: %s\n", error.c_str());
+        return false;
+    }
+    sensor.attach(pty.master());
+    return true;
+}
+
+int Simulator::run()
+{
+    if (!plug())
+        return 1;
+    say("ready " + pty.link());
+
+    // The stop signals are only let through while waiting in ppoll(), so a
+    // signal never slips in between the check and the wait.
+    sigset_t blocked, waiting;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGINT);
+    sigprocmask(SIG_BLOCK, &blocked, &waiting);
+    sigdelset(&waiting, SIGTERM);
+    sigdelset(&waiting, SIGINT);
+
+    while (!stopRequested && !quitRequested) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {pty.master(), POLLIN, 0}};
+        const nfds_t count = pty.isPlugged() ? 2 : 1;
+        const int timeoutMs = pollTimeoutMs();
+        timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+        const int ready = ppoll(fds, count, timeoutMs < 0 ? nullptr : &timeout, &waiting);
+        if (ready < 0 && errno != EINTR) {
+            std::perror("lmv-sim: ppoll");
+            return 1;
+        }
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP)) && !readControlInput())
+            break;
+        if (ready > 0 && count == 2 && pty.isPlugged() && (fds[1].revents & POLLIN))
+            serveRequest();
+        sendDue();
+    }
+    return 0;
+}
+
+int Simulator::pollTimeoutMs() const
+{
+    if (outbox.empty())
+        return -1;
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::milliseconds>(outbox.front().due - Clock::now());
+    return std::max(0, int(wait.count()));
+}
+
+void Simulator::serveRequest()
+{
+    Bytes request;
+    std::string why;
+    const Sensor::Received received = sensor.receive(&request, &why);
+    if (received == Sensor::Received::Broken) {
+        say("ignore " + why);
+        return;
+    }
+    say("rx " + hexText(request));
+    if (received == Sensor::Received::OtherSlave) {
+        say("ignore slave " + std::to_string(request[0]));
+        return;
+    }
+    const int programBaud = pty.farBaud();
+    if (programBaud != sensor.baud()) {
+        say("ignore baud " + std::to_string(programBaud));
+        return;
+    }
+    if (faults.silent) {
+        say("ignore silent");
+        return;
+    }
+    Answer answer = faults.exceptionCode
+                        ? sensor.answerException(request, std::exchange(faults.exceptionCode, 0))
+                        : sensor.answer(request);
+    for (const std::string &note : answer.notes)
+        say(note);
+    if (answer.frame.empty())
+        return;
+    applyFaults(answer.frame, request[1]);
+    outbox.push_back(
+        {Clock::now() + std::chrono::milliseconds(faults.lateMs), std::move(faults.noise), answer});
+    faults.noise.clear();
+}
+
+void Simulator::applyFaults(Bytes &frame, uint8_t requestFunction)
+{
+    if (faults.shortBy > 0 && requestFunction == 0x03 && frame[1] == 0x03) {
+        const int byteCount = frame[2];
+        const int kept = std::max(0, byteCount - 2 * std::exchange(faults.shortBy, 0));
+        frame[2] = uint8_t(kept);
+        frame.resize(size_t(3 + kept + 2));
+        replaceCrc(frame);
+    }
+    if (faults.asSlave) {
+        frame[0] = uint8_t(faults.asSlave);
+        replaceCrc(frame);
+    }
+    if (std::exchange(faults.corruptCrc, false))
+        frame.back() ^= 0xFF;
+}
+
+void Simulator::sendDue()
+{
+    while (!outbox.empty() && outbox.front().due <= Clock::now()) {
+        const Outgoing out = std::move(outbox.front());
+        outbox.pop_front();
+        if (!out.noise.empty())
+            send("noise", out.noise);
+        send("tx", out.answer.frame);
+        if (out.answer.newSlave) {
+            sensor.setSlave(out.answer.newSlave);
+            say("slave " + std::to_string(out.answer.newSlave));
+        }
+        if (out.answer.newBaud) {
+            sensor.setBaud(out.answer.newBaud);
+            say("baud " + std::to_string(out.answer.newBaud));
+        }
+    }
+}
+
+void Simulator::send(const char *label, const Bytes &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(pty.master(), bytes.data() + done, bytes.size() - done);
+        if (written <= 0 && errno != EINTR) {
+            say(std::string("ignore write: ") + std::strerror(errno));
+            return;
+        }
+        done += size_t(std::max<ssize_t>(written, 0));
+    }
+    say(std::string(label) + " " + hexText(bytes));
+}
+
+// False at the end of input.
+bool Simulator::readControlInput()
+{
+    char chunk[4096];
+    const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got <= 0)
+        return got < 0 && errno == EINTR;
+    pendingInput.append(chunk, size_t(got));
+    size_t newline;
+    while ((newline = pendingInput.find('\n')) != std::string::npos && !quitRequested) {
+        std::string line = pendingInput.substr(0, newline);
+        pendingInput.erase(0, newline + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        const std::string error = control(line);
+        say(error.empty() ? "ok " + line : "error " + error);
+    }
+    return true;
+}
+
+std::string Simulator::control(const std::string &line)
+{
+    std::istringstream words(line);
+    std::string command, first, second;
+    words >> command >> first >> second;
+    int a = 0, b = 0;
+    if (command == "silent" && (first == "on" || first == "off")) {
+        faults.silent = first == "on";
+    } else if (command == "late" && parseInt(first, 0, 60000, &a)) {
+        faults.lateMs = a;
+    } else if (command == "noise") {
+        if (!parseHexBytes(line.substr(line.find(' ') + 1), &faults.noise))
+            return "noise takes bytes in hex";
+    } else if (command == "corrupt-crc") {
+        faults.corruptCrc = true;
+    } else if (command == "as-slave" && first == "off") {
+        faults.asSlave = 0;
+    } else if (command == "as-slave" && parseInt(first, 0, 255, &a)) {
+        faults.asSlave = a;
+    } else if (command == "exception" && parseInt(first, 1, MODBUS_EXCEPTION_MAX - 1, &a)) {
+        faults.exceptionCode = a;
+    } else if (command == "short" && parseInt(first, 1, 125, &a)) {
+        faults.shortBy = a;
+    } else if (command == "clamp" && parseInt(first, 0, 0xFFFF, &a) && parseInt(second, 0, 0xFFFF, &b)) {
+        if (!sensor.clamp(a, b))
+            return "no register " + first;
+    } else if (command == "set" && parseInt(first, 0, 0xFFFF, &a) && parseInt(second, 0, 0xFFFF, &b)) {
+        if (!sensor.setRegister(a, b))
+            return "no register " + first;
+    } else if (command == "unplug" && pty.isPlugged()) {
+        pty.unplug();
+        outbox.clear();
+        say("unplug");
+    } else if (command == "replug" && !pty.isPlugged()) {
+        if (!plug())
+            return "replug failed";
+        say("replug " + pty.link());
+    } else if (command == "quit") {
+        quitRequested = true;
+    } else {
+        return "cannot do: " + line;
+    }
+    return std::string();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
+    }
+    Options options;
+    const std::string error = parseOptions(argc, argv, &options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "lmv-sim: %s\n\n%s", error.c_str(), usageText);
+        return 2;
+    }
+
+    struct sigaction stop = {};
+    stop.sa_handler = requestStop;
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    Simulator simulator(options);
+    return simulator.run();
+}

@@ -1,0 +1,219 @@
+#include "modbus/modbusrtu.h"
+#include "serial/serialport.h"
+#include "support/simprocess.h"
+
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+// One read through the channel and a master; empty when nothing valid came.
+QList<quint16> readRegisters(SerialPort &port, ModbusRtu &rtu, quint16 start, quint16 count)
+{
+    QSignalSpy spy(&rtu, &ModbusRtu::registersRead);
+    port.write(rtu.buildReadHoldingRegisters(start, count));
+    if (!spy.wait(3000))
+        return {};
+    return spy.at(0).at(1).value<QList<quint16>>();
+}
+
+quint32 joinWords(const QList<quint16> &values, int index)
+{
+    return quint32(values.at(index)) << 16 | values.at(index + 1);
+}
+
+} // namespace
+
+class TestSerialPort : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsAllRegisters_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("slave");
+        QTest::newRow("115200") << 115200 << 1;
+        QTest::newRow("9600, slave 3") << 9600 << 3;
+        QTest::newRow("1200") << 1200 << 1;
+        QTest::newRow("14400") << 14400 << 1;
+        QTest::newRow("76800") << 76800 << 1;
+    }
+    void readsAllRegisters()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, slave);
+        SimProcess sim;
+        QVERIFY2(sim.start({"--baud", QString::number(baud), "--slave", QString::number(slave)}),
+                 qPrintable(sim.errorString()));
+        SerialPort port;
+        ModbusRtu rtu;
+        rtu.setSlaveAddress(quint8(slave));
+        connect(&port, &SerialPort::received, &rtu, &ModbusRtu::feed);
+        QSignalSpy frames(&rtu, &ModbusRtu::frameReceived);
+        QSignalSpy states(&port, &SerialPort::stateChanged);
+
+        QVERIFY(port.open(sim.linkPath(), baud));
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.at(0).at(0).toBool(), true);
+        QCOMPARE(port.portName(), sim.linkPath());
+
+        const QList<quint16> values = readRegisters(port, rtu, 0, 36);
+        QCOMPARE(values.size(), 36);
+        QCOMPARE(frames.count(), 1);
+        QCOMPARE(frames.at(0).at(0).toByteArray().size(), 3 + 72 + 2);
+        QCOMPARE(values.at(4), quint16(1)); // measuring
+        QCOMPARE(values.at(5), quint16(slave));
+        QCOMPARE(joinWords(values, 6), quint32(baud));
+        QCOMPARE(joinWords(values, 32), quint32(100000)); // analogue K 1.00000
+    }
+
+    void openFailureIsReported()
+    {
+        SerialPort port;
+        QSignalSpy states(&port, &SerialPort::stateChanged);
+        QSignalSpy errors(&port, &SerialPort::errorOccurred);
+        const QString name = QStringLiteral("/nonexistent/ttyLMV9");
+        QVERIFY(!port.open(name, 9600));
+        QVERIFY(!port.isOpen());
+        QCOMPARE(states.count(), 0);
+        QVERIFY(!errors.isEmpty());
+        const QString last = errors.last().at(0).toString();
+        QVERIFY2(last.startsWith(QStringLiteral("打开 %1 失败：").arg(name)), qPrintable(last));
+        QVERIFY(last.size() > QStringLiteral("打开 %1 失败：").arg(name).size());
+    }
+
+    void writeWhileClosedIsRefused()
+    {
+        SerialPort port;
+        QSignalSpy errors(&port, &SerialPort::errorOccurred);
+        QCOMPARE(port.write(QByteArray::fromHex("010300000001840a")), qint64(-1));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("串口未打开，无法发送"));
+    }
+
+    void closeAndDestructionAnnounceOnlyARealClose()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        auto *port = new SerialPort;
+        QList<bool> states;
+        QObject observer;
+        connect(port, &SerialPort::stateChanged, &observer, [&states](bool open) { states << open; });
+        port->close();
+        QVERIFY(port->open(sim.linkPath(), 115200));
+        QVERIFY(port->open(sim.linkPath(), 115200)); // reopening closes first
+        port->close();
+        port->close();
+        QVERIFY(port->open(sim.linkPath(), 115200));
+        delete port; // silently
+        QCOMPARE(states, (QList<bool>{true, false, true, false, true}));
+    }
+
+    // A closed pty master hangs the port up: Qt then reports ReadError over
+    // and over until the port is closed.
+    void hangUpClosesOnceWithoutAStorm()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        SerialPort port;
+        QVERIFY(port.open(sim.linkPath(), 115200));
+        QSignalSpy states(&port, &SerialPort::stateChanged);
+        QSignalSpy errors(&port, &SerialPort::errorOccurred);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+
+        QVERIFY(sim.send(QStringLiteral("unplug")));
+        QTRY_COMPARE_WITH_TIMEOUT(states.count(), 1, 5000);
+        const int ticksAtClose = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= ticksAtClose + 30, 10000); // the loop runs on, for a while
+
+        QVERIFY(!port.isOpen());
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.at(0).at(0).toBool(), false);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("串口异常断开：设备无响应或已断开"));
+
+        // What the reconnection does: the link is gone until the adapter is back.
+        QVERIFY(!port.open(sim.linkPath(), 115200));
+        QVERIFY(sim.send(QStringLiteral("replug")));
+        QVERIFY(port.open(sim.linkPath(), 115200));
+        ModbusRtu rtu;
+        connect(&port, &SerialPort::received, &rtu, &ModbusRtu::feed);
+        QCOMPARE(readRegisters(port, rtu, 5, 1), QList<quint16>{1});
+    }
+
+    void ignoresAWrongRateAndFollowsANewAddress()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        SerialPort port;
+        ModbusRtu rtu;
+        connect(&port, &SerialPort::received, &rtu, &ModbusRtu::feed);
+        QByteArray bytesIn;
+        connect(&port, &SerialPort::received, [&bytesIn](const QByteArray &data) { bytesIn += data; });
+
+        QVERIFY(port.open(sim.linkPath(), 9600));
+        port.write(rtu.buildReadHoldingRegisters(5, 1));
+        QVERIFY(!sim.waitForLine(QStringLiteral("ignore baud 9600")).isNull());
+        QVERIFY(port.open(sim.linkPath(), 115200));
+        QCOMPARE(readRegisters(port, rtu, 5, 1), QList<quint16>{1});
+        QCOMPARE(bytesIn, QByteArray::fromHex("01030200017984")); // nothing for the first request
+
+        QSignalSpy confirmed(&rtu, &ModbusRtu::writeSingleDone);
+        port.write(rtu.buildWriteSingleRegister(5, 7));
+        QVERIFY(confirmed.wait(3000));
+        QCOMPARE(confirmed.at(0).at(1).value<quint16>(), quint16(7));
+        QVERIFY(!sim.waitForLine(QStringLiteral("slave 7")).isNull());
+
+        port.write(rtu.buildReadHoldingRegisters(5, 1));
+        QVERIFY(!sim.waitForLine(QStringLiteral("ignore slave 1")).isNull());
+        rtu.setSlaveAddress(7);
+        QCOMPARE(readRegisters(port, rtu, 5, 1), QList<quint16>{7});
+    }
+
+    // Someone else's master (libmodbus in mbpoll) reads the simulator.
+    void mbpollReadsTheRegisters()
+    {
+        const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+        if (mbpoll.isEmpty())
+            QSKIP("mbpoll is not installed");
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QProcess poll;
+        poll.start(mbpoll, {"-m", "rtu", "-a", "1", "-b", "115200", "-P", "none", "-t", "4", "-0", "-r", "0",
+                            "-c", "36", "-1", sim.linkPath()});
+        QVERIFY(poll.waitForFinished(15000));
+        const QString printed = QString::fromUtf8(poll.readAllStandardOutput());
+        QCOMPARE(poll.exitCode(), 0);
+
+        QMap<int, quint16> values;
+        const QRegularExpression line(QStringLiteral("^\\[(\\d+)\\]:\\s+(\\d+)"),
+                                      QRegularExpression::MultilineOption);
+        for (auto it = line.globalMatch(printed); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            values.insert(match.captured(1).toInt(), quint16(match.captured(2).toUInt()));
+        }
+        QCOMPARE(values.size(), 36);
+        QCOMPARE(values.value(0), quint16(0x0102));
+        QCOMPARE(values.value(1), quint16(0));
+        const quint32 distance = quint32(values.value(2)) << 16 | values.value(3);
+        QVERIFY2(distance >= 1174 && distance <= 1294, qPrintable(QString::number(distance)));
+        QCOMPARE(values.value(4), quint16(1));
+        QCOMPARE(values.value(5), quint16(1));
+        QCOMPARE(quint32(values.value(6)) << 16 | values.value(7), quint32(115200));
+        QCOMPARE(values.value(24), quint16(10));
+        QCOMPARE(quint32(values.value(32)) << 16 | values.value(33), quint32(100000));
+        QCOMPARE(quint32(values.value(34)) << 16 | values.value(35), quint32(0));
+
+        // libmodbus asked with the very bytes our own master builds.
+        ModbusRtu rtu;
+        const QByteArray ours = rtu.buildReadHoldingRegisters(0, 36);
+        QVERIFY(!sim.waitForLine("rx " + QString::fromLatin1(ours.toHex(' ').toUpper())).isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "tst_serialport.moc"
