@@ -54,8 +54,8 @@ void MainWindow::restoreSettings()
     const int portIndex = portName.isEmpty() ? -1 : ui->cmbPort->findData(portName);
     if (portIndex >= 0)
         ui->cmbPort->setCurrentIndex(portIndex);
-    else if (ui->cmbPort->count() == 0)
-        ui->cmbPort->setEditText(portName); // a typed port the platform does not list
+    else if (portName.contains(QLatin1Char('/')))
+        ui->cmbPort->setEditText(portName); // a typed path; the platform lists bare names only
 
     const QString baud = settings.value(keyBaud).toString();
     const int baudIndex = baud.isEmpty() ? -1 : ui->cmbBaud->findText(baud);

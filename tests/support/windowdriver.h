@@ -1,0 +1,61 @@
+#pragma once
+
+// Drives a real MainWindow the way a user would: by the object names of its
+// widgets. For window and end-to-end tests (they link lmvgui).
+
+#include "app/appidentity.h"
+#include "app/mainwindow.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+namespace windowdriver {
+
+template <typename T = QWidget> T *widget(const MainWindow &window, const char *name)
+{
+    T *found = window.findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no widget %s", name);
+    return found;
+}
+
+inline void click(const MainWindow &window, const char *button)
+{
+    QTest::mouseClick(widget<QAbstractButton>(window, button), Qt::LeftButton);
+}
+
+// Types the port path into the port box and presses 打开串口.
+inline void openPort(const MainWindow &window, const QString &path, int baud = 115200)
+{
+    widget<QComboBox>(window, "cmbBaud")->setCurrentText(QString::number(baud));
+    widget<QComboBox>(window, "cmbPort")->setEditText(path);
+    click(window, "btnOpen");
+}
+
+// Log lines that carry this event text (the time stamp and bracket cut off).
+inline QStringList events(const MainWindow &window, const QString &text)
+{
+    QStringList found;
+    for (const QString &line : window.logLines()) {
+        const int end = line.indexOf(QLatin1String("] "));
+        if (end > 0 && line.mid(end + 2) == text)
+            found << line;
+    }
+    return found;
+}
+
+inline bool logHas(const MainWindow &window, const QString &text) { return !events(window, text).isEmpty(); }
+
+// Event texts in arrival order, without their time stamps; frame lines are left out.
+inline QStringList eventTexts(const MainWindow &window)
+{
+    QStringList texts;
+    for (const QString &line : window.logLines()) {
+        const int end = line.indexOf(QLatin1String("] "));
+        if (end > 0)
+            texts << line.mid(end + 2);
+    }
+    return texts;
+}
+
+} // namespace windowdriver
