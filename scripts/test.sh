@@ -5,7 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-scripts/build.sh build-asan -DLMV_SANITIZE=ON -DLMV_BUILD_BENCH=OFF
+# Only the unit test programs are built with the sanitizers.
+cmake -S . -B build-asan -G Ninja -DLMV_SANITIZE=ON -DLMV_BUILD_BENCH=OFF >/dev/null
+unit_tests=$(ctest --test-dir build-asan -L unit -N | sed -n 's/^ *Test *#[0-9]*: *//p')
+cmake --build build-asan -j "$(nproc)" --target $unit_tests
 ctest --test-dir build-asan -L unit -j 2 --output-on-failure
 
 scripts/build.sh build
