@@ -5,6 +5,7 @@
 #include "params/fieldcodec.h"
 #include "params/paramtable.h"
 #include "resources/lmvresources.h"
+#include "serial/linksupervisor.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -35,6 +36,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     loadStartupProduct();
     fillBaudList();
     setUpStatusBar();
+    setUpLinkSupervision();
 
     paramTable = new ParamTable(ui->tblParams, product, this);
     buildParamTable();
@@ -52,6 +54,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->btnWriteParam->setToolTip(tr("快捷键 Alt+Enter：把改过的参数一次性写入设备"));
 
     updateOpenButton(false);
+    linkSupervisor->updateConnectionLabel();
 }
 
 MainWindow::~MainWindow() { delete ui; }
@@ -128,6 +131,7 @@ void MainWindow::buildMenus()
     actOnlineProbe = viewMenu->addAction(tr("设备在线检测（空闲每 3 秒探活）"));
     actOnlineProbe->setCheckable(true);
     actOnlineProbe->setChecked(true);
+    connect(actOnlineProbe, &QAction::toggled, linkSupervisor, &LinkSupervisor::setOnlineProbeEnabled);
 
     productMenu = menuBar()->addMenu(tr("产品(&P)"));
     actReloadProducts = productMenu->addAction(tr("重新加载产品配置"));

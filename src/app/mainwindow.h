@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+class LinkSupervisor;
 class MessageLog;
 class ParamTable;
 class QAction;
@@ -64,6 +65,7 @@ private:
     void restoreSettings();
 
     // serial/
+    void setUpLinkSupervision();
     QString chosenPortName() const;
     void keepOpenedPortListed(const QString &name);
     void onPortOpened();
@@ -105,6 +107,7 @@ private:
     bool writeWaitingForPoll = false;
 
     MessageLog *messageLog = nullptr;
+    LinkSupervisor *linkSupervisor = nullptr;
     ParamTable *paramTable = nullptr;
     QLabel *connectionLabel = nullptr;
     QLabel *logoLabel = nullptr;

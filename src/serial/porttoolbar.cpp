@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "app/messagelog.h"
+#include "serial/linksupervisor.h"
 #include "ui_mainwindow.h"
 
 void MainWindow::on_btnRefresh_clicked()
@@ -13,8 +14,7 @@ void MainWindow::on_btnRefresh_clicked()
     const QStringList names = SerialPort::availablePortNames();
     for (const QString &name : names) {
         const QString description = SerialPort::portDescription(name);
-        const QString text =
-            description.isEmpty() ? name : QStringLiteral("%1 — %2").arg(name, description);
+        const QString text = description.isEmpty() ? name : QStringLiteral("%1 — %2").arg(name, description);
         ui->cmbPort->addItem(text, name);
     }
     const int index = ui->cmbPort->findData(remembered);
@@ -63,6 +63,8 @@ void MainWindow::on_btnOpen_clicked()
         appendLog(tr("没有可用串口，请先刷新列表"));
         return;
     }
+    // The user's choice ends a running reconnection, even if this open fails.
+    linkSupervisor->stopReconnecting();
     lastPortName = name;
     currentBaud = ui->cmbBaud->currentText().toInt();
     port.open(name, currentBaud);
@@ -71,7 +73,11 @@ void MainWindow::on_btnOpen_clicked()
 void MainWindow::onSerialError(const QString &message)
 {
     appendLog(message);
-    showStatus(message, true);
+    // While reconnecting, every failed attempt reports here; the label says enough.
+    if (linkSupervisor->isReconnecting())
+        linkSupervisor->updateConnectionLabel();
+    else
+        showStatus(message, true);
 }
 
 void MainWindow::onSerialDataReceived(const QByteArray &) {}
@@ -85,18 +91,44 @@ void MainWindow::onSerialOpenStateChanged(bool open)
         onPortClosed();
 }
 
+// currentBaud follows cmbBaud even after a reopen by the reconnection at
+// another rate.
 void MainWindow::onPortOpened()
 {
     lastPortName = port.portName();
     currentBaud = ui->cmbBaud->currentText().toInt();
     keepOpenedPortListed(lastPortName);
     ui->txtSend->setFocus();
-    appendLog(tr("打开 %1 成功（%2 8N1，从机地址 %3）")
-                  .arg(lastPortName, QString::number(currentBaud), QString::number(ui->spnSlaveAddr->value())));
+    if (linkSupervisor->isReconnecting())
+        linkSupervisor->completeReconnection();
+    else
+        appendLog(
+            tr("打开 %1 成功（%2 8N1，从机地址 %3）")
+                .arg(lastPortName, QString::number(currentBaud), QString::number(ui->spnSlaveAddr->value())));
+    linkSupervisor->watchOpenedPort();
 }
 
+// A close the user did not ask for (adapter pulled, baud switch) hands the
+// reopen to the reconnection, which restarts sampling if it was active.
 void MainWindow::onPortClosed()
 {
+    const bool samplingWasActive = samplingRunning();
     appendLog(tr("串口已关闭"));
-    userClosing = false;
+    linkSupervisor->stopWatching();
+    if (userClosing) {
+        userClosing = false;
+        linkSupervisor->stopReconnecting();
+        linkSupervisor->updateConnectionLabel();
+    } else {
+        linkSupervisor->startAutoReconnect(samplingWasActive);
+    }
+}
+
+void MainWindow::setUpLinkSupervision()
+{
+    linkSupervisor = new LinkSupervisor(port, probeRtu, lastPortName, currentBaud, ui->spnSlaveAddr,
+                                        connectionLabel, messageLog, this);
+    LinkSupervisor::Hooks hooks;
+    hooks.busHeldByFeature = [this] { return samplingRunning() || batchWriteBusy(); };
+    linkSupervisor->setHooks(hooks);
 }

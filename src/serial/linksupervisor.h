@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class MessageLog;
+class ModbusRtu;
+class QLabel;
+class QSpinBox;
+class QTimer;
+class SerialPort;
+
+// Watches the open port: a silence clock that every valid frame from the
+// device restarts, a probe request when the bus has been idle for 3 s, and
+// the reopening of a port that closed without the user asking (adapter
+// pulled, or the baud switch handing its reopen to this path). Shows the
+// link state in the status bar's connection label.
+class LinkSupervisor : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int reconnectIntervalMs = 2000;
+    static constexpr int probeIntervalMs = 3000;
+    static constexpr qint64 offlineAfterMs = 8000;
+    static constexpr qint64 idleBeforeProbeMs = 3000;
+
+    // What the connection label shows, first match in this order.
+    enum class LinkState { Reconnecting, Connected, ConnectedOnline, ConnectedOffline, Disconnected };
+
+    // What the supervisor asks of the other features; each hook may stay empty.
+    struct Hooks
+    {
+        // A feature holds the bus: sampling, a batch write, a read-all waiting for its answer.
+        std::function<bool()> busHeldByFeature;
+        // Sampling ran when the port dropped; start it afresh after the reopen.
+        std::function<void()> restartSampling;
+        // The baud switch waits for a first answer at the new rate.
+        std::function<bool()> baudVerifyPending;
+        std::function<void()> startBaudVerifyTimer;
+        std::function<void()> baudVerified;
+    };
+
+    // lastPortName and currentBaud are the window's own, read on every use.
+    LinkSupervisor(SerialPort &port, ModbusRtu &probeRtu, const QString &lastPortName, const int &currentBaud,
+                   QSpinBox *spnSlaveAddr, QLabel *connectionLabel, MessageLog *log, QObject *parent);
+
+    void setHooks(Hooks hooks);
+
+    LinkState linkState() const;
+    void updateConnectionLabel();
+
+    // Reconnection: started on a close the user did not ask for, ended by a
+    // successful reopen or by the user's open button.
+    bool isReconnecting() const { return reconnecting; }
+    void startAutoReconnect(bool resumeSampling);
+    void stopReconnecting();
+    void completeReconnection();
+
+    // Online check, from each open to the next close.
+    void watchOpenedPort();
+    void stopWatching();
+    bool isDeviceOnline() const { return deviceOnline; }
+
+    void sendBaudVerifyProbe();
+    void setOnlineProbeEnabled(bool enabled);
+
+    // The parameter master's trace hook consumes the mark, so the probe's
+    // answer is not traced.
+    bool takeProbePending();
+
+private slots:
+    void onReconnectTick();
+    void onProbeTick();
+    void onProbeFrame();
+
+private:
+    QString shownPortName() const;
+    bool busIdle(qint64 now) const;
+    void sendProbe();
+    void setDeviceOnlineFromSilence(qint64 now);
+
+    SerialPort &port;
+    ModbusRtu &probeRtu;
+    const QString &lastPortName;
+    const int &currentBaud;
+    QSpinBox *spnSlaveAddr;
+    QLabel *connectionLabel;
+    MessageLog *log;
+    Hooks hooks;
+
+    QTimer *reconnectTimer;
+    QTimer *probeTimer;
+    bool reconnecting = false;
+    bool resumeSamplingAfterReconnect = false;
+    bool deviceOnline = false;
+    bool onlineProbeEnabled = true;
+    bool probePending = false;
+    qint64 lastResponseMs = 0;
+};

@@ -1,0 +1,89 @@
+#include "support/simprocess.h"
+#include "support/windowdriver.h"
+
+using namespace windowdriver;
+
+// Pulling the adapter and plugging it back in, against the simulated sensor:
+// what the log, the status line and the connection label say, how often the
+// window tries again, and that it stays responsive meanwhile.
+class TestReconnect : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QLabel *connectionLabel(const MainWindow &window)
+    {
+        for (QLabel *label : window.statusBar()->findChildren<QLabel *>()) {
+            if (label->objectName() != QLatin1String("labStatus"))
+                return label;
+        }
+        qFatal("no connection label");
+        return nullptr;
+    }
+
+    static int indexOf(const QStringList &texts, const QString &prefix, int from = 0)
+    {
+        for (int i = from; i < texts.size(); ++i) {
+            if (texts.at(i).startsWith(prefix))
+                return i;
+        }
+        return -1;
+    }
+
+private slots:
+    void initTestCase() { appidentity::applyToApplication(); }
+    void init() { QFile::remove(QSettings().fileName()); }
+
+    void unplugRetriesEveryTwoSecondsAndReplugReconnects()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        const QString link = sim.linkPath();
+        openPort(window, link);
+        const int before = eventTexts(window).size();
+
+        int heartbeats = 0;
+        QTimer heartbeat;
+        connect(&heartbeat, &QTimer::timeout, [&heartbeats] { ++heartbeats; });
+        heartbeat.start(100);
+
+        QVERIFY(sim.send(QStringLiteral("unplug")));
+        QLabel *label = connectionLabel(window);
+        QTRY_COMPARE(label->text(), QStringLiteral("串口掉线，正在重连 %1 …").arg(link));
+        QCOMPARE(label->styleSheet(), QStringLiteral("color:#b42318;"));
+        const QStringList dropped = eventTexts(window).mid(before);
+        QCOMPARE(dropped.value(0), QStringLiteral("串口已关闭"));
+        QCOMPARE(dropped.value(1),
+                 QStringLiteral("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(link));
+        QVERIFY2(dropped.value(2).startsWith(QStringLiteral("串口异常断开：")),
+                 qPrintable(dropped.join('|')));
+        // The disconnect text stays off the status line while reconnecting.
+        QCOMPARE(widget<QLabel>(window, "labStatus")->text(),
+                 QStringLiteral("串口掉线，正在重连 %1 …").arg(link));
+
+        QElapsedTimer clock;
+        clock.start();
+        const QString failed = QStringLiteral("打开 %1 失败：").arg(link);
+        QTRY_COMPARE_WITH_TIMEOUT(indexOf(eventTexts(window), failed, before) >= 0, true, 3000);
+        const qint64 firstAttempt = clock.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            indexOf(eventTexts(window), failed, indexOf(eventTexts(window), failed, before) + 1) >= 0, 3000);
+        const qint64 secondAttempt = clock.elapsed();
+        QVERIFY2(secondAttempt - firstAttempt > 1500,
+                 qPrintable(QString::number(secondAttempt - firstAttempt)));
+        QCOMPARE(label->text(), QStringLiteral("串口掉线，正在重连 %1 …").arg(link));
+
+        QVERIFY(sim.send(QStringLiteral("replug")));
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("已自动重连 %1（115200 8N1）").arg(link)),
+                                 3000);
+        QCOMPARE(widget<QPushButton>(window, "btnOpen")->text(), QStringLiteral("关闭串口"));
+        QCOMPARE(label->text(),
+                 QStringLiteral("已连接 %1 @ 115200 · 设备离线（查 A/B 线、地址、波特率）").arg(link));
+        // About 5 s passed; a frozen event loop would have counted far fewer beats.
+        QVERIFY2(heartbeats > 30, qPrintable(QString::number(heartbeats)));
+    }
+};
+
+QTEST_MAIN(TestReconnect)
+#include "tst_reconnect.moc"
