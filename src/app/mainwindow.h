@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+class LogFileController;
 class MessageLog;
 class ParamTable;
 class QAction;
@@ -44,7 +45,9 @@ protected:
 private slots:
     void on_btnRefresh_clicked();
     void on_btnOpen_clicked();
+    void on_btnSend_clicked();
     void on_btnClearLog_clicked();
+    void onOpenLogDir();
     void onReloadProducts();
     void onAbout();
     void onSwitchProduct();
@@ -77,7 +80,16 @@ private:
 
     // params/
     void buildParamTable();
+
+    // console/
+    void connectDebugConsole();
+    void on_txtSend_returnPressed();
     void fillFrameRegisterCombo();
+    void onFrameFunctionChanged();
+    void onFrameRegisterChanged(int index);
+    void onFrameAddressChanged(int value);
+    void onBuildFrameClicked();
+    QByteArray builtFrame(QString *error);
 
     // What one feature asks of another.
     bool samplingRunning() const;
@@ -105,6 +117,7 @@ private:
     bool writeWaitingForPoll = false;
 
     MessageLog *messageLog = nullptr;
+    LogFileController *logFiles = nullptr;
     ParamTable *paramTable = nullptr;
     QLabel *connectionLabel = nullptr;
     QLabel *logoLabel = nullptr;
