@@ -2,6 +2,7 @@
 
 #include "app/appidentity.h"
 #include "app/messagelog.h"
+#include "console/logfilecontroller.h"
 #include "params/fieldcodec.h"
 #include "params/paramtable.h"
 #include "resources/lmvresources.h"
@@ -23,6 +24,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     setWindowTitle(QApplication::applicationDisplayName());
 
     messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
+    logFiles = new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, this);
     ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
 
     ui->cmbFrameFunc->addItem(tr("03 读寄存器"), 3);
@@ -30,7 +32,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->cmbFrameFunc->addItem(tr("10 写多个（32 位）"), 16);
     ui->spnFrameSlave->setValue(ui->spnSlaveAddr->value());
     ui->edFrameResult->setClearButtonEnabled(true);
+    onFrameFunctionChanged();
 
+    connectDebugConsole();
     connectPortAndMasters();
 
     loadStartupProduct();
@@ -57,7 +61,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     linkSupervisor->updateConnectionLabel();
 }
 
-MainWindow::~MainWindow() { delete ui; }
+// Quick saving ends first, so its file gets the footer while the window is whole.
+MainWindow::~MainWindow()
+{
+    logFiles->stopQuickLog();
+    delete ui;
+}
 
 void MainWindow::appendLog(const QString &message) { messageLog->appendLog(message); }
 
@@ -77,6 +86,10 @@ void MainWindow::connectPortAndMasters()
     connect(&port, &SerialPort::errorOccurred, this, &MainWindow::onSerialError);
     connect(&port, &SerialPort::stateChanged, this, &MainWindow::onSerialOpenStateChanged);
     connect(&port, &SerialPort::received, &paramRtu, &ModbusRtu::feed);
+    connect(&paramRtu, &ModbusRtu::frameReceived, this, [this](const QByteArray &frame) {
+        if (!samplingRunning())
+            logFrame(false, frame);
+    });
     connect(&port, &SerialPort::received, &curveRtu, &ModbusRtu::feed);
     connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
 }
@@ -119,7 +132,9 @@ void MainWindow::buildMenus()
     QMenu *fileMenu = menuBar()->addMenu(tr("文件(&F)"));
     actSaveLog = fileMenu->addAction(tr("手动保存日志…"));
     actSaveLog->setShortcut(QKeySequence::Save);
+    connect(actSaveLog, &QAction::triggered, this, [this] { logFiles->saveLogManually(); });
     actOpenLogDir = fileMenu->addAction(tr("打开日志目录"));
+    connect(actOpenLogDir, &QAction::triggered, this, &MainWindow::onOpenLogDir);
     fileMenu->addSeparator();
     QAction *actQuit = fileMenu->addAction(tr("退出"));
     actQuit->setShortcut(QKeySequence::Quit);

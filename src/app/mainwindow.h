@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 class LinkSupervisor;
+class LogFileController;
 class MessageLog;
 class ParamTable;
 class QAction;
@@ -45,7 +46,9 @@ protected:
 private slots:
     void on_btnRefresh_clicked();
     void on_btnOpen_clicked();
+    void on_btnSend_clicked();
     void on_btnClearLog_clicked();
+    void onOpenLogDir();
     void onReloadProducts();
     void onAbout();
     void onSwitchProduct();
@@ -79,7 +82,16 @@ private:
 
     // params/
     void buildParamTable();
+
+    // console/
+    void connectDebugConsole();
+    void on_txtSend_returnPressed();
     void fillFrameRegisterCombo();
+    void onFrameFunctionChanged();
+    void onFrameRegisterChanged(int index);
+    void onFrameAddressChanged(int value);
+    void onBuildFrameClicked();
+    QByteArray builtFrame(QString *error);
 
     // What one feature asks of another.
     bool samplingRunning() const;
@@ -108,6 +120,7 @@ private:
 
     MessageLog *messageLog = nullptr;
     LinkSupervisor *linkSupervisor = nullptr;
+    LogFileController *logFiles = nullptr;
     ParamTable *paramTable = nullptr;
     QLabel *connectionLabel = nullptr;
     QLabel *logoLabel = nullptr;

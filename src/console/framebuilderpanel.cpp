@@ -1,6 +1,7 @@
 // The frame builder group of the debug tab.
 #include "app/mainwindow.h"
 
+#include "app/logformat.h"
 #include "console/framebuilder.h"
 #include "ui_mainwindow.h"
 
@@ -14,4 +15,80 @@ void MainWindow::fillFrameRegisterCombo()
     for (const FieldSpec &field : product.fields)
         ui->cmbFrameReg->addItem(frameRegisterItemText(field), int(field.address));
     ui->cmbFrameReg->setCurrentIndex(0);
+}
+
+// Reads take no value, single writes exactly one register.
+void MainWindow::onFrameFunctionChanged()
+{
+    const int function = ui->cmbFrameFunc->currentData().toInt();
+    ui->labFrameValue->setEnabled(function != 3);
+    ui->edFrameValue->setEnabled(function != 3);
+    ui->labFrameCount->setEnabled(function != 6);
+    ui->spnFrameCount->setEnabled(function != 6);
+    // Setting the maximum clamps the count into the new range.
+    if (function == 3) {
+        ui->spnFrameCount->setMaximum(125);
+    } else if (function == 16) {
+        ui->spnFrameCount->setMaximum(99);
+    } else {
+        ui->spnFrameCount->setMaximum(1);
+        if (function == 6)
+            ui->spnFrameCount->setValue(1);
+    }
+}
+
+void MainWindow::onFrameRegisterChanged(int index)
+{
+    if (index <= 0)
+        return;
+    const int address = ui->cmbFrameReg->itemData(index).toInt();
+    if (address < 0)
+        return;
+    const QSignalBlocker blocker(ui->spnFrameAddr);
+    ui->spnFrameAddr->setValue(address);
+}
+
+void MainWindow::onFrameAddressChanged(int value)
+{
+    const QSignalBlocker blocker(ui->cmbFrameReg);
+    ui->cmbFrameReg->setCurrentIndex(qMax(0, ui->cmbFrameReg->findData(value)));
+}
+
+// Nothing is sent or logged: the frame lands in the send box with HEX mode
+// on, and a refusal only replaces the text of the result box.
+void MainWindow::onBuildFrameClicked()
+{
+    QString error;
+    const QByteArray frame = builtFrame(&error);
+    if (frame.isEmpty()) {
+        ui->edFrameResult->setText(error);
+        return;
+    }
+    const QString hex = logformat::hexBytes(frame);
+    ui->edFrameResult->setText(hex);
+    ui->txtSend->setPlainText(hex);
+    ui->chkHexSend->setChecked(true);
+}
+
+QByteArray MainWindow::builtFrame(QString *error)
+{
+    const int function = ui->cmbFrameFunc->currentData().toInt();
+    const auto address = quint16(ui->spnFrameAddr->value());
+    builderRtu.setSlaveAddress(quint8(ui->spnFrameSlave->value()));
+    if (function == 3)
+        return builderRtu.buildReadHoldingRegisters(address, quint16(ui->spnFrameCount->value()));
+    if (function == 6) {
+        quint32 value = 0;
+        if (!parseFrameNumber(ui->edFrameValue->text(), &value, error))
+            return {};
+        if (value > 0xFFFF) {
+            *error = tr("「06 写一个」只能写 16 位，最大 65535");
+            return {};
+        }
+        return builderRtu.buildWriteSingleRegister(address, quint16(value));
+    }
+    QList<quint16> values;
+    if (!parseFrameValues(ui->edFrameValue->text(), ui->spnFrameCount->value(), &values, error))
+        return {};
+    return builderRtu.buildWriteMultipleRegisters(address, values);
 }

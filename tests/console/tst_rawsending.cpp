@@ -1,0 +1,127 @@
+#include "support/simprocess.h"
+#include "support/windowdriver.h"
+
+using namespace windowdriver;
+
+namespace {
+
+const QRegularExpression
+    timestamp(QStringLiteral("^\\[\\d\\d-\\d\\d\\.\\d\\d-\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\]"));
+
+// Frame lines in arrival order, without their time stamps.
+QStringList frameTexts(const MainWindow &window)
+{
+    QStringList texts;
+    for (const QString &line : window.logLines()) {
+        const QRegularExpressionMatch stamp = timestamp.match(line);
+        const QString rest = line.mid(stamp.capturedLength());
+        if (stamp.hasMatch() && !rest.startsWith(QLatin1Char(' ')))
+            texts << rest;
+    }
+    return texts;
+}
+
+void send(const MainWindow &window, const QString &text, bool hex)
+{
+    widget<QPlainTextEdit>(window, "txtSend")->setPlainText(text);
+    widget<QCheckBox>(window, "chkHexSend")->setChecked(hex);
+    click(window, "btnSend");
+}
+
+const QString readFirstRegister = QStringLiteral("01 03 00 00 00 01 84 0A");
+
+} // namespace
+
+// The send box of the debug tab against the simulated sensor: bytes go out
+// exactly as typed and are traced, refusals are logged and send nothing.
+class TestRawSending : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { appidentity::applyToApplication(); }
+    void init() { QFile::remove(QSettings().fileName()); }
+
+    void hexFrameGoesOutUnchangedAndItsAnswerIsTraced()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        const QString typed = QStringLiteral("\n 01 03 00 00 00 01 84 0A \n");
+
+        send(window, typed, true);
+
+        QVERIFY(!sim.waitForLine(QStringLiteral("rx ") + readFirstRegister).isNull());
+        const QString answer = sim.waitForLine(QStringLiteral("tx "));
+        QVERIFY(!answer.isNull());
+        QTRY_COMPARE(frameTexts(window), QStringList({QStringLiteral("发→◇") + readFirstRegister,
+                                                      QStringLiteral("收←◆") + answer.mid(3)}));
+        QVERIFY(widget<QPlainTextEdit>(window, "txtLog")
+                    ->toPlainText()
+                    .contains(QStringLiteral("]发→◇") + readFirstRegister));
+        QCOMPARE(widget<QPlainTextEdit>(window, "txtSend")->toPlainText(), typed);
+    }
+
+    void textModeSendsTheCharactersOnly()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        const QStringList eventsBefore = eventTexts(window);
+
+        send(window, QStringLiteral(" \n"), false);
+        QCOMPARE(eventTexts(window), eventsBefore);
+        send(window, QStringLiteral("AT"), false);
+
+        QCOMPARE(frameTexts(window), QStringList(QStringLiteral("发→◇41 54")));
+        // Two bytes are no Modbus request: the sensor sees them and waits in vain for the rest.
+        QVERIFY(!sim.waitForLine(QStringLiteral("ignore ")).isNull());
+        QCOMPARE(eventTexts(window), eventsBefore);
+    }
+
+    void closedPortSendsNothing()
+    {
+        MainWindow window;
+
+        send(window, readFirstRegister, true);
+
+        QCOMPARE(eventTexts(window).last(), QStringLiteral("串口未打开，无法发送"));
+        QVERIFY(frameTexts(window).isEmpty());
+    }
+
+    void refusedHexIsLoggedAndNotSent_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("event");
+        const QString illegal = QStringLiteral("发送取消：存在非法的十六进制字符：%1");
+        QTest::newRow("empty") << " \n "
+                               << "发送取消：内容为空";
+        QTest::newRow("odd count") << "01 03 0"
+                                   << "发送取消：HEX 字符数必须是偶数（2 个字符 = 1 个字节）";
+        QTest::newRow("spread over lines") << "01 03 00 00\n\n00 01 84 0A" << illegal.arg("\n");
+        QTest::newRow("semicolons") << "01;03;" << illegal.arg(";");
+    }
+    void refusedHexIsLoggedAndNotSent()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, event);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        openPort(window, sim.linkPath());
+
+        send(window, text, true);
+        QCOMPARE(eventTexts(window).last(), event);
+        send(window, readFirstRegister, true);
+
+        // The first request the sensor sees is the one sent after the refusal.
+        const QString first = sim.waitForLine(QStringLiteral("rx "));
+        QCOMPARE(first, QStringLiteral("rx ") + readFirstRegister);
+        QCOMPARE(frameTexts(window).first(), QStringLiteral("发→◇") + readFirstRegister);
+    }
+};
+
+QTEST_MAIN(TestRawSending)
+#include "tst_rawsending.moc"
