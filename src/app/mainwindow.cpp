@@ -40,6 +40,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     loadStartupProduct();
     fillBaudList();
     setUpStatusBar();
+    setUpBaudSwitch();
     setUpLinkSupervision();
 
     paramTable = new ParamTable(ui->tblParams, product, this);
@@ -86,8 +87,9 @@ void MainWindow::connectPortAndMasters()
     connect(&port, &SerialPort::errorOccurred, this, &MainWindow::onSerialError);
     connect(&port, &SerialPort::stateChanged, this, &MainWindow::onSerialOpenStateChanged);
     connect(&port, &SerialPort::received, &paramRtu, &ModbusRtu::feed);
+    // The probe's answer is not traced, like the probe itself.
     connect(&paramRtu, &ModbusRtu::frameReceived, this, [this](const QByteArray &frame) {
-        if (!samplingRunning())
+        if (!samplingRunning() && !linkSupervisor->takeProbePending())
             logFrame(false, frame);
     });
     connect(&port, &SerialPort::received, &curveRtu, &ModbusRtu::feed);

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+class BaudSwitch;
 class LinkSupervisor;
 class LogFileController;
 class MessageLog;
@@ -81,6 +82,7 @@ private:
     void rebuildProductMenu();
 
     // params/
+    void setUpBaudSwitch();
     void buildParamTable();
 
     // console/
@@ -120,6 +122,7 @@ private:
 
     MessageLog *messageLog = nullptr;
     LinkSupervisor *linkSupervisor = nullptr;
+    BaudSwitch *baudSwitch = nullptr;
     LogFileController *logFiles = nullptr;
     ParamTable *paramTable = nullptr;
     QLabel *connectionLabel = nullptr;

@@ -186,8 +186,8 @@ void LinkSupervisor::sendProbe()
 void LinkSupervisor::onProbeFrame()
 {
     lastResponseMs = nowMs();
-    if (hooks.baudVerifyPending && hooks.baudVerifyPending() && hooks.baudVerified)
-        hooks.baudVerified();
+    if (hooks.deviceAnswered)
+        hooks.deviceAnswered();
     if (!deviceOnline) {
         deviceOnline = true;
         updateConnectionLabel();

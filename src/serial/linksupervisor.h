@@ -35,10 +35,9 @@ public:
         std::function<bool()> busHeldByFeature;
         // Sampling ran when the port dropped; start it afresh after the reopen.
         std::function<void()> restartSampling;
-        // The baud switch waits for a first answer at the new rate.
-        std::function<bool()> baudVerifyPending;
+        // The baud switch proves a new rate with the first answer after its probe.
         std::function<void()> startBaudVerifyTimer;
-        std::function<void()> baudVerified;
+        std::function<void()> deviceAnswered;
     };
 
     // lastPortName and currentBaud are the window's own, read on every use.

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "app/messagelog.h"
+#include "params/baudswitch.h"
 #include "serial/linksupervisor.h"
 #include "ui_mainwindow.h"
 
@@ -106,6 +107,8 @@ void MainWindow::onPortOpened()
             tr("打开 %1 成功（%2 8N1，从机地址 %3）")
                 .arg(lastPortName, QString::number(currentBaud), QString::number(ui->spnSlaveAddr->value())));
     linkSupervisor->watchOpenedPort();
+    if (baudSwitch->isVerifyPending())
+        linkSupervisor->sendBaudVerifyProbe();
 }
 
 // A close the user did not ask for (adapter pulled, baud switch) hands the
@@ -130,5 +133,7 @@ void MainWindow::setUpLinkSupervision()
                                         connectionLabel, messageLog, this);
     LinkSupervisor::Hooks hooks;
     hooks.busHeldByFeature = [this] { return samplingRunning() || batchWriteBusy(); };
+    hooks.startBaudVerifyTimer = [this] { baudSwitch->startVerifyTimer(); };
+    hooks.deviceAnswered = [this] { baudSwitch->onDeviceAnswered(); };
     linkSupervisor->setHooks(hooks);
 }

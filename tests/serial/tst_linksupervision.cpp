@@ -64,6 +64,10 @@ private slots:
         QCOMPARE(events(window, QStringLiteral("设备已恢复应答")).size(), 1);
         QVERIFY(!sim.waitForLine(QStringLiteral("rx ") + probeRequest, 1000).isNull());
         QVERIFY(!sim.waitForLine(QStringLiteral("tx 01 03 02 "), 1000).isNull());
+        QTest::qWait(100);
+        // Neither the probe nor its answer is traced.
+        for (const QString &line : window.logLines())
+            QVERIFY2(!line.contains(QStringLiteral("01 03 ")), qPrintable(line));
 
         click(window, "btnOpen");
         QCOMPARE(label->text(), QStringLiteral("已断开"));

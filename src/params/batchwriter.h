@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <functional>
+
+class BaudSwitch;
+class MessageLog;
+class ModbusRtu;
+class ParamTable;
+class QLabel;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+class SerialPort;
+struct FieldSpec;
+
+// Writes every modified row of the parameter table as one batch, one field at
+// a time: send the write, wait up to 1 s for the device's echo, read the
+// registers back, wait up to 1 s for them, compare. The slave address and the
+// baud rate go last: a new address is followed at once, a new rate is handed
+// to the baud switch when the batch ends. Sampling is paused for the batch.
+//
+//   Idle --click, a poll in flight--> WaitingForPoll --poll done / 700 ms--> (start)
+//   Idle --click--> (start): nothing to write or a row invalid --> Idle
+//                            first write sent --> AwaitingConfirmation
+//   AwaitingConfirmation --echo--> AwaitingReadBack
+//   AwaitingConfirmation / AwaitingReadBack --read answer--> next step
+//   AwaitingConfirmation / AwaitingReadBack --1 s--> next step (failure, or a baud write taken as done)
+//   any busy state --port closed--> Idle (abortBatchWrite)
+// "next step" is the next queued write, or the end of the batch.
+class BatchWriter : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int stepTimeoutMs = 1000;
+
+    enum class BatchState { Idle, WaitingForPoll, AwaitingConfirmation, AwaitingReadBack };
+
+    // The sampling side of the hand-over, owned by the curve.
+    struct SamplingHandOver
+    {
+        std::function<void()> pauseSamplingForWrite;
+        // Calls startBatchWrite now, or once the poll in flight has ended.
+        std::function<void()> waitForLastPollThenWrite;
+        std::function<void()> resumeSamplingAfterWrite;
+        std::function<bool()> writeWaitingForPoll;
+        // Drops a wait for the last poll: guard timer stopped, flag cleared.
+        std::function<void()> cancelWaitForPoll;
+    };
+
+    // Checks a row's cell text and gives the raw value to write, or the message.
+    using RowValidator = std::function<bool(int row, qint32 *raw, QString *error)>;
+
+    BatchWriter(SerialPort &port, ModbusRtu &paramRtu, ParamTable *paramTable, QTableWidget *tblParams,
+                QLabel *labParamHint, QSpinBox *spnSlaveAddr, MessageLog *log, BaudSwitch *baudSwitch,
+                QObject *parent);
+
+    void setSamplingHandOver(SamplingHandOver handOver);
+    void setRowValidator(RowValidator validator);
+
+    BatchState state() const;
+    bool batchWriteBusy() const;
+    // A read answer belongs to the batch while one of its steps is in flight.
+    bool stepInFlight() const { return writeIndex >= 0; }
+
+    void onBtnWriteParamClicked();
+    void startBatchWrite();
+    void onWriteConfirmed(quint16 startReg, quint16 count);
+    void onRegistersRead(quint16 startReg, const QList<quint16> &values);
+    void abortBatchWrite();
+
+private:
+    void onWriteTimeout();
+
+    void refuse(const QString &message);
+    QList<int> rowsInWriteOrder() const;
+    bool validateRows(const QList<int> &rows, QList<QPair<int, qint32>> *pairs);
+    void cancelBatch(int row, const QString &error);
+    void writeNextQueued();
+    void dropRestAfterSendFailure();
+    void sendReadBack();
+    void stepSucceeded(const FieldSpec &field, const QString &shown);
+    void stepMismatched(const FieldSpec &field, const QString &shown);
+    void baudTakenWithoutReadBack();
+    void stepTimedOut(const FieldSpec &field);
+    void endStep();
+    void endBatch();
+    void setHint(const QString &text);
+    const FieldSpec &stepField() const;
+
+    SerialPort &port;
+    ModbusRtu &paramRtu;
+    ParamTable *paramTable;
+    QTableWidget *tblParams;
+    QLabel *labParamHint;
+    QSpinBox *spnSlaveAddr;
+    MessageLog *log;
+    BaudSwitch *baudSwitch;
+    SamplingHandOver sampling;
+    RowValidator validateAndEncode;
+
+    QList<QPair<int, qint32>> writeQueue;
+    int writeTotal = 0;
+    int writeOkCount = 0;
+    int writeFailCount = 0;
+    int writeIndex = -1;
+    qint32 writeExpected = 0;
+    bool readBackPending = false;
+    int pendingBaud = 0;
+    QTimer *writeTimer;
+};

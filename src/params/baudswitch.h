@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class MessageLog;
+class QComboBox;
+class QTimer;
+class SerialPort;
+
+// Moves the program's own port to the baud rate a batch has just written to
+// the device. The port is closed and the automatic reconnection reopens it at
+// the new rate; one answer within 2.5 s of the reopen proves the link, and
+// without it the port goes back to the old rate.
+//
+//   No switch --applyNewBaud, port open--> Reopening --port opens--> Verifying
+//   Verifying --a frame from the device--> No switch (success)
+//   Verifying --baudVerifyTimer expires--> Falling back --port opens--> No switch
+//   No switch --applyNewBaud, port closed--> No switch (rate noted in cmbBaud)
+class BaudSwitch : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int verifyTimeoutMs = 2500;
+
+    // currentBaud and userClosing are the window's own: the switch sets the
+    // rate the reconnection opens with, and makes its close look unasked for.
+    BaudSwitch(SerialPort &port, QComboBox *cmbBaud, int &currentBaud, bool &userClosing, MessageLog *log,
+               QObject *parent);
+
+    // Resumes sampling paused for the batch when no reopen will restart it.
+    void setResumeSamplingAfterWrite(std::function<void()> resume);
+
+    void applyNewBaud(int baud);
+
+    // Reopening or verifying: the next open is to send a verification probe.
+    bool isVerifyPending() const { return baudVerifyPending; }
+    void startVerifyTimer();
+    // Any valid frame from the device while verifying proves the new rate.
+    void onDeviceAnswered();
+
+private:
+    // Only frames that arrive after the verification probe went out count:
+    // the read-back that ended the batch may still be on its way to the
+    // other masters when the port closes for the switch.
+    bool isVerifying() const;
+    void verificationSucceeded();
+    void baudFallback();
+    void selectBaudItem(int baud);
+    void reopenPort();
+
+    SerialPort &port;
+    QComboBox *cmbBaud;
+    int &currentBaud;
+    bool &userClosing;
+    MessageLog *log;
+    std::function<void()> resumeSamplingAfterWrite;
+
+    QTimer *baudVerifyTimer;
+    bool baudVerifyPending = false;
+    int fallbackBaud = 0;
+};
