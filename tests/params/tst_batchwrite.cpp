@@ -1,0 +1,329 @@
+#include "modbus/modbusrtu.h"
+#include "support/simprocess.h"
+#include "support/windowdriver.h"
+
+#include <QSocketNotifier>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace windowdriver;
+
+namespace {
+
+QString hex(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+
+QByteArray frame(const char *hexWithoutCrc) { return ModbusRtu::appendCrc(QByteArray::fromHex(hexWithoutCrc)); }
+
+// A device that answers exactly the requests of its script, in order, and
+// writes down every byte it receives. For behaviour the simulator does not
+// have: a device that takes its new slave address only after the read-back.
+class ScriptedDevice
+{
+public:
+    ScriptedDevice()
+    {
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+            return;
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        path = QString::fromLocal8Bit(ptsname(master));
+        notifier.reset(new QSocketNotifier(master, QSocketNotifier::Read));
+        QObject::connect(notifier.data(), &QSocketNotifier::activated, [this] { readRequests(); });
+    }
+    ~ScriptedDevice()
+    {
+        notifier.reset();
+        if (master >= 0)
+            close(master);
+        if (slave >= 0)
+            close(slave);
+    }
+
+    void expect(const QByteArray &request, const QByteArray &answer) { script.append({request, answer}); }
+
+    QString path;
+    QByteArray received;
+
+private:
+    void readRequests()
+    {
+        char chunk[256];
+        const ssize_t got = read(master, chunk, sizeof chunk);
+        if (got <= 0)
+            return;
+        received.append(chunk, int(got));
+        pending.append(chunk, int(got));
+        while (!script.isEmpty() && pending.startsWith(script.first().first)) {
+            pending.remove(0, script.first().first.size());
+            const QByteArray answer = script.takeFirst().second;
+            if (write(master, answer.constData(), size_t(answer.size())) != answer.size())
+                qWarning("scripted device: short write");
+        }
+    }
+
+    int master = -1;
+    int slave = -1;
+    QScopedPointer<QSocketNotifier> notifier;
+    QList<QPair<QByteArray, QByteArray>> script;
+    QByteArray pending;
+};
+
+} // namespace
+
+// The batch parameter write against a device: write order, confirmation and
+// read-back, the slave-address follow-up, and each way a step can fail.
+class TestBatchWrite : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QTableWidget *table(const MainWindow &window) { return widget<QTableWidget>(window, "tblParams"); }
+
+    static int rowOf(const MainWindow &window, const QString &name)
+    {
+        const QList<QTableWidgetItem *> found = table(window)->findItems(name, Qt::MatchExactly);
+        for (QTableWidgetItem *item : found) {
+            if (item->column() == 0)
+                return item->row();
+        }
+        qFatal("no row %s", qPrintable(name));
+        return -1;
+    }
+
+    // As the user's committed edit: the row becomes modified.
+    static void edit(const MainWindow &window, const QString &name, const QString &text)
+    {
+        table(window)->item(rowOf(window, name), 1)->setText(text);
+    }
+
+    static QString valueText(const MainWindow &window, const QString &name)
+    {
+        return table(window)->item(rowOf(window, name), 1)->text();
+    }
+
+    static bool isMarked(const MainWindow &window, const QString &name)
+    {
+        return table(window)->item(rowOf(window, name), 0)->background().color() == QColor(255, 244, 214);
+    }
+
+    static QString hint(const MainWindow &window) { return widget<QLabel>(window, "labParamHint")->text(); }
+
+    static QStringList requests(const SimProcess &sim)
+    {
+        QStringList found;
+        for (const QString &line : sim.lines()) {
+            if (line.startsWith(QLatin1String("rx ")))
+                found << line.mid(3);
+        }
+        return found;
+    }
+
+    static bool started(SimProcess &sim, const QStringList &args = {})
+    {
+        if (sim.start(args))
+            return true;
+        qWarning("%s", qPrintable(sim.errorString()));
+        return false;
+    }
+
+private slots:
+    void initTestCase() { appidentity::applyToApplication(); }
+    void init() { QFile::remove(QSettings().fileName()); }
+
+    // The simulator takes its new address as soon as its echo is out, so the
+    // read-back to the old address goes unanswered: the step fails and the
+    // window keeps talking to address 1.
+    void offsetAndSlaveAddressAgainstADeviceThatMovesAtOnce()
+    {
+        SimProcess sim;
+        QVERIFY(started(sim));
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        edit(window, QStringLiteral("从机地址"), QStringLiteral("2"));
+        edit(window, QStringLiteral("距离偏移量"), QStringLiteral("-10"));
+        click(window, "btnWriteParam");
+        QCOMPARE(hint(window), QStringLiteral("正在写入 1/2：「距离偏移量」等待设备确认…"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("批量写入结束：成功 1 个，失败 1 个")), 3000);
+        QCOMPARE(requests(sim), QStringList({QStringLiteral("01 10 00 1A 00 02 04 FF FF FF F6 B3 4E"),
+                                             QStringLiteral("01 03 00 1A 00 02 E5 CC"),
+                                             QStringLiteral("01 06 00 05 00 02 18 0A"),
+                                             hex(frame("010300050001"))}));
+        QVERIFY(!sim.waitForLine(QStringLiteral("slave 2"), 0).isNull());
+        QVERIFY(!sim.waitForLine(QStringLiteral("ignore slave 1"), 0).isNull());
+        QVERIFY(logHas(window, QStringLiteral("写入「从机地址」超时：1 秒内没有收到设备确认或回读")));
+        QCOMPARE(widget<QSpinBox>(window, "spnSlaveAddr")->value(), 1);
+        QCOMPARE(valueText(window, QStringLiteral("距离偏移量")), QStringLiteral("-10"));
+        QVERIFY(!isMarked(window, QStringLiteral("距离偏移量")));
+        QVERIFY(isMarked(window, QStringLiteral("从机地址")));
+        QCOMPARE(hint(window), QStringLiteral("批量写入结束：成功 1 个，失败 1 个"));
+    }
+
+    // A device that answers the read-back before it moves to the new address.
+    void offsetAndSlaveAddressFollowedToTheNewAddress()
+    {
+        ScriptedDevice device;
+        QVERIFY(!device.path.isEmpty());
+        const QByteArray offsetWrite = QByteArray::fromHex("0110001A000204FFFFFFF6B34E");
+        const QByteArray offsetReadBack = QByteArray::fromHex("0103001A0002E5CC");
+        const QByteArray slaveWrite = QByteArray::fromHex("010600050002180A");
+        const QByteArray slaveReadBack = frame("010300050001");
+        device.expect(offsetWrite, frame("0110001A0002"));
+        device.expect(offsetReadBack, frame("010304FFFFFFF6"));
+        device.expect(slaveWrite, slaveWrite);
+        device.expect(slaveReadBack, frame("0103020002"));
+
+        MainWindow window;
+        openPort(window, device.path);
+        edit(window, QStringLiteral("距离偏移量"), QStringLiteral("-10"));
+        edit(window, QStringLiteral("从机地址"), QStringLiteral("2"));
+        click(window, "btnWriteParam");
+
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("批量写入结束：成功 2 个，失败 0 个")), 3000);
+        QCOMPARE(hex(device.received), hex(offsetWrite + offsetReadBack + slaveWrite + slaveReadBack));
+        QVERIFY(logHas(window, QStringLiteral("提示：从机地址已改为 2，后续请求将使用新地址")));
+        QCOMPARE(widget<QSpinBox>(window, "spnSlaveAddr")->value(), 2);
+        QCOMPARE(valueText(window, QStringLiteral("距离偏移量")), QStringLiteral("-10"));
+        QCOMPARE(valueText(window, QStringLiteral("从机地址")), QStringLiteral("2"));
+        QVERIFY(!isMarked(window, QStringLiteral("距离偏移量")));
+        QVERIFY(!isMarked(window, QStringLiteral("从机地址")));
+        QCOMPARE(hint(window), QStringLiteral("批量写入结束：成功 2 个，失败 0 个"));
+    }
+
+    void slaveAddressAndBaudRateGoLast()
+    {
+        SimProcess sim;
+        QVERIFY(started(sim));
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        edit(window, QStringLiteral("波特率"), QStringLiteral("115200"));
+        edit(window, QStringLiteral("OUT1 低阈值"), QStringLiteral("300"));
+        edit(window, QStringLiteral("从机地址"), QStringLiteral("1"));
+        edit(window, QStringLiteral("距离偏移量"), QStringLiteral("5"));
+        click(window, "btnWriteParam");
+
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("批量写入结束：成功 4 个，失败 0 个")), 3000);
+        QStringList writes;
+        for (const QString &request : requests(sim)) {
+            if (request.mid(3, 2) != QLatin1String("03"))
+                writes << request.left(11);
+        }
+        QCOMPARE(writes, QStringList({QStringLiteral("01 10 00 0A"), QStringLiteral("01 10 00 1A"),
+                                      QStringLiteral("01 06 00 05"), QStringLiteral("01 10 00 06")}));
+    }
+
+    void anInvalidRowCancelsTheWholeBatch()
+    {
+        SimProcess sim;
+        QVERIFY(started(sim));
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        edit(window, QStringLiteral("OUT1 低阈值"), QStringLiteral("300"));
+        edit(window, QStringLiteral("输出延时"), QStringLiteral("70000"));
+        edit(window, QStringLiteral("距离偏移量"), QStringLiteral("5"));
+        click(window, "btnWriteParam");
+
+        const QString error = QStringLiteral("「输出延时」是 16 位参数，最大 65535");
+        QCOMPARE(eventTexts(window).last(), QStringLiteral("写入已取消：%1").arg(error));
+        QCOMPARE(hint(window), error);
+        QCOMPARE(table(window)->currentRow(), rowOf(window, QStringLiteral("输出延时")));
+        QCOMPARE(table(window)->currentColumn(), 1);
+        QTest::qWait(300);
+        QCOMPARE(requests(sim), QStringList());
+        QVERIFY(isMarked(window, QStringLiteral("OUT1 低阈值")));
+    }
+
+    // Without an edit the current row is written as it stands, if it can be.
+    void currentRowIsWrittenWhenNothingIsModified_data()
+    {
+        QTest::addColumn<QString>("currentRow");
+        QTest::addColumn<QStringList>("expectedRequests");
+        QTest::addColumn<QString>("expectedHint");
+        QTest::newRow("writable") << QStringLiteral("输出延时")
+                                  << QStringList({hex(frame("0106001801F4")), hex(frame("010300180001"))})
+                                  << QStringLiteral("批量写入结束：成功 1 个，失败 0 个");
+        QTest::newRow("read-only") << QStringLiteral("固件版本") << QStringList()
+                                   << QStringLiteral("没有要写入的修改，双击「值」列改完再点「写入参数」");
+    }
+    void currentRowIsWrittenWhenNothingIsModified()
+    {
+        QFETCH(QString, currentRow);
+        QFETCH(QStringList, expectedRequests);
+        QFETCH(QString, expectedHint);
+        SimProcess sim;
+        QVERIFY(started(sim));
+        QVERIFY(sim.send(QStringLiteral("set 24 500")));
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        click(window, "btnReadAll");
+        QTRY_COMPARE(valueText(window, QStringLiteral("输出延时")), QStringLiteral("500"));
+        table(window)->setCurrentCell(rowOf(window, currentRow), 1);
+        const int before = requests(sim).size();
+
+        click(window, "btnWriteParam");
+        QTRY_COMPARE_WITH_TIMEOUT(hint(window), expectedHint, 3000);
+        QTest::qWait(200);
+        QCOMPARE(requests(sim).mid(before), expectedRequests);
+    }
+
+    void aClampedValueIsShownAndStaysModified()
+    {
+        SimProcess sim;
+        QVERIFY(started(sim));
+        QVERIFY(sim.send(QStringLiteral("clamp 24 100")));
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        edit(window, QStringLiteral("输出延时"), QStringLiteral("500"));
+        click(window, "btnWriteParam");
+
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("批量写入结束：成功 0 个，失败 1 个")), 3000);
+        QVERIFY(logHas(window, QStringLiteral("「输出延时」回读不一致（设备实际 100）")));
+        QCOMPARE(valueText(window, QStringLiteral("输出延时")), QStringLiteral("100"));
+        QVERIFY(isMarked(window, QStringLiteral("输出延时")));
+    }
+
+    void aSilentDeviceTimesOutEveryField()
+    {
+        SimProcess sim;
+        QVERIFY(started(sim));
+        QVERIFY(sim.send(QStringLiteral("silent on")));
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        edit(window, QStringLiteral("OUT1 低阈值"), QStringLiteral("300"));
+        edit(window, QStringLiteral("输出延时"), QStringLiteral("20"));
+        click(window, "btnWriteParam");
+
+        click(window, "btnWriteParam");
+        QCOMPARE(eventTexts(window).last(), QStringLiteral("上一批参数还在写入，请等写完再点"));
+        click(window, "btnReadAll");
+        QCOMPARE(eventTexts(window).last(), QStringLiteral("正在批量写入参数，请等写完再读取"));
+        QCOMPARE(widget<QLabel>(window, "labStatus")->text(), QStringLiteral("正在批量写入参数，请等写完再读取"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("批量写入结束：成功 0 个，失败 2 个")), 4000);
+        const QStringList texts = eventTexts(window);
+        const int end = texts.indexOf(QStringLiteral("批量写入结束：成功 0 个，失败 2 个"));
+        QCOMPARE(texts.mid(end - 2, 2),
+                 QStringList({QStringLiteral("写入「OUT1 低阈值」超时：1 秒内没有收到设备确认或回读"),
+                              QStringLiteral("写入「输出延时」超时：1 秒内没有收到设备确认或回读")}));
+        // Only the two writes went out: no read-back, no second batch, no read-all.
+        QCOMPARE(requests(sim).size(), 2);
+        QVERIFY(isMarked(window, QStringLiteral("OUT1 低阈值")));
+        QVERIFY(isMarked(window, QStringLiteral("输出延时")));
+    }
+
+    void writingWithThePortClosedIsRefused()
+    {
+        MainWindow window;
+        edit(window, QStringLiteral("输出延时"), QStringLiteral("20"));
+        click(window, "btnWriteParam");
+        QCOMPARE(eventTexts(window).last(), QStringLiteral("串口未打开，无法写入"));
+        QCOMPARE(widget<QLabel>(window, "labStatus")->styleSheet(), QStringLiteral("color:#b42318;"));
+    }
+};
+
+QTEST_MAIN(TestBatchWrite)
+#include "tst_batchwrite.moc"
