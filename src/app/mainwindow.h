@@ -9,9 +9,11 @@
 class MessageLog;
 class ParamTable;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMessageBox;
+class QTableWidgetItem;
 class QTimer;
 
 namespace Ui {
@@ -40,17 +42,25 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_btnRefresh_clicked();
     void on_btnOpen_clicked();
     void on_btnClearLog_clicked();
+    void on_btnReadAll_clicked();
+    void onBtnWriteParamClicked();
+    void onParamItemChanged(QTableWidgetItem *item);
     void onReloadProducts();
     void onAbout();
     void onSwitchProduct();
     void onSerialDataReceived(const QByteArray &data);
     void onSerialError(const QString &message);
     void onSerialOpenStateChanged(bool open);
+    void onRegistersRead(quint16 startReg, const QList<quint16> &values);
+    void onModbusException(quint8 function, quint8 code, const QByteArray &rawFrame);
+    void onModbusDiscarded(const QByteArray &rawFrame, const QString &reason);
+    void onReadTimeout();
 
 private:
     // app/
@@ -75,9 +85,16 @@ private:
     void applyProduct(const QString &path);
     void rebuildProductMenu();
 
+    // A refused request: into the log and the status line as an error.
+    void refuse(const QString &message);
+
     // params/
     void buildParamTable();
     void fillFrameRegisterCombo();
+    QString readAllRefusal() const;
+    void onReadAllAnswer(quint16 startReg, const QList<quint16> &values);
+    bool handleParamKey(QKeyEvent *event);
+    void editCurrentValue();
 
     // What one feature asks of another.
     bool samplingRunning() const;
@@ -94,6 +111,9 @@ private:
     QString lastPortName;
     int currentBaud = 115200;
     bool userClosing = false;
+
+    // Reply timeout of reading all parameters.
+    QTimer *readTimeoutTimer = nullptr;
 
     // Sampling runs while this timer exists and is active.
     QTimer *pollTimer = nullptr;
