@@ -24,6 +24,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
     logFiles = new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, this);
+    readTimeoutTimer = new QTimer(this);
+    readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
     ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
 
     ui->cmbFrameFunc->addItem(tr("03 读寄存器"), 3);
@@ -52,8 +54,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     restoreSettings();
 
+    // Only now: building the table and restoring must not count as edits.
+    connect(ui->tblParams, &QTableWidget::itemChanged, this, &MainWindow::onParamItemChanged);
     ui->btnReadAll->setToolTip(tr("快捷键 Ctrl+Enter：一次读回全部参数"));
     ui->btnWriteParam->setToolTip(tr("快捷键 Alt+Enter：把改过的参数一次性写入设备"));
+    qApp->installEventFilter(this);
 
     updateOpenButton(false);
 }
@@ -73,6 +78,12 @@ void MainWindow::showStatus(const QString &text, bool isError) { messageLog->sho
 
 const QStringList &MainWindow::logLines() const { return messageLog->logLines(); }
 
+void MainWindow::refuse(const QString &message)
+{
+    appendLog(message);
+    showStatus(message, true);
+}
+
 void MainWindow::on_btnClearLog_clicked() { messageLog->clearView(); }
 
 // Every received byte reaches the three fed masters in this order; each one
@@ -83,10 +94,15 @@ void MainWindow::connectPortAndMasters()
     connect(&port, &SerialPort::errorOccurred, this, &MainWindow::onSerialError);
     connect(&port, &SerialPort::stateChanged, this, &MainWindow::onSerialOpenStateChanged);
     connect(&port, &SerialPort::received, &paramRtu, &ModbusRtu::feed);
+    connect(&paramRtu, &ModbusRtu::registersRead, this, &MainWindow::onRegistersRead);
+    connect(&paramRtu, &ModbusRtu::exceptionReceived, this, &MainWindow::onModbusException);
+    connect(&paramRtu, &ModbusRtu::frameDiscarded, this, &MainWindow::onModbusDiscarded);
     connect(&paramRtu, &ModbusRtu::frameReceived, this, [this](const QByteArray &frame) {
         if (!samplingRunning())
             logFrame(false, frame);
     });
+    readTimeoutTimer->setSingleShot(true);
+    connect(readTimeoutTimer, &QTimer::timeout, this, &MainWindow::onReadTimeout);
     connect(&port, &SerialPort::received, &curveRtu, &ModbusRtu::feed);
     connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
 }

@@ -10,9 +10,11 @@ class LogFileController;
 class MessageLog;
 class ParamTable;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMessageBox;
+class QTableWidgetItem;
 class QTimer;
 
 namespace Ui {
@@ -41,6 +43,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_btnRefresh_clicked();
@@ -48,12 +51,19 @@ private slots:
     void on_btnSend_clicked();
     void on_btnClearLog_clicked();
     void onOpenLogDir();
+    void on_btnReadAll_clicked();
+    void onBtnWriteParamClicked();
+    void onParamItemChanged(QTableWidgetItem *item);
     void onReloadProducts();
     void onAbout();
     void onSwitchProduct();
     void onSerialDataReceived(const QByteArray &data);
     void onSerialError(const QString &message);
     void onSerialOpenStateChanged(bool open);
+    void onRegistersRead(quint16 startReg, const QList<quint16> &values);
+    void onModbusException(quint8 function, quint8 code, const QByteArray &rawFrame);
+    void onModbusDiscarded(const QByteArray &rawFrame, const QString &reason);
+    void onReadTimeout();
 
 private:
     // app/
@@ -78,6 +88,9 @@ private:
     void applyProduct(const QString &path);
     void rebuildProductMenu();
 
+    // A refused request: into the log and the status line as an error.
+    void refuse(const QString &message);
+
     // params/
     void buildParamTable();
 
@@ -90,6 +103,10 @@ private:
     void onFrameAddressChanged(int value);
     void onBuildFrameClicked();
     QByteArray builtFrame(QString *error);
+    QString readAllRefusal() const;
+    void onReadAllAnswer(quint16 startReg, const QList<quint16> &values);
+    bool handleParamKey(QKeyEvent *event);
+    void editCurrentValue();
 
     // What one feature asks of another.
     bool samplingRunning() const;
@@ -106,6 +123,9 @@ private:
     QString lastPortName;
     int currentBaud = 115200;
     bool userClosing = false;
+
+    // Reply timeout of reading all parameters.
+    QTimer *readTimeoutTimer = nullptr;
 
     // Sampling runs while this timer exists and is active.
     QTimer *pollTimer = nullptr;
