@@ -3,6 +3,7 @@
 #include "app/appidentity.h"
 #include "app/messagelog.h"
 #include "console/logfilecontroller.h"
+#include "params/batchwriter.h"
 #include "params/fieldcodec.h"
 #include "params/paramtable.h"
 #include "resources/lmvresources.h"
@@ -25,6 +26,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
     logFiles = new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, this);
+    readTimeoutTimer = new QTimer(this);
+    readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
     ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
 
     ui->cmbFrameFunc->addItem(tr("03 读寄存器"), 3);
@@ -55,8 +58,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     restoreSettings();
 
+    setUpBatchWrite();
+    // Only now: building the table and restoring must not count as edits.
+    connect(ui->tblParams, &QTableWidget::itemChanged, this, &MainWindow::onParamItemChanged);
     ui->btnReadAll->setToolTip(tr("快捷键 Ctrl+Enter：一次读回全部参数"));
     ui->btnWriteParam->setToolTip(tr("快捷键 Alt+Enter：把改过的参数一次性写入设备"));
+    qApp->installEventFilter(this);
 
     updateOpenButton(false);
     linkSupervisor->updateConnectionLabel();
@@ -77,6 +84,12 @@ void MainWindow::showStatus(const QString &text, bool isError) { messageLog->sho
 
 const QStringList &MainWindow::logLines() const { return messageLog->logLines(); }
 
+void MainWindow::refuse(const QString &message)
+{
+    appendLog(message);
+    showStatus(message, true);
+}
+
 void MainWindow::on_btnClearLog_clicked() { messageLog->clearView(); }
 
 // Every received byte reaches the three fed masters in this order; each one
@@ -87,21 +100,23 @@ void MainWindow::connectPortAndMasters()
     connect(&port, &SerialPort::errorOccurred, this, &MainWindow::onSerialError);
     connect(&port, &SerialPort::stateChanged, this, &MainWindow::onSerialOpenStateChanged);
     connect(&port, &SerialPort::received, &paramRtu, &ModbusRtu::feed);
+    connect(&paramRtu, &ModbusRtu::registersRead, this, &MainWindow::onRegistersRead);
+    connect(&paramRtu, &ModbusRtu::exceptionReceived, this, &MainWindow::onModbusException);
+    connect(&paramRtu, &ModbusRtu::frameDiscarded, this, &MainWindow::onModbusDiscarded);
     // The probe's answer is not traced, like the probe itself.
     connect(&paramRtu, &ModbusRtu::frameReceived, this, [this](const QByteArray &frame) {
         if (!samplingRunning() && !linkSupervisor->takeProbePending())
             logFrame(false, frame);
     });
+    readTimeoutTimer->setSingleShot(true);
+    connect(readTimeoutTimer, &QTimer::timeout, this, &MainWindow::onReadTimeout);
     connect(&port, &SerialPort::received, &curveRtu, &ModbusRtu::feed);
     connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
 }
 
 bool MainWindow::samplingRunning() const { return pollTimer && pollTimer->isActive(); }
 
-bool MainWindow::batchWriteBusy() const
-{
-    return writeWaitingForPoll || writeIndex >= 0 || !writeQueue.isEmpty();
-}
+bool MainWindow::batchWriteBusy() const { return batchWriter->batchWriteBusy(); }
 
 void MainWindow::buildParamTable()
 {

@@ -6,15 +6,18 @@
 
 #include <QMainWindow>
 
+class BatchWriter;
 class BaudSwitch;
 class LinkSupervisor;
 class LogFileController;
 class MessageLog;
 class ParamTable;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMessageBox;
+class QTableWidgetItem;
 class QTimer;
 
 namespace Ui {
@@ -43,6 +46,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_btnRefresh_clicked();
@@ -50,12 +54,19 @@ private slots:
     void on_btnSend_clicked();
     void on_btnClearLog_clicked();
     void onOpenLogDir();
+    void on_btnReadAll_clicked();
+    void onBtnWriteParamClicked();
+    void onParamItemChanged(QTableWidgetItem *item);
     void onReloadProducts();
     void onAbout();
     void onSwitchProduct();
     void onSerialDataReceived(const QByteArray &data);
     void onSerialError(const QString &message);
     void onSerialOpenStateChanged(bool open);
+    void onRegistersRead(quint16 startReg, const QList<quint16> &values);
+    void onModbusException(quint8 function, quint8 code, const QByteArray &rawFrame);
+    void onModbusDiscarded(const QByteArray &rawFrame, const QString &reason);
+    void onReadTimeout();
 
 private:
     // app/
@@ -81,8 +92,12 @@ private:
     void applyProduct(const QString &path);
     void rebuildProductMenu();
 
+    // A refused request: into the log and the status line as an error.
+    void refuse(const QString &message);
+
     // params/
     void setUpBaudSwitch();
+    void setUpBatchWrite();
     void buildParamTable();
 
     // console/
@@ -94,6 +109,10 @@ private:
     void onFrameAddressChanged(int value);
     void onBuildFrameClicked();
     QByteArray builtFrame(QString *error);
+    QString readAllRefusal() const;
+    void onReadAllAnswer(quint16 startReg, const QList<quint16> &values);
+    bool handleParamKey(QKeyEvent *event);
+    void editCurrentValue();
 
     // What one feature asks of another.
     bool samplingRunning() const;
@@ -111,18 +130,16 @@ private:
     int currentBaud = 115200;
     bool userClosing = false;
 
+    // Reply timeout of reading all parameters.
+    QTimer *readTimeoutTimer = nullptr;
+
     // Sampling runs while this timer exists and is active.
     QTimer *pollTimer = nullptr;
-
-    // A batch write is busy while it waits for the last poll, has a step in
-    // flight or still has writes queued.
-    QList<QPair<int, qint32>> writeQueue;
-    int writeIndex = -1;
-    bool writeWaitingForPoll = false;
 
     MessageLog *messageLog = nullptr;
     LinkSupervisor *linkSupervisor = nullptr;
     BaudSwitch *baudSwitch = nullptr;
+    BatchWriter *batchWriter = nullptr;
     LogFileController *logFiles = nullptr;
     ParamTable *paramTable = nullptr;
     QLabel *connectionLabel = nullptr;

@@ -2,10 +2,39 @@
 // and what they ask of the port, the link supervision and the curve.
 #include "app/mainwindow.h"
 
+#include "params/batchwriter.h"
 #include "params/baudswitch.h"
+#include "params/paramtable.h"
 #include "ui_mainwindow.h"
 
 void MainWindow::setUpBaudSwitch()
 {
     baudSwitch = new BaudSwitch(port, ui->cmbBaud, currentBaud, userClosing, messageLog, this);
+}
+
+void MainWindow::setUpBatchWrite()
+{
+    batchWriter = new BatchWriter(port, paramRtu, paramTable, ui->tblParams, ui->labParamHint,
+                                  ui->spnSlaveAddr, messageLog, baudSwitch, this);
+    batchWriter->setRowValidator([this](int row, qint32 *raw, QString *error) {
+        return paramTable->validateAndEncode(row, raw, error);
+    });
+    BatchWriter::SamplingHandOver handOver;
+    handOver.pauseSamplingForWrite = [] {};
+    handOver.waitForLastPollThenWrite = [this] { batchWriter->startBatchWrite(); };
+    handOver.resumeSamplingAfterWrite = [] {};
+    handOver.writeWaitingForPoll = [] { return false; };
+    handOver.cancelWaitForPoll = [] {};
+    batchWriter->setSamplingHandOver(handOver);
+    baudSwitch->setResumeSamplingAfterWrite(handOver.resumeSamplingAfterWrite);
+
+    connect(ui->btnWriteParam, &QPushButton::clicked, this, &MainWindow::onBtnWriteParamClicked);
+    connect(&paramRtu, &ModbusRtu::writeSingleDone, batchWriter,
+            [this] { batchWriter->onWriteConfirmed(0, 1); });
+    connect(&paramRtu, &ModbusRtu::writeMultipleDone, batchWriter, &BatchWriter::onWriteConfirmed);
+}
+
+void MainWindow::onBtnWriteParamClicked()
+{
+    batchWriter->onBtnWriteParamClicked();
 }

@@ -70,6 +70,8 @@ public:
     void onWriteConfirmed(quint16 startReg, quint16 count);
     void onRegistersRead(quint16 startReg, const QList<quint16> &values);
     void abortBatchWrite();
+    // A new product's rows replace the old ones.
+    void forgetQueuedWrites() { writeQueue.clear(); }
 
 private:
     void onWriteTimeout();

@@ -2,9 +2,11 @@
 
 #include "params/baudcombodelegate.h"
 #include "params/fieldcodec.h"
+#include "params/paramvalidation.h"
 #include "product/productconfig.h"
 
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
@@ -94,9 +96,63 @@ QTableWidgetItem *ParamTable::valueItem(int row) const { return table->item(row,
 void ParamTable::setValueText(int row, const QString &text)
 {
     if (QTableWidgetItem *item = valueItem(row)) {
-        suppressItemChanged = true;
+        const QScopedValueRollback<bool> programWrite(suppressItemChanged, true);
         item->setText(text);
-        suppressItemChanged = false;
+    }
+}
+
+void ParamTable::showDeviceValues(const QList<quint16> &registers)
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        const FieldSpec &spec = field(row);
+        const qint32 raw = fieldcodec::decodeFieldRaw(spec, registers.mid(spec.address));
+        setValueText(row, fieldcodec::formatFieldValue(spec, raw));
+        clearRowModified(row);
+    }
+}
+
+bool ParamTable::markEditedRow(QTableWidgetItem *item)
+{
+    if (suppressItemChanged || !item || item->tableWidget() != table || item->column() != valueColumn)
+        return false;
+    const int row = item->row();
+    if (!isRow(row) || !field(row).writable)
+        return false;
+    markRowModified(row);
+    return true;
+}
+
+bool ParamTable::validateAndEncode(int row, qint32 *raw, QString *error) const
+{
+    const FieldSpec &spec = field(row);
+    const QTableWidgetItem *item = valueItem(row);
+    if (!item) {
+        if (error)
+            *error = tr("「%1」没有可编辑的值单元格").arg(spec.name);
+        return false;
+    }
+    return paramvalidation::validateAndEncode(spec, item->text(), raw, error);
+}
+
+void ParamTable::selectWritableByOrdinal(int ordinal)
+{
+    int seen = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (!field(row).writable)
+            continue;
+        if (seen++ == ordinal) {
+            table->setCurrentCell(row, valueColumn);
+            table->setFocus();
+            return;
+        }
+    }
+}
+
+void ParamTable::openValueEditor(int row)
+{
+    if (QTableWidgetItem *item = valueItem(row)) {
+        table->setCurrentItem(item);
+        table->editItem(item);
     }
 }
 

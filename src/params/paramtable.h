@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QSet>
 
@@ -28,6 +29,23 @@ public:
 
     // Writes a value cell on the program's behalf, so it is not taken for an edit.
     void setValueText(int row, const QString &text);
+    // Shows in every row what the device holds (registers from address 0);
+    // pending edits are dropped with their marks.
+    void showDeviceValues(const QList<quint16> &registers);
+
+    // Marks the row of a value cell the user changed. False when the change
+    // is not a user edit of a writable field's value (the program's own
+    // writes, other columns, read-only rows): nothing is marked then.
+    bool markEditedRow(QTableWidgetItem *item);
+
+    // The value cell's text as the raw register value, or the message why not.
+    bool validateAndEncode(int row, qint32 *raw, QString *error) const;
+
+    // Keyboard path: the n-th writable field (from 0) becomes the current
+    // cell and the table takes the focus; nothing when there are fewer.
+    void selectWritableByOrdinal(int ordinal);
+    bool isRow(int row) const { return row >= 0 && row < rowCount(); }
+    void openValueEditor(int row);
 
     void markRowModified(int row);
     void clearRowModified(int row);

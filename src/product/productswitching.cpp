@@ -2,6 +2,7 @@
 // switching or reloading while the port is closed.
 #include "app/mainwindow.h"
 
+#include "params/batchwriter.h"
 #include "params/paramtable.h"
 #include "product/productcatalog.h"
 #include "ui_mainwindow.h"
@@ -47,7 +48,7 @@ void MainWindow::applyProduct(const QString &path)
         return;
     paramTable->suppressItemChanged = true;
     paramTable->forgetModifiedRows();
-    writeQueue.clear();
+    batchWriter->forgetQueuedWrites();
     buildParamTable();
     paramTable->suppressItemChanged = false;
     applyProductToWindow();

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "app/messagelog.h"
+#include "params/batchwriter.h"
 #include "params/baudswitch.h"
 #include "serial/linksupervisor.h"
 #include "ui_mainwindow.h"
@@ -118,6 +119,7 @@ void MainWindow::onPortClosed()
     const bool samplingWasActive = samplingRunning();
     appendLog(tr("串口已关闭"));
     linkSupervisor->stopWatching();
+    batchWriter->abortBatchWrite();
     if (userClosing) {
         userClosing = false;
         linkSupervisor->stopReconnecting();

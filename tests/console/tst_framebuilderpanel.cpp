@@ -22,6 +22,9 @@ void chooseFunction(const MainWindow &window, int function)
 // Replaces the hexadecimal digits after the "0x" prefix, as a user types them.
 void typeAddress(const MainWindow &window, const QString &digits)
 {
+    // The user types on the debug tab; on the main tab digits pick parameter rows.
+    auto *tabs = widget<QTabWidget>(window, "tabWidget");
+    tabs->setCurrentWidget(widget(window, "tabDebug"));
     auto *address = widget<QSpinBox>(window, "spnFrameAddr");
     address->selectAll();
     QTest::keyClicks(address, digits);

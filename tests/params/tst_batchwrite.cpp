@@ -12,9 +12,15 @@ using namespace windowdriver;
 
 namespace {
 
-QString hex(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+QString hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
 
-QByteArray frame(const char *hexWithoutCrc) { return ModbusRtu::appendCrc(QByteArray::fromHex(hexWithoutCrc)); }
+QByteArray frame(const char *hexWithoutCrc)
+{
+    return ModbusRtu::appendCrc(QByteArray::fromHex(hexWithoutCrc));
+}
 
 // A device that answers exactly the requests of its script, in order, and
 // writes down every byte it receives. For behaviour the simulator does not
@@ -149,10 +155,10 @@ private slots:
         QCOMPARE(hint(window), QStringLiteral("正在写入 1/2：「距离偏移量」等待设备确认…"));
 
         QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("批量写入结束：成功 1 个，失败 1 个")), 3000);
-        QCOMPARE(requests(sim), QStringList({QStringLiteral("01 10 00 1A 00 02 04 FF FF FF F6 B3 4E"),
-                                             QStringLiteral("01 03 00 1A 00 02 E5 CC"),
-                                             QStringLiteral("01 06 00 05 00 02 18 0A"),
-                                             hex(frame("010300050001"))}));
+        QCOMPARE(requests(sim),
+                 QStringList({QStringLiteral("01 10 00 1A 00 02 04 FF FF FF F6 B3 4E"),
+                              QStringLiteral("01 03 00 1A 00 02 E5 CC"),
+                              QStringLiteral("01 06 00 05 00 02 18 0A"), hex(frame("010300050001"))}));
         QVERIFY(!sim.waitForLine(QStringLiteral("slave 2"), 0).isNull());
         QVERIFY(!sim.waitForLine(QStringLiteral("ignore slave 1"), 0).isNull());
         QVERIFY(logHas(window, QStringLiteral("写入「从机地址」超时：1 秒内没有收到设备确认或回读")));
@@ -301,7 +307,8 @@ private slots:
         QCOMPARE(eventTexts(window).last(), QStringLiteral("上一批参数还在写入，请等写完再点"));
         click(window, "btnReadAll");
         QCOMPARE(eventTexts(window).last(), QStringLiteral("正在批量写入参数，请等写完再读取"));
-        QCOMPARE(widget<QLabel>(window, "labStatus")->text(), QStringLiteral("正在批量写入参数，请等写完再读取"));
+        QCOMPARE(widget<QLabel>(window, "labStatus")->text(),
+                 QStringLiteral("正在批量写入参数，请等写完再读取"));
 
         QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("批量写入结束：成功 0 个，失败 2 个")), 4000);
         const QStringList texts = eventTexts(window);

@@ -42,15 +42,20 @@ private slots:
 
         const QString verified = QStringLiteral("新波特率 9600 通信正常");
         QTRY_VERIFY_WITH_TIMEOUT(logHas(window, verified), 6000);
-        const QString written = QStringLiteral("波特率已写入 9600（回读无响应，设备应已切到新速率），准备自动切换");
+        const QString written =
+            QStringLiteral("波特率已写入 9600（回读无响应，设备应已切到新速率），准备自动切换");
         QCOMPARE(textsFrom(window, written),
-                 QStringList({written, QStringLiteral("批量写入结束：成功 1 个，失败 0 个"),
-                              QStringLiteral("正在按新波特率 9600 重新打开串口…（若设备要断电重启才生效，请把顶部波特率改回旧值再点「打开串口」）"),
-                              QStringLiteral("串口已关闭"),
-                              QStringLiteral("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(link),
-                              QStringLiteral("已自动重连 %1（9600 8N1）").arg(link), verified}));
+                 QStringList(
+                     {written, QStringLiteral("批量写入结束：成功 1 个，失败 0 个"),
+                      QStringLiteral(
+                          "正在按新波特率 9600 "
+                          "重新打开串口…（若设备要断电重启才生效，请把顶部波特率改回旧值再点「打开串口」）"),
+                      QStringLiteral("串口已关闭"),
+                      QStringLiteral("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(link),
+                      QStringLiteral("已自动重连 %1（9600 8N1）").arg(link), verified}));
         QCOMPARE(widget<QComboBox>(window, "cmbBaud")->currentText(), QStringLiteral("9600"));
-        QCOMPARE(widget<QLabel>(window, "labStatus")->text(), QStringLiteral("波特率已切换到 9600，通信正常"));
+        QCOMPARE(widget<QLabel>(window, "labStatus")->text(),
+                 QStringLiteral("波特率已切换到 9600，通信正常"));
         QCOMPARE(widget<QLabel>(window, "labStatus")->styleSheet(), QStringLiteral("color:#595959;"));
         // The verification probe went out at the new rate and was answered.
         QVERIFY(!sim.waitForLine(QStringLiteral("baud 9600"), 0).isNull());
@@ -75,11 +80,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(logHas(window, reopened), 4000);
         QElapsedTimer sinceReopen;
         sinceReopen.start();
-        const QString fallback = QStringLiteral("新波特率 9600 收不到应答，自动回退到 115200（设备可能要断电重启才生效）");
+        const QString fallback =
+            QStringLiteral("新波特率 9600 收不到应答，自动回退到 115200（设备可能要断电重启才生效）");
         QTRY_VERIFY_WITH_TIMEOUT(logHas(window, fallback), 4000);
         QVERIFY2(sinceReopen.elapsed() > 2000, qPrintable(QString::number(sinceReopen.elapsed())));
-        QCOMPARE(widget<QLabel>(window, "labStatus")->text(), QStringLiteral("新波特率 9600 无应答，已回退到 115200"));
-        QCOMPARE(widget<QLabel>(window, "labStatus")->styleSheet(), QStringLiteral("color:#b42318;"));
+        // The fallback's own status text gives way at once to the reconnection's.
+        QCOMPARE(widget<QLabel>(window, "labStatus")->text(),
+                 QStringLiteral("串口掉线，正在重连 %1 …").arg(link));
         QCOMPARE(widget<QComboBox>(window, "cmbBaud")->currentText(), QStringLiteral("115200"));
 
         const QString back = QStringLiteral("已自动重连 %1（115200 8N1）").arg(link);
@@ -89,13 +96,16 @@ private slots:
         QCOMPARE(texts.value(1), QStringLiteral("批量写入结束：成功 1 个，失败 0 个"));
         QVERIFY(texts.indexOf(reopened) < texts.indexOf(fallback));
         QCOMPARE(texts.mid(texts.indexOf(fallback) + 1, 2),
-                 QStringList({QStringLiteral("串口已关闭"),
-                              QStringLiteral("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(link)}));
+                 QStringList(
+                     {QStringLiteral("串口已关闭"),
+                      QStringLiteral("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(link)}));
         QCOMPARE(texts.last(), back);
         QVERIFY(!logHas(window, QStringLiteral("新波特率 9600 通信正常")));
         // No second verification at the old rate.
         QTest::qWait(2700);
-        QVERIFY(!logHas(window, QStringLiteral("新波特率 115200 收不到应答，自动回退到 9600（设备可能要断电重启才生效）")));
+        QVERIFY(!logHas(
+            window,
+            QStringLiteral("新波特率 115200 收不到应答，自动回退到 9600（设备可能要断电重启才生效）")));
         QCOMPARE(widget<QComboBox>(window, "cmbBaud")->currentText(), QStringLiteral("115200"));
     }
 };

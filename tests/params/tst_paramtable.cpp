@@ -52,13 +52,33 @@ private slots:
         QTest::addColumn<QString>("unitAndHint");
         QTest::addColumn<QString>("registers");
         QTest::addColumn<QString>("access");
-        QTest::newRow("version") << "固件版本" << "" << "0" << "只读";
-        QTest::newRow("distance") << "实测距离" << "mm" << "2~3" << "只读";
-        QTest::newRow("slave") << "从机地址" << "1~255" << "5" << "读写";
-        QTest::newRow("baud") << "波特率" << "bps" << "6~7" << "读写";
-        QTest::newRow("out1_low") << "OUT1 低阈值" << "mm" << "10~11" << "读写";
-        QTest::newRow("offset") << "距离偏移量" << "mm（可填负数）" << "26~27" << "读写";
-        QTest::newRow("ana_k") << "模拟量 K" << "系数（小数，可负；寄存器按 ×100000 存储）" << "32~33"
+        QTest::newRow("version") << "固件版本"
+                                 << ""
+                                 << "0"
+                                 << "只读";
+        QTest::newRow("distance") << "实测距离"
+                                  << "mm"
+                                  << "2~3"
+                                  << "只读";
+        QTest::newRow("slave") << "从机地址"
+                               << "1~255"
+                               << "5"
+                               << "读写";
+        QTest::newRow("baud") << "波特率"
+                              << "bps"
+                              << "6~7"
+                              << "读写";
+        QTest::newRow("out1_low") << "OUT1 低阈值"
+                                  << "mm"
+                                  << "10~11"
+                                  << "读写";
+        QTest::newRow("offset") << "距离偏移量"
+                                << "mm（可填负数）"
+                                << "26~27"
+                                << "读写";
+        QTest::newRow("ana_k") << "模拟量 K"
+                               << "系数（小数，可负；寄存器按 ×100000 存储）"
+                               << "32~33"
                                << "读写";
     }
     void rowTexts()
@@ -87,7 +107,8 @@ private slots:
         const int writable = rowOf(QStringLiteral("输出延时"));
         QVERIFY(table->item(writable, 1)->flags() & Qt::ItemIsEditable);
         QCOMPARE(table->item(writable, 0)->foreground().style(), Qt::NoBrush);
-        QCOMPARE(table->item(writable, 1)->toolTip(), QStringLiteral("双击改值，然后点「写入参数」一次性下发"));
+        QCOMPARE(table->item(writable, 1)->toolTip(),
+                 QStringLiteral("双击改值，然后点「写入参数」一次性下发"));
     }
 
     void doubleClickOnAReadOnlyValueOpensNoEditor()
@@ -114,7 +135,8 @@ private slots:
         for (int row = 0; row < table->rowCount(); ++row)
             QCOMPARE(qobject_cast<BaudComboDelegate *>(table->itemDelegateForRow(row)) != nullptr,
                      row == baudRow);
-        QCOMPARE(table->item(baudRow, 1)->toolTip(), QStringLiteral("双击从下拉列表选择，然后点「写入参数」下发"));
+        QCOMPARE(table->item(baudRow, 1)->toolTip(),
+                 QStringLiteral("双击从下拉列表选择，然后点「写入参数」下发"));
     }
 
     void baudDropDown_data()
@@ -124,7 +146,8 @@ private slots:
         QTest::addColumn<QString>("toolTip");
         QTest::newRow("standard rate") << "9600" << 3 << "";
         QTest::newRow("padded standard rate") << " 115200 " << 9 << "";
-        QTest::newRow("not a standard rate") << "250000" << -1 << "设备当前值 250000 不是标准档位，请重新选择";
+        QTest::newRow("not a standard rate")
+            << "250000" << -1 << "设备当前值 250000 不是标准档位，请重新选择";
         QTest::newRow("never read") << "--" << -1 << "设备当前值 -- 不是标准档位，请重新选择";
     }
     void baudDropDown()
@@ -138,7 +161,8 @@ private slots:
         const QSignalBlocker blocker(table);
         item->setText(cellText);
         const QModelIndex index = table->model()->index(row, 1);
-        QScopedPointer<QWidget> editor(delegate->createEditor(table->viewport(), QStyleOptionViewItem(), index));
+        QScopedPointer<QWidget> editor(
+            delegate->createEditor(table->viewport(), QStyleOptionViewItem(), index));
         auto *combo = qobject_cast<QComboBox *>(editor.data());
         QVERIFY(combo);
         QCOMPARE(combo->count(), 10);

@@ -1,0 +1,258 @@
+#include "params/paramtable.h"
+#include "support/simprocess.h"
+#include "support/windowdriver.h"
+
+using namespace windowdriver;
+
+// Reading all parameters from the simulated sensor: the one request, the
+// decoded table, and how exceptions, silence, noise and unusable answers are
+// reported.
+class TestReadAll : public QObject
+{
+    Q_OBJECT
+
+    static const QString timeoutText;
+
+    static int rowOf(const MainWindow &window, const QString &name)
+    {
+        auto *table = widget<QTableWidget>(window, "tblParams");
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() == name)
+                return row;
+        }
+        qFatal("no row %s", qPrintable(name));
+    }
+
+    static QString valueOf(const MainWindow &window, const QString &name)
+    {
+        return widget<QTableWidget>(window, "tblParams")->item(rowOf(window, name), 1)->text();
+    }
+
+    static QString hint(const MainWindow &window) { return widget<QLabel>(window, "labParamHint")->text(); }
+
+    static bool hasFrameLine(const MainWindow &window, const QString &markAndHex)
+    {
+        for (const QString &line : window.logLines()) {
+            if (line.contains(QLatin1Char(']') + markAndHex))
+                return true;
+        }
+        return false;
+    }
+
+    static QStringList requests(const SimProcess &sim)
+    {
+        return sim.lines().filter(QRegularExpression("^rx "));
+    }
+
+    static void startSim(SimProcess &sim, const QStringList &controls, const QStringList &args = {})
+    {
+        QVERIFY2(sim.start(args), qPrintable(sim.errorString()));
+        for (const QString &control : controls)
+            QVERIFY2(sim.send(control), qPrintable(control));
+    }
+
+    static void openShown(MainWindow &window, const SimProcess &sim)
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        openPort(window, sim.linkPath());
+        QCOMPARE(widget<QPushButton>(window, "btnOpen")->text(), QStringLiteral("关闭串口"));
+    }
+
+    static void editValue(const MainWindow &window, const QString &name, const QString &text)
+    {
+        auto *table = widget<QTableWidget>(window, "tblParams");
+        QTableWidgetItem *item = table->item(rowOf(window, name), 1);
+        table->editItem(item);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(item->text(), text);
+    }
+
+private slots:
+    void initTestCase() { appidentity::applyToApplication(); }
+    void init() { QFile::remove(QSettings().fileName()); }
+
+    void oneRequestFillsEveryRowAndDropsEdits()
+    {
+        SimProcess sim;
+        // Distance held still at 4321; offset -10 and K/B ±1 to see the signed decoding.
+        startSim(sim, {"set 4 0", "set 2 0", "set 3 4321", "set 26 65535", "set 27 65526", "set 34 65534",
+                       "set 35 31072"});
+        MainWindow window;
+        openShown(window, sim);
+        auto *params = window.findChild<ParamTable *>();
+        editValue(window, QStringLiteral("输出延时"), QStringLiteral("250"));
+        const int delayRow = rowOf(window, QStringLiteral("输出延时"));
+        QVERIFY(params->modifiedRows().contains(delayRow));
+
+        click(window, "btnReadAll");
+        QCOMPARE(sim.waitForLine(QStringLiteral("rx ")), QStringLiteral("rx 01 03 00 00 00 24 45 D1"));
+        QVERIFY(hasFrameLine(window, QStringLiteral("发→◇01 03 00 00 00 24 45 D1")));
+        QTRY_VERIFY(logHas(window, QStringLiteral("参数读取成功（起始 0，36 个）")));
+        QVERIFY2(QRegularExpression("^读取成功 \\d\\d:\\d\\d:\\d\\d，共 36 个寄存器$")
+                     .match(hint(window))
+                     .hasMatch(),
+                 qPrintable(hint(window)));
+        QVERIFY(hasFrameLine(window, QStringLiteral("收←◆01 03 48 01 02 ")));
+
+        const QList<QPair<const char *, const char *>> expected{
+            {"固件版本", "258"},   {"错误码", "0"},         {"实测距离", "4321"},
+            {"测距开关", "0"},     {"从机地址", "1"},       {"波特率", "115200"},
+            {"OUT1 模式", "0"},    {"OUT1 低阈值", "500"},  {"OUT1 高阈值", "1500"},
+            {"OUT2 模式", "1"},    {"OUT2 低阈值", "1000"}, {"OUT2 高阈值", "3000"},
+            {"模拟量起点", "100"}, {"模拟量终点", "5000"},  {"输出延时", "10"},
+            {"距离偏移量", "-10"}, {"模拟量 K", "1.00000"}, {"模拟量 B", "-1.00000"}};
+        QCOMPARE(widget<QTableWidget>(window, "tblParams")->rowCount(), expected.size());
+        for (const auto &row : expected)
+            QCOMPARE(valueOf(window, QString::fromUtf8(row.first)), QString::fromUtf8(row.second));
+
+        QVERIFY(params->modifiedRows().isEmpty());
+        auto *table = widget<QTableWidget>(window, "tblParams");
+        for (int column = 0; column < table->columnCount(); ++column)
+            QCOMPARE(table->item(delayRow, column)->background().style(), Qt::NoBrush);
+        QCOMPARE(requests(sim).size(), 1);
+    }
+
+    void requestGoesToTheSlaveAddressOfTheSpinBox()
+    {
+        SimProcess sim;
+        startSim(sim, {}, {"--slave", "7"});
+        MainWindow window;
+        openShown(window, sim);
+        widget<QSpinBox>(window, "spnSlaveAddr")->setValue(7);
+        click(window, "btnReadAll");
+        QVERIFY(sim.waitForLine(QStringLiteral("rx 07 03 00 00 00 24 ")).size() > 0);
+        QTRY_COMPARE(valueOf(window, QStringLiteral("从机地址")), QStringLiteral("7"));
+    }
+
+    void silentDeviceTimesOutAfterOneSecond()
+    {
+        SimProcess sim;
+        startSim(sim, {"silent on"});
+        MainWindow window;
+        openShown(window, sim);
+        click(window, "btnReadAll");
+        QCOMPARE(hint(window), QStringLiteral("已发送，等待响应…"));
+        QTest::qWait(500);
+        QVERIFY(!logHas(window, timeoutText));
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, timeoutText), 2000);
+        QCOMPARE(hint(window), QStringLiteral("读取超时"));
+        QCOMPARE(valueOf(window, QStringLiteral("波特率")), QStringLiteral("--"));
+        QCOMPARE(requests(sim).size(), 1);
+    }
+
+    void exceptionAnswerIsReported_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << 1 << "非法功能码";
+        QTest::newRow("2") << 2 << "非法数据地址";
+        QTest::newRow("3") << 3 << "非法数据值";
+        QTest::newRow("4") << 4 << "未知异常";
+        QTest::newRow("10") << 10 << "未知异常";
+    }
+    void exceptionAnswerIsReported()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        SimProcess sim;
+        startSim(sim, {QStringLiteral("exception %1").arg(code)});
+        MainWindow window;
+        openShown(window, sim);
+        click(window, "btnReadAll");
+        const QString line = QStringLiteral("设备返回异常：功能 0x03，%1（0x%2）")
+                                 .arg(text)
+                                 .arg(code, 2, 16, QLatin1Char('0'));
+        QTRY_VERIFY2(logHas(window, line), qPrintable(eventTexts(window).join('\n')));
+        QCOMPARE(hint(window), QStringLiteral("读取失败：%1").arg(text));
+        QVERIFY(hasFrameLine(window,
+                             QStringLiteral("收←◆01 83 %1 ").arg(code, 2, 16, QLatin1Char('0')).toUpper()));
+        QCOMPARE(valueOf(window, QStringLiteral("波特率")), QStringLiteral("--"));
+    }
+
+    void exceptionAnswerEndsTheRead()
+    {
+        SimProcess sim;
+        startSim(sim, {"exception 2"});
+        MainWindow window;
+        openShown(window, sim);
+        click(window, "btnReadAll");
+        QTRY_COMPARE(hint(window), QStringLiteral("读取失败：非法数据地址"));
+        QTest::qWait(1300);
+        QVERIFY(!logHas(window, timeoutText));
+        QCOMPARE(hint(window), QStringLiteral("读取失败：非法数据地址"));
+    }
+
+    // One line per skipped byte, each traced as received; the answer behind them is taken.
+    void noiseBeforeTheAnswerIsDiscardedByteByByte()
+    {
+        SimProcess sim;
+        startSim(sim, {"noise 55 11"});
+        MainWindow window;
+        openShown(window, sim);
+        click(window, "btnReadAll");
+        QTRY_VERIFY(logHas(window, QStringLiteral("参数读取成功（起始 0，36 个）")));
+        const QStringList discards = eventTexts(window).filter(QStringLiteral("丢弃数据帧"));
+        QCOMPARE(discards, (QStringList{QStringLiteral("丢弃数据帧（未知功能码 0x11）：55"),
+                                        QStringLiteral("丢弃数据帧（未知功能码 0x01）：11")}));
+        QVERIFY(hasFrameLine(window, QStringLiteral("收←◆55")));
+        QVERIFY(hasFrameLine(window, QStringLiteral("收←◆11")));
+        QCOMPARE(valueOf(window, QStringLiteral("波特率")), QStringLiteral("115200"));
+    }
+
+    void unusableAnswerEndsInTheTimeout_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("discard");
+        QTest::newRow("32 of 36 words") << "short 4"
+                                        << "";
+        QTest::newRow("another slave") << "as-slave 2"
+                                       << "丢弃数据帧（从机地址不匹配（期望 1，收到 2））：02 03 48 ";
+        QTest::newRow("bad CRC") << "corrupt-crc"
+                                 << "丢弃数据帧（CRC 校验失败）：01 03 48 ";
+    }
+    void unusableAnswerEndsInTheTimeout()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, discard);
+        SimProcess sim;
+        startSim(sim, {control});
+        MainWindow window;
+        openShown(window, sim);
+        click(window, "btnReadAll");
+        QVERIFY(!sim.waitForLine(QStringLiteral("tx ")).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, timeoutText), 2500);
+        QCOMPARE(hint(window), QStringLiteral("读取超时"));
+        QCOMPARE(valueOf(window, QStringLiteral("波特率")), QStringLiteral("--"));
+        QVERIFY(!logHas(window, QStringLiteral("参数读取成功（起始 0，32 个）")));
+        const QStringList discards = eventTexts(window).filter(QStringLiteral("丢弃数据帧"));
+        if (discard.isEmpty()) {
+            QVERIFY2(discards.isEmpty(), qPrintable(discards.join('\n')));
+        } else {
+            QCOMPARE(discards.size(), 1);
+            QVERIFY2(discards.first().startsWith(discard), qPrintable(discards.first()));
+        }
+    }
+
+    void closedPortIsRefused()
+    {
+        MainWindow window;
+        click(window, "btnReadAll");
+        QCOMPARE(eventTexts(window).last(), QStringLiteral("串口未打开，无法读取"));
+        auto *status = widget<QLabel>(window, "labStatus");
+        QCOMPARE(status->text(), QStringLiteral("串口未打开，无法读取"));
+        QCOMPARE(status->styleSheet(), QStringLiteral("color:#b42318;"));
+        QVERIFY(!hasFrameLine(window, QStringLiteral("发→◇")));
+        QCOMPARE(hint(window), QStringLiteral("尚未读取"));
+    }
+};
+
+const QString TestReadAll::timeoutText =
+    QStringLiteral("读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反");
+
+QTEST_MAIN(TestReadAll)
+#include "tst_readall.moc"
