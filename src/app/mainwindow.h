@@ -13,6 +13,8 @@ class QLabel;
 class QMenu;
 class QMessageBox;
 class QTimer;
+class Sampler;
+class TrendChart;
 
 namespace Ui {
 class MainWindow;
@@ -45,6 +47,7 @@ private slots:
     void on_btnRefresh_clicked();
     void on_btnOpen_clicked();
     void on_btnClearLog_clicked();
+    void on_btnCurveStart_clicked();
     void onReloadProducts();
     void onAbout();
     void onSwitchProduct();
@@ -75,6 +78,10 @@ private:
     void applyProduct(const QString &path);
     void rebuildProductMenu();
 
+    // curve/
+    void createSampler();
+    void setUpChart();
+
     // params/
     void buildParamTable();
     void fillFrameRegisterCombo();
@@ -95,17 +102,16 @@ private:
     int currentBaud = 115200;
     bool userClosing = false;
 
-    // Sampling runs while this timer exists and is active.
-    QTimer *pollTimer = nullptr;
-
     // A batch write is busy while it waits for the last poll, has a step in
     // flight or still has writes queued.
     QList<QPair<int, qint32>> writeQueue;
     int writeIndex = -1;
-    bool writeWaitingForPoll = false;
 
     MessageLog *messageLog = nullptr;
     ParamTable *paramTable = nullptr;
+    // Sampling runs while the sampler's poll timer is active.
+    Sampler *sampler = nullptr;
+    TrendChart *trendChart = nullptr;
     QLabel *connectionLabel = nullptr;
     QLabel *logoLabel = nullptr;
 
