@@ -3,6 +3,9 @@
 #include "app/appidentity.h"
 #include "app/messagelog.h"
 #include "console/logfilecontroller.h"
+#include "curve/chartview.h"
+#include "curve/sampler.h"
+#include "curve/trendchart.h"
 #include "params/fieldcodec.h"
 #include "params/paramtable.h"
 #include "resources/lmvresources.h"
@@ -37,11 +40,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     connectDebugConsole();
     connectPortAndMasters();
+    createSampler();
 
     loadStartupProduct();
     fillBaudList();
     setUpStatusBar();
 
+    setUpChart();
     paramTable = new ParamTable(ui->tblParams, product, this);
     buildParamTable();
     applyProductToWindow();
@@ -63,10 +68,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     updateOpenButton(false);
 }
 
-// Quick saving ends first, so its file gets the footer while the window is whole.
+// Quick saving ends first, so its file gets the footer while the window is
+// whole; the CSV message then reaches only the history.
 MainWindow::~MainWindow()
 {
     logFiles->stopQuickLog();
+    sampler->stopCsvRecording();
     delete ui;
 }
 
@@ -107,11 +114,11 @@ void MainWindow::connectPortAndMasters()
     connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
 }
 
-bool MainWindow::samplingRunning() const { return pollTimer && pollTimer->isActive(); }
+bool MainWindow::samplingRunning() const { return sampler && sampler->isRunning(); }
 
 bool MainWindow::batchWriteBusy() const
 {
-    return writeWaitingForPoll || writeIndex >= 0 || !writeQueue.isEmpty();
+    return sampler->isWriteWaitingForPoll() || writeIndex >= 0 || !writeQueue.isEmpty();
 }
 
 void MainWindow::buildParamTable()
@@ -156,6 +163,8 @@ void MainWindow::buildMenus()
     QMenu *viewMenu = menuBar()->addMenu(tr("视图(&V)"));
     actAntialias = viewMenu->addAction(tr("曲线抗锯齿（更漂亮，稍费 CPU）"));
     actAntialias->setCheckable(true);
+    connect(actAntialias, &QAction::toggled, this,
+            [this](bool on) { TrendChart::setAntialiasing(trendChart->view(), on); });
     actOnlineProbe = viewMenu->addAction(tr("设备在线检测（空闲每 3 秒探活）"));
     actOnlineProbe->setCheckable(true);
     actOnlineProbe->setChecked(true);
@@ -176,6 +185,7 @@ void MainWindow::applyProductToWindow()
     const int baudIndex = ui->cmbBaud->findText(QString::number(product.defaultBaud));
     if (baudIndex >= 0)
         ui->cmbBaud->setCurrentIndex(baudIndex);
+    trendChart->updateChartTitles();
 
     const QString shortName = product.appShortName.isEmpty() ? product.displayName : product.appShortName;
     setWindowTitle(

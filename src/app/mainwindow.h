@@ -16,6 +16,8 @@ class QMenu;
 class QMessageBox;
 class QTableWidgetItem;
 class QTimer;
+class Sampler;
+class TrendChart;
 
 namespace Ui {
 class MainWindow;
@@ -54,6 +56,7 @@ private slots:
     void on_btnReadAll_clicked();
     void onBtnWriteParamClicked();
     void onParamItemChanged(QTableWidgetItem *item);
+    void on_btnCurveStart_clicked();
     void onReloadProducts();
     void onAbout();
     void onSwitchProduct();
@@ -90,6 +93,9 @@ private:
 
     // A refused request: into the log and the status line as an error.
     void refuse(const QString &message);
+    // curve/
+    void createSampler();
+    void setUpChart();
 
     // params/
     void buildParamTable();
@@ -127,18 +133,17 @@ private:
     // Reply timeout of reading all parameters.
     QTimer *readTimeoutTimer = nullptr;
 
-    // Sampling runs while this timer exists and is active.
-    QTimer *pollTimer = nullptr;
-
     // A batch write is busy while it waits for the last poll, has a step in
     // flight or still has writes queued.
     QList<QPair<int, qint32>> writeQueue;
     int writeIndex = -1;
-    bool writeWaitingForPoll = false;
 
     MessageLog *messageLog = nullptr;
     LogFileController *logFiles = nullptr;
     ParamTable *paramTable = nullptr;
+    // Sampling runs while the sampler's poll timer is active.
+    Sampler *sampler = nullptr;
+    TrendChart *trendChart = nullptr;
     QLabel *connectionLabel = nullptr;
     QLabel *logoLabel = nullptr;
 

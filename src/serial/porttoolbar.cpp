@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "app/messagelog.h"
+#include "curve/sampler.h"
 #include "ui_mainwindow.h"
 
 void MainWindow::on_btnRefresh_clicked()
@@ -98,5 +99,6 @@ void MainWindow::onPortOpened()
 void MainWindow::onPortClosed()
 {
     appendLog(tr("串口已关闭"));
+    sampler->stopSampling();
     userClosing = false;
 }
