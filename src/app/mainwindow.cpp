@@ -3,6 +3,9 @@
 #include "app/appidentity.h"
 #include "app/messagelog.h"
 #include "console/logfilecontroller.h"
+#include "curve/chartview.h"
+#include "curve/sampler.h"
+#include "curve/trendchart.h"
 #include "params/batchwriter.h"
 #include "params/fieldcodec.h"
 #include "params/paramtable.h"
@@ -39,13 +42,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     connectDebugConsole();
     connectPortAndMasters();
+    createSampler();
 
     loadStartupProduct();
     fillBaudList();
     setUpStatusBar();
     setUpBaudSwitch();
     setUpLinkSupervision();
-
+    setUpChart();
     paramTable = new ParamTable(ui->tblParams, product, this);
     buildParamTable();
     applyProductToWindow();
@@ -69,10 +73,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     linkSupervisor->updateConnectionLabel();
 }
 
-// Quick saving ends first, so its file gets the footer while the window is whole.
+// Quick saving ends first, so its file gets the footer while the window is
+// whole; the CSV message then reaches only the history.
 MainWindow::~MainWindow()
 {
     logFiles->stopQuickLog();
+    sampler->stopCsvRecording();
     delete ui;
 }
 
@@ -114,7 +120,7 @@ void MainWindow::connectPortAndMasters()
     connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
 }
 
-bool MainWindow::samplingRunning() const { return pollTimer && pollTimer->isActive(); }
+bool MainWindow::samplingRunning() const { return sampler && sampler->isRunning(); }
 
 bool MainWindow::batchWriteBusy() const { return batchWriter->batchWriteBusy(); }
 
@@ -160,6 +166,8 @@ void MainWindow::buildMenus()
     QMenu *viewMenu = menuBar()->addMenu(tr("视图(&V)"));
     actAntialias = viewMenu->addAction(tr("曲线抗锯齿（更漂亮，稍费 CPU）"));
     actAntialias->setCheckable(true);
+    connect(actAntialias, &QAction::toggled, this,
+            [this](bool on) { TrendChart::setAntialiasing(trendChart->view(), on); });
     actOnlineProbe = viewMenu->addAction(tr("设备在线检测（空闲每 3 秒探活）"));
     actOnlineProbe->setCheckable(true);
     actOnlineProbe->setChecked(true);
@@ -181,6 +189,7 @@ void MainWindow::applyProductToWindow()
     const int baudIndex = ui->cmbBaud->findText(QString::number(product.defaultBaud));
     if (baudIndex >= 0)
         ui->cmbBaud->setCurrentIndex(baudIndex);
+    trendChart->updateChartTitles();
 
     const QString shortName = product.appShortName.isEmpty() ? product.displayName : product.appShortName;
     setWindowTitle(

@@ -19,6 +19,8 @@ class QMenu;
 class QMessageBox;
 class QTableWidgetItem;
 class QTimer;
+class Sampler;
+class TrendChart;
 
 namespace Ui {
 class MainWindow;
@@ -57,6 +59,7 @@ private slots:
     void on_btnReadAll_clicked();
     void onBtnWriteParamClicked();
     void onParamItemChanged(QTableWidgetItem *item);
+    void on_btnCurveStart_clicked();
     void onReloadProducts();
     void onAbout();
     void onSwitchProduct();
@@ -94,6 +97,9 @@ private:
 
     // A refused request: into the log and the status line as an error.
     void refuse(const QString &message);
+    // curve/
+    void createSampler();
+    void setUpChart();
 
     // params/
     void setUpBaudSwitch();
@@ -133,15 +139,15 @@ private:
     // Reply timeout of reading all parameters.
     QTimer *readTimeoutTimer = nullptr;
 
-    // Sampling runs while this timer exists and is active.
-    QTimer *pollTimer = nullptr;
-
     MessageLog *messageLog = nullptr;
     LinkSupervisor *linkSupervisor = nullptr;
     BaudSwitch *baudSwitch = nullptr;
     BatchWriter *batchWriter = nullptr;
     LogFileController *logFiles = nullptr;
     ParamTable *paramTable = nullptr;
+    // Sampling runs while the sampler's poll timer is active.
+    Sampler *sampler = nullptr;
+    TrendChart *trendChart = nullptr;
     QLabel *connectionLabel = nullptr;
     QLabel *logoLabel = nullptr;
 

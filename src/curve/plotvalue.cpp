@@ -1,5 +1,11 @@
 #include "curve/plotvalue.h"
 
+const FieldSpec *plotFieldSpec(const ProductConfig &product)
+{
+    const int index = product.plotFieldIndex();
+    return index < 0 ? nullptr : &product.fields.at(index);
+}
+
 quint32 plotRaw(const FieldSpec &field, const QList<quint16> &values)
 {
     if (field.words == 2)

@@ -2,6 +2,7 @@
 // and what they ask of the port, the link supervision and the curve.
 #include "app/mainwindow.h"
 
+#include "curve/sampler.h"
 #include "params/batchwriter.h"
 #include "params/baudswitch.h"
 #include "params/paramtable.h"
@@ -20,13 +21,13 @@ void MainWindow::setUpBatchWrite()
         return paramTable->validateAndEncode(row, raw, error);
     });
     BatchWriter::SamplingHandOver handOver;
-    handOver.pauseSamplingForWrite = [] {};
-    handOver.waitForLastPollThenWrite = [this] { batchWriter->startBatchWrite(); };
-    handOver.resumeSamplingAfterWrite = [] {};
-    handOver.writeWaitingForPoll = [] { return false; };
-    handOver.cancelWaitForPoll = [] {};
+    handOver.pauseSamplingForWrite = [this] { sampler->pauseSamplingForWrite(); };
+    handOver.waitForLastPollThenWrite = [this] { sampler->waitForLastPollThenWrite(); };
+    handOver.resumeSamplingAfterWrite = [this] { sampler->resumeSamplingAfterWrite(); };
+    handOver.writeWaitingForPoll = [this] { return sampler->isWriteWaitingForPoll(); };
     batchWriter->setSamplingHandOver(handOver);
     baudSwitch->setResumeSamplingAfterWrite(handOver.resumeSamplingAfterWrite);
+    connect(sampler, &Sampler::readyForBatchWrite, batchWriter, &BatchWriter::startBatchWrite);
 
     connect(ui->btnWriteParam, &QPushButton::clicked, this, &MainWindow::onBtnWriteParamClicked);
     connect(&paramRtu, &ModbusRtu::writeSingleDone, batchWriter,

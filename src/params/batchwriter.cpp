@@ -319,15 +319,14 @@ void BatchWriter::endBatch()
         sampling.resumeSamplingAfterWrite();
 }
 
-// The port closed: stopping sampling has already dropped a wait for the last
-// poll, so this only acts on a batch that has sent something. No summary;
-// rows not yet written keep their marks.
+// The port closed. Stopping sampling, just before, has already dropped a wait
+// for the last poll (guard timer and flag), so this only acts on a batch that
+// has sent something. No summary; rows not yet written keep their marks.
 void BatchWriter::abortBatchWrite()
 {
     if (!batchWriteBusy())
         return;
     writeTimer->stop();
-    sampling.cancelWaitForPoll();
     readBackPending = false;
     writeIndex = -1;
     writeQueue.clear();

@@ -42,12 +42,10 @@ public:
     struct SamplingHandOver
     {
         std::function<void()> pauseSamplingForWrite;
-        // Calls startBatchWrite now, or once the poll in flight has ended.
+        // Leads to startBatchWrite now, or once the poll in flight has ended.
         std::function<void()> waitForLastPollThenWrite;
         std::function<void()> resumeSamplingAfterWrite;
         std::function<bool()> writeWaitingForPoll;
-        // Drops a wait for the last poll: guard timer stopped, flag cleared.
-        std::function<void()> cancelWaitForPoll;
     };
 
     // Checks a row's cell text and gives the raw value to write, or the message.

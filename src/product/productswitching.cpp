@@ -2,6 +2,8 @@
 // switching or reloading while the port is closed.
 #include "app/mainwindow.h"
 
+#include "curve/sampler.h"
+#include "curve/trendchart.h"
 #include "params/batchwriter.h"
 #include "params/paramtable.h"
 #include "product/productcatalog.h"
@@ -54,6 +56,8 @@ void MainWindow::applyProduct(const QString &path)
     applyProductToWindow();
     rebuildProductMenu();
     appendLog(tr("已切换产品：%1（%2）").arg(product.displayName, product.id));
+    sampler->stopSampling();
+    trendChart->clearChartData();
     ui->labDistance->setText(QStringLiteral("--"));
 }
 

@@ -4,10 +4,13 @@
 #include "app/mainwindow.h"
 
 #include "app/messagelog.h"
+#include "curve/sampler.h"
 #include "params/batchwriter.h"
 #include "params/baudswitch.h"
 #include "serial/linksupervisor.h"
 #include "ui_mainwindow.h"
+
+#include <QTimer>
 
 void MainWindow::on_btnRefresh_clicked()
 {
@@ -116,8 +119,9 @@ void MainWindow::onPortOpened()
 // reopen to the reconnection, which restarts sampling if it was active.
 void MainWindow::onPortClosed()
 {
-    const bool samplingWasActive = samplingRunning();
+    const bool samplingWasActive = samplingRunning() || sampler->isPausedForWrite();
     appendLog(tr("串口已关闭"));
+    sampler->stopSampling();
     linkSupervisor->stopWatching();
     batchWriter->abortBatchWrite();
     if (userClosing) {
@@ -134,7 +138,10 @@ void MainWindow::setUpLinkSupervision()
     linkSupervisor = new LinkSupervisor(port, probeRtu, lastPortName, currentBaud, ui->spnSlaveAddr,
                                         connectionLabel, messageLog, this);
     LinkSupervisor::Hooks hooks;
-    hooks.busHeldByFeature = [this] { return samplingRunning() || batchWriteBusy(); };
+    hooks.busHeldByFeature = [this] {
+        return samplingRunning() || batchWriteBusy() || readTimeoutTimer->isActive();
+    };
+    hooks.restartSampling = [this] { sampler->startSampling(); };
     hooks.startBaudVerifyTimer = [this] { baudSwitch->startVerifyTimer(); };
     hooks.deviceAnswered = [this] { baudSwitch->onDeviceAnswered(); };
     linkSupervisor->setHooks(hooks);

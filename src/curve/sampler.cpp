@@ -1,0 +1,296 @@
+#include "curve/sampler.h"
+
+#include "app/messagelog.h"
+#include "curve/plotvalue.h"
+#include "curve/trendchart.h"
+#include "modbus/modbusrtu.h"
+#include "product/productconfig.h"
+#include "serial/serialport.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace {
+
+constexpr qint64 valueLogEveryMs = 1000;
+
+// The texts belong to the window, like every text the user reads.
+QString text(const char *source)
+{
+    return QCoreApplication::translate("MainWindow", source);
+}
+
+} // namespace
+
+Sampler::Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, TrendChart &trendChart,
+                 const SamplerWidgets &widgets, MessageLog &messageLog, QString csvDir,
+                 std::function<bool()> writeBusy, QObject *parent)
+    : QObject(parent), port(serialPort), curveRtu(rtu), product(config), chart(trendChart), ui(widgets),
+      log(messageLog), logsDir(std::move(csvDir)), batchWriteBusy(std::move(writeBusy)),
+      pollTimer(new QTimer(this)), pollTimeoutTimer(new QTimer(this)), writeStartGuardTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("sampler"));
+    pollTimer->setObjectName(QStringLiteral("pollTimer"));
+    pollTimeoutTimer->setObjectName(QStringLiteral("pollTimeoutTimer"));
+    pollTimeoutTimer->setSingleShot(true);
+    writeStartGuardTimer->setObjectName(QStringLiteral("writeStartGuardTimer"));
+    writeStartGuardTimer->setSingleShot(true);
+
+    connect(&curveRtu, &ModbusRtu::registersRead, this, &Sampler::onDistanceRead);
+    connect(&curveRtu, &ModbusRtu::frameReceived, this, &Sampler::onFrameReceived);
+    connect(pollTimer, &QTimer::timeout, this, &Sampler::onPollTick);
+    connect(pollTimeoutTimer, &QTimer::timeout, this, &Sampler::onPollTimeout);
+    connect(ui.spnInterval, qOverload<int>(&QSpinBox::valueChanged), this, &Sampler::onIntervalChanged);
+    connect(writeStartGuardTimer, &QTimer::timeout, this, &Sampler::startPendingWrite);
+}
+
+bool Sampler::isRunning() const
+{
+    return pollTimer->isActive();
+}
+
+bool Sampler::frameTraceMuted() const
+{
+    return isRunning() && !ui.chkShowPollFrames->isChecked();
+}
+
+void Sampler::reportError(const QString &message)
+{
+    log.appendLog(message);
+    log.showStatus(message, true);
+}
+
+void Sampler::onStartButtonClicked()
+{
+    if (isRunning()) {
+        stopSampling();
+        return;
+    }
+    if (batchWriteBusy()) {
+        reportError(text("参数正在写入，请等写完再开始采集"));
+        return;
+    }
+    if (!port.isOpen()) {
+        reportError(text("请先打开串口再开始采集"));
+        return;
+    }
+    curveRtu.setSlaveAddress(quint8(ui.spnSlaveAddr->value()));
+    startSampling();
+}
+
+void Sampler::startTimers()
+{
+    pollTimer->start(ui.spnInterval->value());
+    chart.chartFlushTimer()->start();
+}
+
+// The first request goes out at the first tick, one interval from now.
+void Sampler::startSampling()
+{
+    curveRtu.clearBuffer();
+    chart.clearChartData();
+    pollInFlight = false;
+    pollTimeoutReported = false;
+    samplingPausedForWrite = false;
+    writeWaitingForPoll = false;
+    writeStartGuardTimer->stop();
+    ui.btnCurveStart->setEnabled(true);
+    chart.startFollowing(product.plotWindowSec);
+    startTimers();
+    ui.btnCurveStart->setText(text("停止采集"));
+    const FieldSpec *field = plotFieldSpec(product);
+    log.appendLog(text("开始采集「%1」，间隔 %2 ms")
+                      .arg(field ? field->name : text("实测值"), QString::number(ui.spnInterval->value())));
+    startCsvRecording();
+}
+
+void Sampler::stopSampling()
+{
+    if (isRunning())
+        log.appendLog(text("停止采集"));
+    pollTimer->stop();
+    pollTimeoutTimer->stop();
+    chart.chartFlushTimer()->stop();
+    chart.flushPendingPoints();
+    pollInFlight = false;
+    samplingPausedForWrite = false;
+    writeWaitingForPoll = false;
+    writeStartGuardTimer->stop();
+    ui.btnCurveStart->setEnabled(true);
+    ui.btnCurveStart->setText(text("开始采集"));
+    stopCsvRecording();
+}
+
+// At most one request is outstanding: ticks that fall inside it are dropped.
+void Sampler::onPollTick()
+{
+    if (!port.isOpen()) {
+        stopSampling();
+        return;
+    }
+    if (pollInFlight)
+        return;
+    pollInFlight = true;
+    const FieldSpec *field = plotFieldSpec(product);
+    if (!field) {
+        pollInFlight = false;
+        log.appendLog(text("产品配置没有指定曲线字段（plot.field），无法采集"));
+        stopSampling();
+        return;
+    }
+    const QByteArray request = curveRtu.buildReadHoldingRegisters(field->address, field->words);
+    log.logFrame(true, request);
+    if (port.write(request) < 0) {
+        pollInFlight = false; // the channel has reported it; the next tick tries again
+        return;
+    }
+    pollTimeoutTimer->start(pollTimeoutMs);
+}
+
+// Every master sees every frame: only an answer to our outstanding request
+// (our register, our length) counts.
+void Sampler::onDistanceRead(quint16 startReg, const QList<quint16> &values)
+{
+    const FieldSpec *field = plotFieldSpec(product);
+    if (!pollInFlight || !field || field->address != startReg || values.size() != field->words)
+        return;
+    pollInFlight = false;
+    pollTimeoutTimer->stop();
+    pollTimeoutReported = false;
+
+    const quint32 raw = plotRaw(*field, values);
+    showLiveValue(*field, raw);
+    const QDateTime now = QDateTime::currentDateTime();
+    chart.appendPoint(now.toMSecsSinceEpoch(), plotValue(*field, raw));
+    appendCsvRow(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), raw);
+
+    if (writeWaitingForPoll)
+        startPendingWrite();
+}
+
+void Sampler::showLiveValue(const FieldSpec &field, quint32 raw)
+{
+    const QString value = formatPlotValue(field, raw);
+    ui.labDistance->setText(value);
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (nowMs - lastValueLogMs < valueLogEveryMs)
+        return;
+    lastValueLogMs = nowMs;
+    log.appendLog(QStringLiteral("%1 %2").arg(value, field.displayUnit).trimmed());
+}
+
+void Sampler::onPollTimeout()
+{
+    pollInFlight = false;
+    if (samplingPausedForWrite) {
+        if (writeWaitingForPoll)
+            startPendingWrite();
+        return;
+    }
+    if (pollTimeoutReported)
+        return;
+    log.appendLog(text("曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线"));
+    log.showStatus(text("采样超时：500 ms 内没有收到设备应答"), true);
+    pollTimeoutReported = true;
+}
+
+void Sampler::onFrameReceived(const QByteArray &frame)
+{
+    if (isRunning())
+        log.logFrame(false, frame);
+}
+
+void Sampler::onIntervalChanged(int interval)
+{
+    if (isRunning())
+        pollTimer->setInterval(interval);
+}
+
+void Sampler::pauseSamplingForWrite()
+{
+    if (!isRunning())
+        return;
+    samplingPausedForWrite = true;
+    pollTimer->stop();
+    chart.chartFlushTimer()->stop();
+    chart.flushPendingPoints();
+    pollTimeoutReported = false;
+    ui.btnCurveStart->setEnabled(false);
+    ui.btnCurveStart->setText(text("写入参数中…"));
+    log.appendLog(text("采集已暂停，准备写入参数（写完自动续采）"));
+    log.showStatus(text("采集已暂停，正在写参数（写完自动续采）"), false);
+}
+
+void Sampler::waitForLastPollThenWrite()
+{
+    if (!pollInFlight) {
+        startPendingWrite();
+        return;
+    }
+    writeWaitingForPoll = true;
+    writeStartGuardTimer->start(writeStartGuardMs);
+    ui.labParamHint->setText(text("采集已暂停，等待最后一帧采样应答…"));
+}
+
+// Reached once: whichever of answer, timeout and guard comes first clears the
+// waiting flag and stops the other timers.
+void Sampler::startPendingWrite()
+{
+    writeStartGuardTimer->stop();
+    pollTimeoutTimer->stop();
+    writeWaitingForPoll = false;
+    pollInFlight = false;
+    pollTimeoutReported = false;
+    curveRtu.clearBuffer();
+    emit readyForBatchWrite();
+}
+
+// Continues the same run: the chart keeps its points, the CSV file goes on.
+void Sampler::resumeSamplingAfterWrite()
+{
+    writeStartGuardTimer->stop();
+    writeWaitingForPoll = false;
+    if (!samplingPausedForWrite)
+        return;
+    samplingPausedForWrite = false;
+    ui.btnCurveStart->setEnabled(true);
+    ui.btnCurveStart->setText(text("开始采集"));
+    if (!port.isOpen()) {
+        log.appendLog(text("串口已关闭，本次写入后不恢复采集"));
+        return;
+    }
+    pollInFlight = false;
+    pollTimeoutReported = false;
+    curveRtu.clearBuffer();
+    // The batch may have moved the device to another address.
+    curveRtu.setSlaveAddress(quint8(ui.spnSlaveAddr->value()));
+    startTimers();
+    ui.btnCurveStart->setText(text("停止采集"));
+    log.appendLog(text("采集已恢复"));
+    log.showStatus(text("采集已恢复"), false);
+}
+
+void Sampler::startCsvRecording()
+{
+    stopCsvRecording();
+    QString message;
+    csv.start(logsDir, product.id, plotFieldSpec(product), QDateTime::currentDateTime(), &message);
+    log.appendLog(message);
+}
+
+void Sampler::appendCsvRow(const QString &timeText, quint32 raw)
+{
+    csv.appendRow(timeText, raw, QDateTime::currentMSecsSinceEpoch());
+}
+
+void Sampler::stopCsvRecording()
+{
+    QString message;
+    if (csv.stop(&message))
+        log.appendLog(message);
+}

@@ -1,0 +1,232 @@
+#include "curve/trendchart.h"
+
+#include "curve/chartrange.h"
+#include "curve/chartview.h"
+#include "curve/plotvalue.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <cmath>
+
+using namespace QtCharts;
+
+namespace {
+
+constexpr int flushIntervalMs = 500;
+constexpr double startValueMin = 0.0;
+constexpr double startValueMax = 2.0;
+
+void setTimeRange(QDateTimeAxis *axis, qint64 fromMs, qint64 toMs)
+{
+    axis->setRange(QDateTime::fromMSecsSinceEpoch(fromMs), QDateTime::fromMSecsSinceEpoch(toMs));
+}
+
+QFont boldCopy(const QFont &font, int pointSize)
+{
+    QFont copy = font;
+    copy.setPointSize(pointSize);
+    copy.setWeight(QFont::Bold);
+    return copy;
+}
+
+} // namespace
+
+TrendChart::TrendChart(const ProductConfig &config, QLabel *valueLabel, QLabel *unitLabel,
+                       QWidget *mainWindow)
+    : QObject(mainWindow), product(config), labDistance(valueLabel), labDistanceUnit(unitLabel),
+      window(mainWindow), flushTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("trendChart"));
+    flushTimer->setObjectName(QStringLiteral("chartFlushTimer"));
+}
+
+void TrendChart::setUpChart(QWidget *host)
+{
+    series = new QLineSeries;
+    series->setName(tr("实测值"));
+    chart = new QChart;
+    chart->addSeries(series);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->hide();
+
+    timeAxis = new QDateTimeAxis;
+    timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
+    timeAxis->setTickCount(6);
+    timeAxis->setTitleText(tr("时间"));
+    chart->addAxis(timeAxis, Qt::AlignBottom);
+    series->attachAxis(timeAxis);
+
+    valueAxis = new QValueAxis;
+    valueAxis->setLabelFormat(QStringLiteral("%.3f"));
+    valueAxis->setRange(startValueMin, startValueMax);
+    chart->addAxis(valueAxis, Qt::AlignLeft);
+    series->attachAxis(valueAxis);
+
+    chartView = new ChartView(chart, window);
+    setAntialiasing(chartView, false);
+    auto *layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(chartView);
+
+    connect(chartView, &ChartView::userInteracted, this, &TrendChart::onChartUserInteracted);
+    connect(chartView, &ChartView::autoFollowRequested, this, &TrendChart::onChartAutoFollowRequested);
+    connect(chartView, &ChartView::hoverMoved, this, &TrendChart::showHoverReadout);
+    connect(chartView, &ChartView::hoverLeft, this, &TrendChart::hideHoverReadout);
+
+    updateChartTitles();
+
+    flushTimer->setInterval(flushIntervalMs);
+    connect(flushTimer, &QTimer::timeout, this, &TrendChart::flushPendingPoints);
+
+    labDistance->setFont(boldCopy(labDistance->font(), 28));
+    labDistanceUnit->setFont(boldCopy(labDistanceUnit->font(), 18));
+}
+
+void TrendChart::setAntialiasing(QChartView *view, bool on)
+{
+    view->setRenderHint(QPainter::Antialiasing, on);
+    view->viewport()->update();
+}
+
+void TrendChart::clearChartData()
+{
+    series->clear();
+    pointTimes.clear();
+    pendingPoints.clear();
+}
+
+void TrendChart::appendPoint(qint64 timeMs, double value)
+{
+    pendingPoints.append(QPointF(double(timeMs), value));
+}
+
+void TrendChart::flushPendingPoints()
+{
+    if (pendingPoints.isEmpty())
+        return;
+    // One replace: Qt's append of a list still signals every point and the
+    // chart redoes its geometry each time (10 new points at 900 cost ~10 ms
+    // that way, ~0.5 ms as one replace).
+    QVector<QPointF> points = series->pointsVector();
+    points.reserve(points.size() + pendingPoints.size());
+    for (const QPointF &point : qAsConst(pendingPoints)) {
+        points.append(point);
+        pointTimes.append(qint64(point.x()));
+    }
+    const qint64 lastMs = pointTimes.last();
+    pendingPoints.clear();
+
+    const int excess = chartrange::excessPoints(pointTimes.size());
+    points.remove(0, excess);
+    pointTimes.remove(0, excess);
+    series->replace(points);
+    if (autoFollow && lastMs > 0)
+        followLatest(lastMs);
+}
+
+void TrendChart::followLatest(qint64 lastMs)
+{
+    const chartrange::TimeRange span = chartrange::followTimeRange(lastMs);
+    setTimeRange(timeAxis, span.from, span.to);
+
+    const QVector<QPointF> points = series->pointsVector();
+    QVector<double> values;
+    values.reserve(points.size());
+    for (const QPointF &point : points)
+        values.append(point.y());
+    if (const auto range = chartrange::followValueRange(pointTimes, values, lastMs))
+        valueAxis->setRange(range->lo, range->hi);
+}
+
+void TrendChart::startFollowing(int windowSec)
+{
+    autoFollow = true;
+    updateChartTitles();
+    chart->zoomReset();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    setTimeRange(timeAxis, now - qint64(windowSec) * 1000, now);
+    valueAxis->setRange(startValueMin, startValueMax);
+}
+
+void TrendChart::updateChartTitles()
+{
+    const FieldSpec *field = plotFieldSpec(product);
+    const QString name = field ? field->name : tr("实测值");
+    const QString unit = field ? field->displayUnit : QString();
+    const QString suffix = autoFollow ? QString() : tr(" —— 手动查看中，双击图表恢复自动跟随");
+
+    chart->setTitle(unit.isEmpty() ? QStringLiteral("%1%2").arg(name, suffix)
+                                   : QStringLiteral("%1 (%2)%3").arg(name, unit, suffix));
+    valueAxis->setTitleText(unit.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, unit));
+    const int decimals = field ? qBound(0, field->decimals, 6) : 0;
+    valueAxis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+    labDistanceUnit->setText(unit);
+}
+
+void TrendChart::onChartUserInteracted()
+{
+    if (!autoFollow)
+        return;
+    autoFollow = false;
+    updateChartTitles();
+}
+
+void TrendChart::onChartAutoFollowRequested()
+{
+    autoFollow = true;
+    updateChartTitles();
+    if (!pointTimes.isEmpty())
+        followLatest(pointTimes.last());
+}
+
+int TrendChart::nearestPointIndex(double timeMs) const
+{
+    int best = 0;
+    double bestDistance = std::abs(series->at(0).x() - timeMs);
+    for (int i = 1; i < series->count(); ++i) {
+        const double distance = std::abs(series->at(i).x() - timeMs);
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+QString TrendChart::hoverText(QPoint viewPos) const
+{
+    if (series->count() == 0 || !chart->plotArea().contains(viewPos))
+        return QString();
+    const double timeMs = chart->mapToValue(viewPos, series).x();
+    const QPointF point = series->at(nearestPointIndex(timeMs));
+
+    const QString time =
+        QDateTime::fromMSecsSinceEpoch(qint64(point.x())).toString(QStringLiteral("HH:mm:ss.zzz"));
+    const FieldSpec *field = plotFieldSpec(product);
+    const QString value =
+        field ? QString::number(point.y(), 'f', field->decimals) : QString::number(point.y(), 'g', 6);
+    const QString unit = field ? field->displayUnit : QString();
+    return QStringLiteral("%1    %2 %3").arg(time, value, unit);
+}
+
+void TrendChart::showHoverReadout(QPoint viewPos)
+{
+    const QString text = hoverText(viewPos);
+    if (text.isEmpty()) {
+        hideHoverReadout();
+        return;
+    }
+    QToolTip::showText(chartView->viewport()->mapToGlobal(viewPos), text, chartView);
+}
+
+void TrendChart::hideHoverReadout()
+{
+    QToolTip::hideText();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QVector>
+
+class ChartView;
+class ProductConfig;
+class QLabel;
+class QTimer;
+class QWidget;
+
+namespace QtCharts {
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+} // namespace QtCharts
+
+// The trend chart of the live curve: samples wait in a pending list and are
+// moved into the chart twice a second, the newest 900 stay. While following,
+// each move scrolls to the last 30 s and fits the value axis; a wheel turn or
+// a drag switches to manual viewing, a left double-click back.
+class TrendChart : public QObject
+{
+    Q_OBJECT
+public:
+    // The titles and the hover read-out follow the product's plot field;
+    // unitLabel shows its unit. The set-up gives both labels their large fonts.
+    TrendChart(const ProductConfig &config, QLabel *valueLabel, QLabel *unitLabel, QWidget *mainWindow);
+
+    // Builds the chart and its view inside host (once, at construction of the window).
+    void setUpChart(QWidget *host);
+
+    void clearChartData();
+    void updateChartTitles();
+    // Moves the pending samples into the chart; nothing when there are none.
+    void flushPendingPoints();
+    static void setAntialiasing(QtCharts::QChartView *view, bool on);
+
+    // A new sample, drawn at the next flush.
+    void appendPoint(qint64 timeMs, double value);
+    // A fresh run: follow again, and show the product's start-up window with the range 0 … 2.
+    void startFollowing(int windowSec);
+    bool isFollowing() const { return autoFollow; }
+
+    // Started and stopped together with sampling.
+    QTimer *chartFlushTimer() const { return flushTimer; }
+    ChartView *view() const { return chartView; }
+
+    // "HH:mm:ss.zzz    value unit" of the sample nearest in time to the view
+    // position; empty over an empty chart or outside the plot area.
+    QString hoverText(QPoint viewPos) const;
+
+private:
+    // Both axes to the data of the last 30 s ending at lastMs.
+    void followLatest(qint64 lastMs);
+    void onChartUserInteracted();
+    void onChartAutoFollowRequested();
+    void showHoverReadout(QPoint viewPos);
+    void hideHoverReadout();
+    int nearestPointIndex(double timeMs) const;
+
+    const ProductConfig &product;
+    QLabel *labDistance;
+    QLabel *labDistanceUnit;
+    QWidget *window;
+    QTimer *flushTimer;
+
+    QtCharts::QChart *chart = nullptr;
+    ChartView *chartView = nullptr;
+    QtCharts::QLineSeries *series = nullptr;
+    QtCharts::QDateTimeAxis *timeAxis = nullptr;
+    QtCharts::QValueAxis *valueAxis = nullptr;
+
+    QVector<qint64> pointTimes;
+    QList<QPointF> pendingPoints;
+    bool autoFollow = true;
+};
