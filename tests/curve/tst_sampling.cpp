@@ -40,7 +40,8 @@ Sampler *sampler(const MainWindow &window)
 // For driving the hand-over by hand: no batch starts when the way is clear.
 void detachBatchWrite(const MainWindow &window)
 {
-    QObject::disconnect(sampler(window), &Sampler::readyForBatchWrite, window.findChild<BatchWriter *>(), nullptr);
+    QObject::disconnect(sampler(window), &Sampler::readyForBatchWrite, window.findChild<BatchWriter *>(),
+                        nullptr);
 }
 
 int chartPoints(const MainWindow &window)

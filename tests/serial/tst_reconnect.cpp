@@ -30,6 +30,21 @@ private:
         return -1;
     }
 
+    static QStringList eventsStartingWith(const MainWindow &window, const QString &prefix)
+    {
+        return eventTexts(window).filter(
+            QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
+    }
+
+    static void editDelay(const MainWindow &window, const QString &text)
+    {
+        auto *table = widget<QTableWidget>(window, "tblParams");
+        for (QTableWidgetItem *item : table->findItems(QStringLiteral("输出延时"), Qt::MatchExactly)) {
+            if (item->column() == 0)
+                table->item(item->row(), 1)->setText(text);
+        }
+    }
+
 private slots:
     void initTestCase() { appidentity::applyToApplication(); }
     void init() { QFile::remove(QSettings().fileName()); }
@@ -82,6 +97,88 @@ private slots:
                  QStringLiteral("已连接 %1 @ 115200 · 设备离线（查 A/B 线、地址、波特率）").arg(link));
         // About 5 s passed; a frozen event loop would have counted far fewer beats.
         QVERIFY2(heartbeats > 30, qPrintable(QString::number(heartbeats)));
+    }
+
+    // Sampling stops with the port and starts afresh, in a new recording,
+    // after the reconnection.
+    void unplugWhileSamplingRestartsItAfterReplug()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        const QString link = sim.linkPath();
+        openPort(window, link);
+        click(window, "btnCurveStart");
+        QVERIFY(!sim.waitForLine(QStringLiteral("tx 01 03 04 "), 1000).isNull());
+        const QString firstCsv = eventsStartingWith(window, QStringLiteral("开始记录 CSV：")).value(0);
+        const int before = eventTexts(window).size();
+
+        QVERIFY(sim.send(QStringLiteral("unplug")));
+        QTRY_COMPARE(widget<QPushButton>(window, "btnOpen")->text(), QStringLiteral("打开串口"));
+        const QStringList dropped = eventTexts(window).mid(before);
+        QCOMPARE(dropped.value(0), QStringLiteral("串口已关闭"));
+        QCOMPARE(dropped.value(1), QStringLiteral("停止采集"));
+        QVERIFY2(dropped.value(2).startsWith(QStringLiteral("CSV 已保存（")), qPrintable(dropped.join('|')));
+        QCOMPARE(dropped.value(3),
+                 QStringLiteral("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(link));
+        QVERIFY2(dropped.value(4).startsWith(QStringLiteral("串口异常断开：")),
+                 qPrintable(dropped.join('|')));
+        QCOMPARE(widget<QPushButton>(window, "btnCurveStart")->text(), QStringLiteral("开始采集"));
+
+        QVERIFY(sim.send(QStringLiteral("replug")));
+        const QString reconnected = QStringLiteral("已自动重连 %1（115200 8N1）").arg(link);
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, reconnected), 3000);
+        const QStringList texts = eventTexts(window);
+        const int at = texts.indexOf(reconnected);
+        QCOMPARE(texts.value(at + 1), QStringLiteral("开始采集「实测距离」，间隔 200 ms"));
+        const QStringList recordings = eventsStartingWith(window, QStringLiteral("开始记录 CSV："));
+        QCOMPARE(recordings.size(), 2);
+        QVERIFY(recordings.last() != firstCsv);
+        QCOMPARE(widget<QPushButton>(window, "btnCurveStart")->text(), QStringLiteral("停止采集"));
+        QVERIFY(!sim.waitForLine(QStringLiteral("tx 01 03 04 "), 1000).isNull());
+    }
+
+    // A batch that had paused the curve is aborted with the port; the curve
+    // counts as running and starts again after the reconnection.
+    void unplugDuringABatchWhileSampling()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        const QString link = sim.linkPath();
+        openPort(window, link);
+        click(window, "btnCurveStart");
+        QVERIFY(!sim.waitForLine(QStringLiteral("tx 01 03 04 "), 1000).isNull());
+        QVERIFY(sim.send(QStringLiteral("silent on")));
+        editDelay(window, QStringLiteral("20"));
+        click(window, "btnWriteParam");
+        QVERIFY(!sim.waitForLine(QStringLiteral("rx 01 06 00 18 00 14 "), 2000).isNull());
+        const int before = eventTexts(window).size();
+
+        QVERIFY(sim.send(QStringLiteral("unplug")));
+        QTRY_COMPARE(widget<QPushButton>(window, "btnOpen")->text(), QStringLiteral("打开串口"));
+        const QStringList dropped = eventTexts(window).mid(before);
+        QCOMPARE(dropped.value(0), QStringLiteral("串口已关闭"));
+        QVERIFY2(dropped.value(1).startsWith(QStringLiteral("CSV 已保存（")), qPrintable(dropped.join('|')));
+        QCOMPARE(dropped.value(2), QStringLiteral("串口已关闭，未完成的参数写入已中止"));
+        QCOMPARE(dropped.value(3),
+                 QStringLiteral("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(link));
+        QVERIFY2(dropped.value(4).startsWith(QStringLiteral("串口异常断开：")),
+                 qPrintable(dropped.join('|')));
+        QCOMPARE(widget<QLabel>(window, "labParamHint")->text(),
+                 QStringLiteral("正在写入 1/1：「输出延时」等待设备确认…"));
+
+        QVERIFY(sim.send(QStringLiteral("silent off")));
+        QVERIFY(sim.send(QStringLiteral("replug")));
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("已自动重连 %1（115200 8N1）").arg(link)),
+                                 3000);
+        QTRY_COMPARE(widget<QPushButton>(window, "btnCurveStart")->text(), QStringLiteral("停止采集"));
+        QCOMPARE(eventsStartingWith(window, QStringLiteral("开始记录 CSV：")).size(), 2);
+        // The aborted batch neither ends with a summary nor resumes anything later.
+        QTest::qWait(1200);
+        QCOMPARE(eventsStartingWith(window, QStringLiteral("批量写入结束")), QStringList());
+        QVERIFY(!logHas(window, QStringLiteral("采集已恢复")));
+        QVERIFY(widget<QPushButton>(window, "btnCurveStart")->isEnabled());
     }
 };
 
