@@ -5,7 +5,6 @@
 #include "curve/sampler.h"
 #include "params/batchwriter.h"
 #include "params/baudswitch.h"
-#include "params/paramtable.h"
 #include "ui_mainwindow.h"
 
 void MainWindow::setUpBaudSwitch()
@@ -17,9 +16,6 @@ void MainWindow::setUpBatchWrite()
 {
     batchWriter = new BatchWriter(port, paramRtu, paramTable, ui->tblParams, ui->labParamHint,
                                   ui->spnSlaveAddr, messageLog, baudSwitch, this);
-    batchWriter->setRowValidator([this](int row, qint32 *raw, QString *error) {
-        return paramTable->validateAndEncode(row, raw, error);
-    });
     BatchWriter::SamplingHandOver handOver;
     handOver.pauseSamplingForWrite = [this] { sampler->pauseSamplingForWrite(); };
     handOver.waitForLastPollThenWrite = [this] { sampler->waitForLastPollThenWrite(); };

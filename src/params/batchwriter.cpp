@@ -36,11 +36,6 @@ void BatchWriter::setSamplingHandOver(SamplingHandOver handOver)
     sampling = std::move(handOver);
 }
 
-void BatchWriter::setRowValidator(RowValidator validator)
-{
-    validateAndEncode = std::move(validator);
-}
-
 BatchWriter::BatchState BatchWriter::state() const
 {
     if (sampling.writeWaitingForPoll())
@@ -144,7 +139,7 @@ bool BatchWriter::validateRows(const QList<int> &rows, QList<QPair<int, qint32>>
     for (int row : rows) {
         qint32 raw = 0;
         QString error;
-        if (!validateAndEncode(row, &raw, &error)) {
+        if (!paramTable->validateAndEncode(row, &raw, &error)) {
             cancelBatch(row, error);
             return false;
         }
@@ -270,10 +265,11 @@ void BatchWriter::stepMismatched(const FieldSpec &field, const QString &shown)
 
 void BatchWriter::onWriteTimeout()
 {
-    if (writeIndex < 0)
+    const BatchState waiting = state();
+    if (waiting != BatchState::AwaitingConfirmation && waiting != BatchState::AwaitingReadBack)
         return;
     const FieldSpec &field = stepField();
-    if (readBackPending && field.id == baudId)
+    if (waiting == BatchState::AwaitingReadBack && field.id == baudId)
         baudTakenWithoutReadBack();
     else
         stepTimedOut(field);

@@ -36,8 +36,6 @@ class BatchWriter : public QObject
 public:
     static constexpr int stepTimeoutMs = 1000;
 
-    enum class BatchState { Idle, WaitingForPoll, AwaitingConfirmation, AwaitingReadBack };
-
     // The sampling side of the hand-over, owned by the curve.
     struct SamplingHandOver
     {
@@ -48,17 +46,12 @@ public:
         std::function<bool()> writeWaitingForPoll;
     };
 
-    // Checks a row's cell text and gives the raw value to write, or the message.
-    using RowValidator = std::function<bool(int row, qint32 *raw, QString *error)>;
-
     BatchWriter(SerialPort &port, ModbusRtu &paramRtu, ParamTable *paramTable, QTableWidget *tblParams,
                 QLabel *labParamHint, QSpinBox *spnSlaveAddr, MessageLog *log, BaudSwitch *baudSwitch,
                 QObject *parent);
 
     void setSamplingHandOver(SamplingHandOver handOver);
-    void setRowValidator(RowValidator validator);
 
-    BatchState state() const;
     bool batchWriteBusy() const;
     // A read answer belongs to the batch while one of its steps is in flight.
     bool stepInFlight() const { return writeIndex >= 0; }
@@ -72,6 +65,9 @@ public:
     void forgetQueuedWrites() { writeQueue.clear(); }
 
 private:
+    enum class BatchState { Idle, WaitingForPoll, AwaitingConfirmation, AwaitingReadBack };
+    BatchState state() const;
+
     void onWriteTimeout();
 
     void refuse(const QString &message);
@@ -99,7 +95,6 @@ private:
     MessageLog *log;
     BaudSwitch *baudSwitch;
     SamplingHandOver sampling;
-    RowValidator validateAndEncode;
 
     QList<QPair<int, qint32>> writeQueue;
     int writeTotal = 0;

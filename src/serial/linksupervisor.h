@@ -59,7 +59,6 @@ public:
     // Online check, from each open to the next close.
     void watchOpenedPort();
     void stopWatching();
-    bool isDeviceOnline() const { return deviceOnline; }
 
     void sendBaudVerifyProbe();
     void setOnlineProbeEnabled(bool enabled);
