@@ -8,6 +8,7 @@
 #include "product/productconfig.h"
 #include "serial/serialport.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -15,6 +16,11 @@
 #include <utility>
 
 namespace {
+// Shown by the window, so translated in its context.
+QString text(const char *source)
+{
+    return QCoreApplication::translate("MainWindow", source);
+}
 const QString slaveAddrId = QStringLiteral("slave_addr");
 const QString baudId = QStringLiteral("baud");
 } // namespace
@@ -70,11 +76,11 @@ void BatchWriter::refuse(const QString &message)
 void BatchWriter::onBtnWriteParamClicked()
 {
     if (!port.isOpen()) {
-        refuse(tr("串口未打开，无法写入"));
+        refuse(text("串口未打开，无法写入"));
         return;
     }
     if (batchWriteBusy()) {
-        refuse(tr("上一批参数还在写入，请等写完再点"));
+        refuse(text("上一批参数还在写入，请等写完再点"));
         return;
     }
     sampling.pauseSamplingForWrite();
@@ -119,7 +125,7 @@ void BatchWriter::startBatchWrite()
 {
     const QList<int> rows = rowsInWriteOrder();
     if (rows.isEmpty()) {
-        setHint(tr("没有要写入的修改，双击「值」列改完再点「写入参数」"));
+        setHint(text("没有要写入的修改，双击「值」列改完再点「写入参数」"));
         sampling.resumeSamplingAfterWrite();
         return;
     }
@@ -152,7 +158,7 @@ void BatchWriter::cancelBatch(int row, const QString &error)
 {
     tblParams->setCurrentCell(row, ParamTable::valueColumn);
     setHint(error);
-    log->appendLog(tr("写入已取消：%1").arg(error));
+    log->appendLog(text("写入已取消：%1").arg(error));
     sampling.resumeSamplingAfterWrite();
 }
 
@@ -180,7 +186,7 @@ void BatchWriter::writeNextQueued()
     }
     writeIndex = row;
     writeExpected = raw;
-    setHint(tr("正在写入 %1/%2：「%3」等待设备确认…")
+    setHint(text("正在写入 %1/%2：「%3」等待设备确认…")
                 .arg(writeTotal - writeQueue.size())
                 .arg(writeTotal)
                 .arg(field.name));
@@ -190,7 +196,7 @@ void BatchWriter::writeNextQueued()
 // The dropped writes count neither as successes nor as failures.
 void BatchWriter::dropRestAfterSendFailure()
 {
-    log->appendLog(tr("串口发送失败，剩余 %1 个参数已放弃").arg(writeQueue.size()));
+    log->appendLog(text("串口发送失败，剩余 %1 个参数已放弃").arg(writeQueue.size()));
     writeQueue.clear();
     endBatch();
 }
@@ -210,7 +216,7 @@ void BatchWriter::onWriteConfirmed(quint16, quint16)
 void BatchWriter::sendReadBack()
 {
     const FieldSpec &field = stepField();
-    setHint(tr("设备已确认，正在回读校验「%1」…").arg(field.name));
+    setHint(text("设备已确认，正在回读校验「%1」…").arg(field.name));
     const QByteArray request = paramRtu.buildReadHoldingRegisters(field.address, field.words);
     log->logFrame(true, request);
     readBackPending = true;
@@ -243,13 +249,13 @@ void BatchWriter::stepSucceeded(const FieldSpec &field, const QString &shown)
 {
     paramTable->clearRowModified(writeIndex);
     ++writeOkCount;
-    setHint(tr("写入成功：%1 = %2").arg(field.name, shown));
+    setHint(text("写入成功：%1 = %2").arg(field.name, shown));
     if (field.id == slaveAddrId) {
         spnSlaveAddr->setValue(writeExpected);
-        log->appendLog(tr("提示：从机地址已改为 %1，后续请求将使用新地址").arg(writeExpected));
+        log->appendLog(text("提示：从机地址已改为 %1，后续请求将使用新地址").arg(writeExpected));
     } else if (field.id == baudId) {
         pendingBaud = writeExpected;
-        log->appendLog(tr("波特率已写入 %1，本批写完后自动切换到新速率").arg(writeExpected));
+        log->appendLog(text("波特率已写入 %1，本批写完后自动切换到新速率").arg(writeExpected));
     }
 }
 
@@ -258,9 +264,9 @@ void BatchWriter::stepSucceeded(const FieldSpec &field, const QString &shown)
 void BatchWriter::stepMismatched(const FieldSpec &field, const QString &shown)
 {
     ++writeFailCount;
-    const QString text = tr("「%1」回读不一致（设备实际 %2）").arg(field.name, shown);
-    setHint(text);
-    log->appendLog(text);
+    const QString mismatch = text("「%1」回读不一致（设备实际 %2）").arg(field.name, shown);
+    setHint(mismatch);
+    log->appendLog(mismatch);
 }
 
 void BatchWriter::onWriteTimeout()
@@ -283,16 +289,17 @@ void BatchWriter::baudTakenWithoutReadBack()
     readBackPending = false;
     ++writeOkCount;
     pendingBaud = writeExpected;
-    log->appendLog(tr("波特率已写入 %1（回读无响应，设备应已切到新速率），准备自动切换").arg(writeExpected));
-    setHint(tr("波特率已写入 %1，正在切换串口速率…").arg(writeExpected));
+    log->appendLog(
+        text("波特率已写入 %1（回读无响应，设备应已切到新速率），准备自动切换").arg(writeExpected));
+    setHint(text("波特率已写入 %1，正在切换串口速率…").arg(writeExpected));
 }
 
 void BatchWriter::stepTimedOut(const FieldSpec &field)
 {
     readBackPending = false;
     ++writeFailCount;
-    log->appendLog(tr("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.name));
-    setHint(tr("「%1」写入超时").arg(field.name));
+    log->appendLog(text("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.name));
+    setHint(text("「%1」写入超时").arg(field.name));
 }
 
 void BatchWriter::endStep()
@@ -306,9 +313,10 @@ void BatchWriter::endStep()
 void BatchWriter::endBatch()
 {
     writeIndex = -1;
-    const QString text = tr("批量写入结束：成功 %1 个，失败 %2 个").arg(writeOkCount).arg(writeFailCount);
-    setHint(text);
-    log->appendLog(text);
+    const QString summary =
+        text("批量写入结束：成功 %1 个，失败 %2 个").arg(writeOkCount).arg(writeFailCount);
+    setHint(summary);
+    log->appendLog(summary);
     if (pendingBaud > 0)
         baudSwitch->applyNewBaud(std::exchange(pendingBaud, 0));
     else
@@ -326,5 +334,5 @@ void BatchWriter::abortBatchWrite()
     readBackPending = false;
     writeIndex = -1;
     writeQueue.clear();
-    log->appendLog(tr("串口已关闭，未完成的参数写入已中止"));
+    log->appendLog(text("串口已关闭，未完成的参数写入已中止"));
 }

@@ -4,7 +4,16 @@
 #include "serial/serialport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QTimer>
+
+namespace {
+// Shown by the window, so translated in its context.
+QString text(const char *source)
+{
+    return QCoreApplication::translate("MainWindow", source);
+}
+} // namespace
 
 BaudSwitch::BaudSwitch(SerialPort &serialPort, QComboBox *baudBox, int &baud, bool &closingByUser,
                        MessageLog *messageLog, QObject *parent)
@@ -49,13 +58,13 @@ void BaudSwitch::applyNewBaud(int baud)
     currentBaud = baud;
     baudVerifyPending = true;
     if (port.isOpen()) {
-        log->appendLog(tr("正在按新波特率 %1 "
-                          "重新打开串口…（若设备要断电重启才生效，请把顶部波特率改回旧值再点「打开串口」）")
+        log->appendLog(text("正在按新波特率 %1 "
+                            "重新打开串口…（若设备要断电重启才生效，请把顶部波特率改回旧值再点「打开串口」）")
                            .arg(baud));
         reopenPort();
         return;
     }
-    log->appendLog(tr("波特率已记为 %1，下次打开串口生效").arg(baud));
+    log->appendLog(text("波特率已记为 %1，下次打开串口生效").arg(baud));
     baudVerifyPending = false;
     if (resumeSamplingAfterWrite)
         resumeSamplingAfterWrite();
@@ -81,8 +90,8 @@ void BaudSwitch::verificationSucceeded()
 {
     baudVerifyPending = false;
     baudVerifyTimer->stop();
-    log->appendLog(tr("新波特率 %1 通信正常").arg(currentBaud));
-    log->showStatus(tr("波特率已切换到 %1，通信正常").arg(currentBaud), false);
+    log->appendLog(text("新波特率 %1 通信正常").arg(currentBaud));
+    log->showStatus(text("波特率已切换到 %1，通信正常").arg(currentBaud), false);
 }
 
 // The device's stored rate is not written back; only the port returns.
@@ -96,8 +105,8 @@ void BaudSwitch::baudFallback()
     selectBaudItem(oldBaud);
     currentBaud = oldBaud;
     log->appendLog(
-        tr("新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）").arg(newBaud).arg(oldBaud));
-    log->showStatus(tr("新波特率 %1 无应答，已回退到 %2").arg(newBaud).arg(oldBaud), true);
+        text("新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）").arg(newBaud).arg(oldBaud));
+    log->showStatus(text("新波特率 %1 无应答，已回退到 %2").arg(newBaud).arg(oldBaud), true);
     if (port.isOpen())
         reopenPort();
 }
