@@ -50,17 +50,6 @@ int chartPoints(const MainWindow &window)
         ->count();
 }
 
-// The event texts that start with prefix, in order.
-QStringList eventsStartingWith(const MainWindow &window, const QString &prefix)
-{
-    QStringList found;
-    for (const QString &text : eventTexts(window)) {
-        if (text.startsWith(prefix))
-            found << text;
-    }
-    return found;
-}
-
 QString csvPathOf(const MainWindow &window)
 {
     const QStringList started = eventsStartingWith(window, QStringLiteral("开始记录 CSV："));

@@ -11,15 +11,6 @@ class TestBaudSwitch : public QObject
     Q_OBJECT
 
 private:
-    static void editBaud(const MainWindow &window, const QString &text)
-    {
-        auto *table = widget<QTableWidget>(window, "tblParams");
-        for (QTableWidgetItem *item : table->findItems(QStringLiteral("波特率"), Qt::MatchExactly)) {
-            if (item->column() == 0)
-                table->item(item->row(), 1)->setText(text);
-        }
-    }
-
     static QStringList textsFrom(const MainWindow &window, const QString &first)
     {
         const QStringList texts = eventTexts(window);
@@ -37,7 +28,7 @@ private slots:
         MainWindow window;
         const QString link = sim.linkPath();
         openPort(window, link);
-        editBaud(window, QStringLiteral("9600"));
+        setValueText(window, QStringLiteral("波特率"), QStringLiteral("9600"));
         click(window, "btnWriteParam");
 
         const QString verified = QStringLiteral("新波特率 9600 通信正常");
@@ -73,7 +64,7 @@ private slots:
         MainWindow window;
         const QString link = sim.linkPath();
         openPort(window, link);
-        editBaud(window, QStringLiteral("9600"));
+        setValueText(window, QStringLiteral("波特率"), QStringLiteral("9600"));
         click(window, "btnWriteParam");
 
         const QString reopened = QStringLiteral("已自动重连 %1（9600 8N1）").arg(link);

@@ -22,21 +22,6 @@ private:
         return found;
     }
 
-    static QStringList eventsStartingWith(const MainWindow &window, const QString &prefix)
-    {
-        return eventTexts(window).filter(
-            QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
-    }
-
-    static void editDelay(const MainWindow &window, const QString &text)
-    {
-        auto *table = widget<QTableWidget>(window, "tblParams");
-        for (QTableWidgetItem *item : table->findItems(QStringLiteral("输出延时"), Qt::MatchExactly)) {
-            if (item->column() == 0)
-                table->item(item->row(), 1)->setText(text);
-        }
-    }
-
     static const QString pollRequest;
 
 private slots:
@@ -60,7 +45,7 @@ private slots:
         QVERIFY(sim.send(QStringLiteral("late 150")));
         const QString lastPoll = sim.waitForLine(QStringLiteral("rx "), 1000);
         QCOMPARE(lastPoll, QStringLiteral("rx ") + pollRequest);
-        editDelay(window, QStringLiteral("20"));
+        setValueText(window, QStringLiteral("输出延时"), QStringLiteral("20"));
         click(window, "btnWriteParam");
         QCOMPARE(widget<QLabel>(window, "labParamHint")->text(),
                  QStringLiteral("采集已暂停，等待最后一帧采样应答…"));

@@ -10,17 +10,6 @@ class TestLinkSupervision : public QObject
     Q_OBJECT
 
 private:
-    static QLabel *connectionLabel(const MainWindow &window)
-    {
-        // The only status-bar label that is not the status line itself.
-        for (QLabel *label : window.statusBar()->findChildren<QLabel *>()) {
-            if (label->objectName() != QLatin1String("labStatus"))
-                return label;
-        }
-        qFatal("no connection label");
-        return nullptr;
-    }
-
     static QAction *onlineProbeOption(const MainWindow &window)
     {
         for (QAction *action : window.findChildren<QAction *>()) {

@@ -11,16 +11,6 @@ class TestReconnect : public QObject
     Q_OBJECT
 
 private:
-    static QLabel *connectionLabel(const MainWindow &window)
-    {
-        for (QLabel *label : window.statusBar()->findChildren<QLabel *>()) {
-            if (label->objectName() != QLatin1String("labStatus"))
-                return label;
-        }
-        qFatal("no connection label");
-        return nullptr;
-    }
-
     static int indexOf(const QStringList &texts, const QString &prefix, int from = 0)
     {
         for (int i = from; i < texts.size(); ++i) {
@@ -28,21 +18,6 @@ private:
                 return i;
         }
         return -1;
-    }
-
-    static QStringList eventsStartingWith(const MainWindow &window, const QString &prefix)
-    {
-        return eventTexts(window).filter(
-            QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
-    }
-
-    static void editDelay(const MainWindow &window, const QString &text)
-    {
-        auto *table = widget<QTableWidget>(window, "tblParams");
-        for (QTableWidgetItem *item : table->findItems(QStringLiteral("输出延时"), Qt::MatchExactly)) {
-            if (item->column() == 0)
-                table->item(item->row(), 1)->setText(text);
-        }
     }
 
 private slots:
@@ -150,7 +125,7 @@ private slots:
         click(window, "btnCurveStart");
         QVERIFY(!sim.waitForLine(QStringLiteral("tx 01 03 04 "), 1000).isNull());
         QVERIFY(sim.send(QStringLiteral("silent on")));
-        editDelay(window, QStringLiteral("20"));
+        setValueText(window, QStringLiteral("输出延时"), QStringLiteral("20"));
         click(window, "btnWriteParam");
         QVERIFY(!sim.waitForLine(QStringLiteral("rx 01 06 00 18 00 14 "), 2000).isNull());
         const int before = eventTexts(window).size();

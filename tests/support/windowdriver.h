@@ -44,7 +44,10 @@ inline QStringList events(const MainWindow &window, const QString &text)
     return found;
 }
 
-inline bool logHas(const MainWindow &window, const QString &text) { return !events(window, text).isEmpty(); }
+inline bool logHas(const MainWindow &window, const QString &text)
+{
+    return !events(window, text).isEmpty();
+}
 
 // Event texts in arrival order, without their time stamps; frame lines are left out.
 inline QStringList eventTexts(const MainWindow &window)
@@ -56,6 +59,34 @@ inline QStringList eventTexts(const MainWindow &window)
             texts << line.mid(end + 2);
     }
     return texts;
+}
+
+// Event texts that begin with this prefix, in arrival order.
+inline QStringList eventsStartingWith(const MainWindow &window, const QString &prefix)
+{
+    return eventTexts(window).filter(
+        QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
+}
+
+// The permanent status-bar label: the only one that is not the status line.
+inline QLabel *connectionLabel(const MainWindow &window)
+{
+    for (QLabel *label : window.statusBar()->findChildren<QLabel *>()) {
+        if (label->objectName() != QLatin1String("labStatus"))
+            return label;
+    }
+    qFatal("no connection label");
+    return nullptr;
+}
+
+// Puts text into the value cell of the named parameter, as a committed edit.
+inline void setValueText(const MainWindow &window, const QString &parameter, const QString &text)
+{
+    auto *table = widget<QTableWidget>(window, "tblParams");
+    for (QTableWidgetItem *item : table->findItems(parameter, Qt::MatchExactly)) {
+        if (item->column() == 0)
+            table->item(item->row(), 1)->setText(text);
+    }
 }
 
 } // namespace windowdriver
