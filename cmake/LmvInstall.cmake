@@ -14,6 +14,11 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/resources/products/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/lmv/products
   FILES_MATCHING PATTERN "*.json")
 
+# The rest is the Linux desktop integration and the Debian package.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
 set(LMV_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 install(FILES ${LMV_PACKAGING}/com.korvu.lmv.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${LMV_PACKAGING}/com.korvu.lmv.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
