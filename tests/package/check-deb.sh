@@ -54,6 +54,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 inotifywait -m -r -e open,create --format '%w%f %e' "$root" >"$work/events" 2>"$work/watch.log" &
 pids+=($!)
 for _ in $(seq 100); do grep -q 'Watches established' "$work/watch.log" && break; sleep 0.05; done
+grep -q 'Watches established' "$work/watch.log" || fail "inotifywait: $(cat "$work/watch.log")"
 
 "$root/usr/bin/lmv" >"$work/lmv.log" 2>&1 &
 lmv=$!
