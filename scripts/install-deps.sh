@@ -10,6 +10,9 @@ packages=(
   fonts-noto-cjk xvfb xauth
 )
 
+# Making the .deb (dpkg-shlibdeps needs file) and checking it.
+packages+=(dpkg-dev file desktop-file-utils appstream inotify-tools)
+
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

@@ -24,8 +24,11 @@ QStringList jsonFilesIn(const QString &folderPath)
 
 QStringList findProductFiles(const QString &executableDir)
 {
+    // Beside the executable first, so a local folder overrides the packaged products of an
+    // installed program (<prefix>/bin/lmv finds <prefix>/share/lmv/products).
     const QDir base(executableDir);
-    for (const QString &candidate : {QStringLiteral("products"), QStringLiteral("../../products")}) {
+    for (const QString &candidate : {QStringLiteral("products"), QStringLiteral("../../products"),
+                                     QStringLiteral("../share/lmv/products")}) {
         const QStringList files = jsonFilesIn(base.absoluteFilePath(candidate));
         if (!files.isEmpty())
             return files;

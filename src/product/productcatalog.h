@@ -9,7 +9,8 @@ namespace productcatalog {
 
 // The "*.json" files of <executableDir>/products in name order, as absolute paths; when
 // that folder is missing or holds none, those of <executableDir>/../../products (a build
-// tree run from its bin folder). Empty when neither has any.
+// tree run from its bin folder), then those of <executableDir>/../share/lmv/products (an
+// installed program). Empty when none has any.
 QStringList findProductFiles(const QString &executableDir);
 
 // The file name without its last extension: "my.product.json" gives "my.product". Text of

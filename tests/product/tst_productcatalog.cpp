@@ -24,6 +24,16 @@ private slots:
             << QStringList{"x/y/products/x.json", "products/y.json"} << QStringList{"x/y/products/x.json"};
         QTest::newRow("folder without json passes on")
             << QStringList{"x/y/products/readme.txt", "products/y.json"} << QStringList{"products/y.json"};
+        QTest::newRow("installed share folder")
+            << QStringList{"x/share/lmv/products/lmv.json"} << QStringList{"x/share/lmv/products/lmv.json"};
+        QTest::newRow("beside the executable wins over the share folder")
+            << QStringList{"x/y/products/x.json", "x/share/lmv/products/lmv.json"}
+            << QStringList{"x/y/products/x.json"};
+        QTest::newRow("two levels up wins over the share folder")
+            << QStringList{"products/y.json", "x/share/lmv/products/lmv.json"}
+            << QStringList{"products/y.json"};
+        QTest::newRow("share folder without json finds nothing")
+            << QStringList{"x/share/lmv/products/readme.txt"} << QStringList{};
         QTest::newRow("one level up is not searched") << QStringList{"x/products/z.json"} << QStringList{};
         QTest::newRow("nothing") << QStringList{} << QStringList{};
     }

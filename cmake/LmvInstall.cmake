@@ -1,0 +1,55 @@
+# Installs lmv as a desktop program in the GNU layout and packages it as a .deb:
+#   cmake --install build --prefix DIR      or      scripts/package.sh
+# The simulator has no install rule: it stays a development and demo tool, so
+# libmodbus is never a run-time dependency of the package.
+include(GNUInstallDirs)
+
+install(TARGETS lmv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET lmv-cli)
+  install(TARGETS lmv-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The catalogue looks for these in ../share/lmv/products beside the executable.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/src/resources/products/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lmv/products
+  FILES_MATCHING PATTERN "*.json")
+
+# The rest is the Linux desktop integration and the Debian package.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
+set(LMV_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
+install(FILES ${LMV_PACKAGING}/com.korvu.lmv.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${LMV_PACKAGING}/com.korvu.lmv.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${LMV_PACKAGING}/icons/lmv.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+install(FILES ${LMV_PACKAGING}/icons/lmv.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# Debian installs man pages compressed.
+configure_file(${LMV_PACKAGING}/lmv.1 ${CMAKE_BINARY_DIR}/man/lmv.1 @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/lmv.1.gz
+  COMMAND gzip -9 -n -f -k lmv.1
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/man
+  DEPENDS ${CMAKE_BINARY_DIR}/man/lmv.1)
+add_custom_target(lmv-manpage ALL DEPENDS ${CMAKE_BINARY_DIR}/man/lmv.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/man/lmv.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lmv)
+set(CPACK_PACKAGE_VENDOR Korvu)
+set(CPACK_PACKAGE_CONTACT "Korvu")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "host program for the LMV laser distance sensor (Modbus RTU over RS-485)")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Reads and edits the parameters of an LMV sensor connected through a USB to
+RS-485 adapter, plots the measured distance live, records it to CSV and
+traces and builds Modbus frames for debugging the bus.
+.
+Serial adapters belong to the group dialout, and installing this package
+changes no group membership. To open them, add yourself once and log in again:
+  sudo usermod -aG dialout $USER")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The interface is Chinese; without a CJK font its texts show as boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Makes the .deb from a built tree, checks what it holds and declares, unpacks
+# it into a temporary root and starts the unpacked program there, as a user
+# with an empty home would.
+# Usage: check-deb.sh BUILD_DIR VERSION LAYOUT_TEST_PROGRAM
+set -euo pipefail
+build=$1 version=$2 layout_test=$3
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+quietly() { "$@" >"$work/out.log" 2>&1 || { cat "$work/out.log"; fail "$*"; }; }
+
+quietly cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb"
+deb=$work/deb/lmv_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "no $(basename "$deb") in: $(ls "$work/deb")"
+
+# What the package holds.
+listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for file in usr/bin/lmv usr/share/lmv/products/lmv.json \
+  usr/share/applications/com.korvu.lmv.desktop usr/share/metainfo/com.korvu.lmv.metainfo.xml \
+  usr/share/icons/hicolor/256x256/apps/lmv.png usr/share/icons/hicolor/scalable/apps/lmv.svg \
+  usr/share/man/man1/lmv.1.gz; do
+  grep -qxF "./$file" <<<"$listing" || fail "the package lacks /$file"
+done
+if grep -q lmv-sim <<<"$listing"; then fail "the simulator is in the package"; fi
+
+# What it declares: libraries found by dpkg-shlibdeps, not the simulator's.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt5widgets5 libqt5serialport5 libqt5charts5; do
+  grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+if grep -q libmodbus <<<"$depends"; then fail "Depends names libmodbus: $depends"; fi
+dpkg-deb -f "$deb" Description | grep -q 'usermod -aG dialout' || fail "the description does not say how to get serial access"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+quietly desktop-file-validate "$root/usr/share/applications/com.korvu.lmv.desktop"
+quietly appstreamcli validate --no-net "$root/usr/share/metainfo/com.korvu.lmv.metainfo.xml"
+
+# A user with an empty home and no display.
+export HOME=$work/home QT_QPA_PLATFORM=offscreen
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Watch the unpacked tree: the program must read its packaged product and
+# write nothing there.
+inotifywait -m -r -e open,create --format '%w%f %e' "$root" >"$work/events" 2>"$work/watch.log" &
+pids+=($!)
+for _ in $(seq 100); do grep -q 'Watches established' "$work/watch.log" && break; sleep 0.05; done
+grep -q 'Watches established' "$work/watch.log" || fail "inotifywait: $(cat "$work/watch.log")"
+
+"$root/usr/bin/lmv" >"$work/lmv.log" 2>&1 &
+lmv=$!
+pids+=("$lmv")
+product=$root/usr/share/lmv/products/lmv.json
+for _ in $(seq 100); do grep -qxF "$product OPEN" "$work/events" && break; sleep 0.1; done
+grep -qxF "$product OPEN" "$work/events" || fail "lmv did not read $product: $(cat "$work/lmv.log")"
+sleep 1 # the window is up by now
+kill -0 "$lmv" 2>/dev/null || fail "lmv did not keep running: $(cat "$work/lmv.log")"
+kill "$lmv"
+wait "$lmv" 2>/dev/null || true
+if grep ' CREATE' "$work/events"; then fail "lmv wrote inside the installed tree"; fi
+
+# The window code run from the installed layout: products found, logs placed.
+cp "$layout_test" "$root/usr/bin/"
+"$root/usr/bin/$(basename "$layout_test")" -v1 || fail "the window in the installed layout"
