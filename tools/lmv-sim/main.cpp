@@ -23,7 +23,8 @@
 namespace {
 
 const char usageText[] = R"(Usage: lmv-sim [options]
-The LMV laser distance sensor as a Modbus RTU slave on a pseudo-terminal.
+The LMV laser distance sensor as a Modbus RTU slave on a pseudo-terminal, or
+behind a network serial server (--tcp).
 
 Options:
   --link PATH               symbolic link to the port the program opens
