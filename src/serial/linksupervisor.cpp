@@ -2,6 +2,7 @@
 
 #include "app/messagelog.h"
 #include "modbus/modbusrtu.h"
+#include "serial/networklink.h"
 #include "serial/serialport.h"
 
 #include <QCoreApplication>
@@ -125,6 +126,10 @@ void LinkSupervisor::completeReconnection()
             hooks.restartSampling();
     }
 }
+
+// A network attempt has ended, one way or the other, before the next tick
+// starts another.
+static_assert(NetworkLink::connectTimeoutMs < LinkSupervisor::reconnectIntervalMs);
 
 // The first attempt comes one interval after the drop, never at once; there
 // is no limit on attempts.

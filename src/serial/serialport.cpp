@@ -1,5 +1,8 @@
 #include "serial/serialport.h"
 
+#include "serial/networklink.h"
+#include "serial/tcpaddress.h"
+
 #include <QSerialPortInfo>
 
 namespace {
@@ -12,10 +15,22 @@ bool isHexDigit(QChar c)
 
 } // namespace
 
-SerialPort::SerialPort(QObject *parent) : QObject(parent), serial(new QSerialPort(this))
+SerialPort::SerialPort(QObject *parent)
+    : QObject(parent), serial(new QSerialPort(this)), network(new NetworkLink(this))
 {
     connect(serial, &QSerialPort::readyRead, this, &SerialPort::handleReadyRead);
     connect(serial, &QSerialPort::errorOccurred, this, &SerialPort::handleError);
+
+    connect(network->device(), &QIODevice::readyRead, this, &SerialPort::handleReadyRead);
+    connect(network, &NetworkLink::connected, this, [this] { emit stateChanged(true); });
+    connect(network, &NetworkLink::failed, this, [this](const QString &reason) {
+        emit errorOccurred(tr("打开 %1 失败：%2").arg(network->portName(), reason));
+    });
+    // The link has closed itself already; the order of the reports is that of a pulled adapter.
+    connect(network, &NetworkLink::dropped, this, [this](const QString &reason) {
+        emit stateChanged(false);
+        emit errorOccurred(tr("网络连接异常断开：%1").arg(reason));
+    });
 }
 
 SerialPort::~SerialPort()
@@ -30,6 +45,9 @@ bool SerialPort::open(const QString &name, int baudRate)
 {
     close();
     baud = baudRate;
+    networkLink = isTcpPortName(name);
+    if (networkLink)
+        return network->connectTo(name);
     serial->setPortName(name);
     applySettings();
     if (serial->open(QIODevice::ReadWrite)) {
@@ -53,31 +71,50 @@ void SerialPort::applySettings()
 
 void SerialPort::close()
 {
+    if (networkLink) {
+        closeNetwork();
+        return;
+    }
     if (!serial->isOpen())
         return;
     serial->close();
     emit stateChanged(false);
 }
 
+// An attempt still under way ends silently.
+void SerialPort::closeNetwork()
+{
+    const bool wasOpen = network->isConnected();
+    network->close();
+    if (wasOpen)
+        emit stateChanged(false);
+}
+
 bool SerialPort::isOpen() const
 {
-    return serial->isOpen();
+    return networkLink ? network->isConnected() : serial->isOpen();
 }
 
 QString SerialPort::portName() const
 {
-    return serial->portName();
+    return networkLink ? network->portName() : serial->portName();
+}
+
+QIODevice *SerialPort::activeDevice() const
+{
+    return networkLink ? network->device() : serial;
 }
 
 qint64 SerialPort::write(const QByteArray &data)
 {
-    if (!serial->isOpen()) {
+    if (!isOpen()) {
         emit errorOccurred(tr("串口未打开，无法发送"));
         return -1;
     }
-    const qint64 written = serial->write(data);
+    QIODevice *const device = activeDevice();
+    const qint64 written = device->write(data);
     if (written < 0)
-        emit errorOccurred(tr("写入失败：%1").arg(serial->errorString()));
+        emit errorOccurred(tr("写入失败：%1").arg(device->errorString()));
     return written;
 }
 
@@ -100,7 +137,7 @@ QString SerialPort::portDescription(const QString &name)
 
 void SerialPort::handleReadyRead()
 {
-    const QByteArray data = serial->readAll();
+    const QByteArray data = activeDevice()->readAll();
     if (!data.isEmpty())
         emit received(data);
 }
