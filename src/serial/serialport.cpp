@@ -1,5 +1,6 @@
 #include "serial/serialport.h"
 
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 
 namespace {
@@ -140,9 +141,12 @@ QByteArray SerialPort::parseHex(const QString &text, QString *error)
         return QByteArray();
     };
 
-    QString digits = text;
-    digits.remove(QLatin1Char(' ')).remove(QLatin1Char(',')).remove(QLatin1Char('\t'));
-    digits.remove(QStringLiteral("0x"), Qt::CaseInsensitive);
+    // A "0x" prefix counts only at the start of a token: inside one it is a typo
+    // ("10 x5"), and removing it there would turn the text into another frame.
+    static const QRegularExpression separators(QStringLiteral("[ ,\t\r\n]+"));
+    QString digits;
+    for (const QString &token : text.split(separators, Qt::SkipEmptyParts))
+        digits += token.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? token.mid(2) : token;
 
     if (digits.isEmpty())
         return refuse(tr("内容为空"));
