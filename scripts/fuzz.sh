@@ -16,6 +16,11 @@ cmake --build "$dir" -j "$(nproc)" --target lmv_fuzzers
 
 mkdir -p "$dir/findings"
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Qt is built without frame pointers, so allocation stacks that pass through it end in
+# garbage frames; ASan keeps every distinct one for good, which slows each run and grows
+# memory until a long run hits the RSS limit; the first four frames name the caller. A smaller
+# quarantine keeps memory down too; later options in ASAN_OPTIONS win.
+export ASAN_OPTIONS="malloc_context_size=4:quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 while read -r name executable; do
   # What the fuzzer learns stays in the build tree; the checked-in seeds are only read.
   corpora=("$dir/corpus/$name")
