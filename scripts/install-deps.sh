@@ -9,6 +9,9 @@ packages=(
   libmodbus-dev mbpoll
   fonts-noto-cjk xvfb xauth
 )
+# Fuzzing (scripts/fuzz.sh): clang, and libFuzzer's runtime, which Debian 12 ships
+# in libclang-rt-14-dev (only recommended by clang, so named here).
+packages+=(clang libclang-rt-14-dev)
 
 # Making the .deb (dpkg-shlibdeps needs file) and checking it.
 packages+=(dpkg-dev file desktop-file-utils appstream inotify-tools)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modbus/modbusrtu.h"
+#include "params/blockread.h"
 #include "product/productconfig.h"
 #include "serial/serialport.h"
 
@@ -116,6 +117,7 @@ private:
     void onBuildFrameClicked();
     QByteArray builtFrame(QString *error);
     QString readAllRefusal() const;
+    void sendReadChunk();
     void onReadAllAnswer(quint16 startReg, const QList<quint16> &values);
     bool handleParamKey(QKeyEvent *event);
     void editCurrentValue();
@@ -136,8 +138,9 @@ private:
     int currentBaud = 115200;
     bool userClosing = false;
 
-    // Reply timeout of reading all parameters.
+    // Reply timeout of reading all parameters, per chunk.
     QTimer *readTimeoutTimer = nullptr;
+    BlockRead blockRead;
 
     MessageLog *messageLog = nullptr;
     LinkSupervisor *linkSupervisor = nullptr;

@@ -5,6 +5,22 @@
 
 namespace {
 
+// Only the digits themselves: Qt's own conversions would also take a sign, blanks
+// and, in base 16, a second "0x".
+bool isDigitString(const QString &text, int base)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool decimal = u >= '0' && u <= '9';
+        const bool hexLetter = (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+        if (!decimal && !(base == 16 && hexLetter))
+            return false;
+    }
+    return true;
+}
+
 // The number as typed, −2^31 … 2^32 − 1, so that callers can check its range
 // before it is folded into 32 bits.
 bool parseTypedNumber(const QString &text, qint64 *number, QString *error)
@@ -15,12 +31,17 @@ bool parseTypedNumber(const QString &text, qint64 *number, QString *error)
         return false;
     }
     bool ok = false;
-    if (trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        *number = trimmed.mid(2).toUInt(&ok, 16);
-    else if (trimmed.startsWith(QLatin1Char('-')))
+    if (trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const QString digits = trimmed.mid(2);
+        *number = digits.toUInt(&ok, 16);
+        ok = ok && isDigitString(digits, 16);
+    } else if (trimmed.startsWith(QLatin1Char('-'))) {
         *number = trimmed.toInt(&ok, 10);
-    else
+        ok = ok && isDigitString(trimmed.mid(1), 10);
+    } else {
         *number = trimmed.toUInt(&ok, 10);
+        ok = ok && isDigitString(trimmed, 10);
+    }
     if (!ok) {
         *error = QCoreApplication::translate("MainWindow",
                                              "数值格式不对：可填十进制、0x 十六进制或负数（按补码发）");

@@ -34,6 +34,7 @@ QString exceptionText(quint8 code)
 void MainWindow::onModbusException(quint8 function, quint8 code, const QByteArray &)
 {
     readTimeoutTimer->stop();
+    blockRead.cancel();
     const QString text = exceptionText(code);
     appendLog(tr("设备返回异常：功能 0x%1，%2（0x%3）").arg(hexByte(function), text, hexByte(code)));
     ui->labParamHint->setText(tr("读取失败：%1").arg(text));
@@ -41,6 +42,7 @@ void MainWindow::onModbusException(quint8 function, quint8 code, const QByteArra
 
 void MainWindow::onReadTimeout()
 {
+    blockRead.cancel();
     appendLog(tr("读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反"));
     ui->labParamHint->setText(tr("读取超时"));
 }

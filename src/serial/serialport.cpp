@@ -13,6 +13,32 @@ bool isHexDigit(QChar c)
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
 }
 
+bool isHexSeparator(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('\t') ||
+           c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// The tokens of the text run together, each without its "0x" prefix. The prefix counts
+// only at the start of a token: inside one it is a typo ("10 x5"), and removing it there
+// would turn the text into another frame.
+QString hexDigitsOf(const QString &text)
+{
+    QString digits;
+    int start = 0;
+    while (start < text.size()) {
+        int end = start;
+        while (end < text.size() && !isHexSeparator(text.at(end)))
+            ++end;
+        QStringView token = QStringView(text).mid(start, end - start);
+        if (token.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            token = token.mid(2);
+        digits += token;
+        start = end + 1;
+    }
+    return digits;
+}
+
 } // namespace
 
 SerialPort::SerialPort(QObject *parent)
@@ -177,9 +203,7 @@ QByteArray SerialPort::parseHex(const QString &text, QString *error)
         return QByteArray();
     };
 
-    QString digits = text;
-    digits.remove(QLatin1Char(' ')).remove(QLatin1Char(',')).remove(QLatin1Char('\t'));
-    digits.remove(QStringLiteral("0x"), Qt::CaseInsensitive);
+    const QString digits = hexDigitsOf(text);
 
     if (digits.isEmpty())
         return refuse(tr("内容为空"));

@@ -38,7 +38,8 @@ public:
     static QString portDescription(const QString &name);
 
     // HEX text ("01 03", "0x01,0x03", "0103") to bytes; empty with *error set
-    // when the text is refused.
+    // when the text is refused. Spaces, commas, tabs and line breaks separate
+    // tokens; each token may start with one "0x".
     static QByteArray parseHex(const QString &text, QString *error = nullptr);
 
 signals:
