@@ -37,8 +37,10 @@ void MainWindow::on_btnReadAll_clicked()
     // that many registers at once answers with an exception.
     const QByteArray request = paramRtu.buildReadHoldingRegisters(0, quint16(product.registersTotal));
     logFrame(true, request);
-    if (port.write(request) < 0)
-        return; // the port has reported the failure itself
+    if (port.write(request) < 0) {
+        paramRtu.cancelRequest(); // the port has reported the failure itself
+        return;
+    }
     ui->labParamHint->setText(tr("已发送，等待响应…"));
     readTimeoutTimer->start(readTimeoutMs);
 }
