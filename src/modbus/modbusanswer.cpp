@@ -100,25 +100,35 @@ int plausibleAnswerLength(const ModbusRequest &request, const QByteArray &bytes,
     return echoSoFarAgrees(request, bytes, offset) ? length : 0;
 }
 
+bool answers(const ModbusRequest &request, const QByteArray &frame)
+{
+    if (!request.isSet() || frame.size() < exceptionLength || byteAt(frame, 0) != request.slave)
+        return false;
+    const quint8 function = byteAt(frame, 1);
+    if (function == (request.function | 0x80))
+        return frame.size() == exceptionLength;
+    if (function != request.function)
+        return false;
+    if (function == 0x03 || function == 0x04)
+        return frame.size() == request.answerLength() && byteAt(frame, 2) == 2 * request.quantity;
+    const auto [first, second] = echoedWords(request);
+    return frame.size() == 8 && wordAt(frame, 2) == first && wordAt(frame, 4) == second;
+}
+
 QString mismatch(const ModbusRequest &request, const QByteArray &frame)
 {
-    const quint8 function = byteAt(frame, 1);
-    if (function == (request.function | 0x80) && frame.size() == exceptionLength)
+    if (answers(request, frame))
         return QString();
+    const quint8 function = byteAt(frame, 1);
     if (function != request.function)
         return masterText("功能码 %1，请求的是 %2").arg(hexCode(function), hexCode(request.function));
-    if (function == 0x03 || function == 0x04) {
-        if (frame.size() == request.answerLength() && byteAt(frame, 2) == 2 * request.quantity)
-            return QString();
+    if (function == 0x03 || function == 0x04)
         return masterText("%1 个字节的数据，请求的是 %2 个寄存器")
             .arg(frame.size() - 5)
             .arg(request.quantity);
-    }
     if (frame.size() != 8)
         return masterText("%1 个字节，应答应为 8 个字节").arg(frame.size());
     const auto [first, second] = echoedWords(request);
-    if (wordAt(frame, 2) == first && wordAt(frame, 4) == second)
-        return QString();
     return masterText("回显 %1 %2，请求的是 %3 %4")
         .arg(wordAt(frame, 2))
         .arg(wordAt(frame, 4))

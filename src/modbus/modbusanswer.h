@@ -36,9 +36,12 @@ int announcedLength(quint8 function, quint8 thirdByte);
 // that answer has, or 0.
 int plausibleAnswerLength(const ModbusRequest &request, const QByteArray &bytes, int offset);
 
-// Empty when the whole frame (CRC already checked) answers the request, as a
-// normal answer or as an exception to its function; otherwise what differs,
-// for "应答与请求不符（%1）".
+// Whether the whole frame (CRC already checked) answers the request: from its
+// slave, as a normal answer or as an exception to its function.
+bool answers(const ModbusRequest &request, const QByteArray &frame);
+
+// What differs between a frame from the request's slave and the answer the
+// request expects, for "应答与请求不符（%1）"; empty when it answers.
 QString mismatch(const ModbusRequest &request, const QByteArray &frame);
 
 // The text of a Modbus exception code.

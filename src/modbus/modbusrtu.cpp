@@ -139,8 +139,7 @@ void ModbusRtu::cancelRequest()
 
 bool ModbusRtu::isAnsweredBy(const QByteArray &frame) const
 {
-    return outstanding.isSet() && frame.size() >= minimumFrameLength &&
-           byteAt(frame, 0) == outstanding.slave && modbusanswer::mismatch(outstanding, frame).isEmpty();
+    return modbusanswer::answers(outstanding, frame);
 }
 
 void ModbusRtu::setFellowMasters(const QList<const ModbusRtu *> &masters)
@@ -235,19 +234,20 @@ bool ModbusRtu::parseNextFrame()
     }
     if (worthWaiting)
         return false;
-    const quint8 function = byteAt(rxBuffer, rxOffset + 1);
     // One byte only: a real frame may start right behind it.
-    skipByte(modbusanswer::announcedLength(function, byteAt(rxBuffer, rxOffset + 2)) == 0
-                 ? tr("未知功能码 0x%1").arg(function, 2, 16, QLatin1Char('0'))
-                 : tr("CRC 校验失败"));
+    skipByte();
     return true;
 }
 
 // A run of skipped bytes is reported once, with the reason of its first byte.
-void ModbusRtu::skipByte(const QString &reason)
+void ModbusRtu::skipByte()
 {
-    if (skipped.isEmpty())
-        skippedReason = reason;
+    if (skipped.isEmpty()) {
+        const quint8 function = byteAt(rxBuffer, rxOffset + 1);
+        skippedReason = modbusanswer::announcedLength(function, byteAt(rxBuffer, rxOffset + 2)) == 0
+                            ? tr("未知功能码 0x%1").arg(function, 2, 16, QLatin1Char('0'))
+                            : tr("CRC 校验失败");
+    }
     skipped.append(rxBuffer.at(rxOffset));
     ++rxOffset;
 }

@@ -67,7 +67,7 @@ private:
     int frameLengthAtFront(bool *worthWaiting) const;
     bool crcMatches(int length) const;
     bool anyoneWaiting() const;
-    void skipByte(const QString &reason);
+    void skipByte();
     void reportSkippedBytes();
     void compactBuffer();
     void acceptFrame(const QByteArray &frame);
