@@ -82,13 +82,25 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
-void MainWindow::appendLog(const QString &message) { messageLog->appendLog(message); }
+void MainWindow::appendLog(const QString &message)
+{
+    messageLog->appendLog(message);
+}
 
-void MainWindow::logFrame(bool isTx, const QByteArray &frame) { messageLog->logFrame(isTx, frame); }
+void MainWindow::logFrame(bool isTx, const QByteArray &frame)
+{
+    messageLog->logFrame(isTx, frame);
+}
 
-void MainWindow::showStatus(const QString &text, bool isError) { messageLog->showStatus(text, isError); }
+void MainWindow::showStatus(const QString &text, bool isError)
+{
+    messageLog->showStatus(text, isError);
+}
 
-const QStringList &MainWindow::logLines() const { return messageLog->logLines(); }
+const QStringList &MainWindow::logLines() const
+{
+    return messageLog->logLines();
+}
 
 void MainWindow::refuse(const QString &message)
 {
@@ -96,7 +108,10 @@ void MainWindow::refuse(const QString &message)
     showStatus(message, true);
 }
 
-void MainWindow::on_btnClearLog_clicked() { messageLog->clearView(); }
+void MainWindow::on_btnClearLog_clicked()
+{
+    messageLog->clearView();
+}
 
 // Every received byte reaches the three fed masters in this order; each one
 // assembles and checks frames on its own.
@@ -109,20 +124,28 @@ void MainWindow::connectPortAndMasters()
     connect(&paramRtu, &ModbusRtu::registersRead, this, &MainWindow::onRegistersRead);
     connect(&paramRtu, &ModbusRtu::exceptionReceived, this, &MainWindow::onModbusException);
     connect(&paramRtu, &ModbusRtu::frameDiscarded, this, &MainWindow::onModbusDiscarded);
-    // The probe's answer is not traced, like the probe itself.
-    connect(&paramRtu, &ModbusRtu::frameReceived, this, [this](const QByteArray &frame) {
-        if (!samplingRunning() && !linkSupervisor->takeProbePending())
-            logFrame(false, frame);
-    });
+    // Only answers to its own requests: the probe's answer, like the probe, is not traced.
+    connect(&paramRtu, &ModbusRtu::frameReceived, this,
+            [this](const QByteArray &frame) { logFrame(false, frame); });
     readTimeoutTimer->setSingleShot(true);
     connect(readTimeoutTimer, &QTimer::timeout, this, &MainWindow::onReadTimeout);
     connect(&port, &SerialPort::received, &curveRtu, &ModbusRtu::feed);
     connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
+    // An answer to one master's request passes the others without a discard.
+    paramRtu.setFellowMasters({&curveRtu, &probeRtu});
+    curveRtu.setFellowMasters({&paramRtu, &probeRtu});
+    probeRtu.setFellowMasters({&paramRtu, &curveRtu});
 }
 
-bool MainWindow::samplingRunning() const { return sampler && sampler->isRunning(); }
+bool MainWindow::samplingRunning() const
+{
+    return sampler && sampler->isRunning();
+}
 
-bool MainWindow::batchWriteBusy() const { return batchWriter->batchWriteBusy(); }
+bool MainWindow::batchWriteBusy() const
+{
+    return batchWriter->batchWriteBusy();
+}
 
 void MainWindow::buildParamTable()
 {
@@ -202,8 +225,7 @@ void MainWindow::applyProductToWindow()
     if (logoLabel)
         return;
     logoLabel = new QLabel(this);
-    logoLabel->setPixmap(
-        icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logoLabel->setPixmap(icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logoLabel->setToolTip(tr("澄岳仪表 Korvu"));
     ui->tabWidget->setCornerWidget(logoLabel, Qt::TopRightCorner);
 }

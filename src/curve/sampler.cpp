@@ -117,6 +117,7 @@ void Sampler::stopSampling()
     pollTimeoutTimer->stop();
     chart.chartFlushTimer()->stop();
     chart.flushPendingPoints();
+    curveRtu.cancelRequest();
     pollInFlight = false;
     samplingPausedForWrite = false;
     writeWaitingForPoll = false;
@@ -146,14 +147,16 @@ void Sampler::onPollTick()
     const QByteArray request = curveRtu.buildReadHoldingRegisters(field->address, field->words);
     log.logFrame(true, request);
     if (port.write(request) < 0) {
-        pollInFlight = false; // the channel has reported it; the next tick tries again
+        // The channel has reported it; the next tick tries again.
+        curveRtu.cancelRequest();
+        pollInFlight = false;
         return;
     }
     pollTimeoutTimer->start(pollTimeoutMs);
 }
 
-// Every master sees every frame: only an answer to our outstanding request
-// (our register, our length) counts.
+// The master delivers only the answer to its own request; the poll's state
+// still decides whether it is wanted.
 void Sampler::onDistanceRead(quint16 startReg, const QList<quint16> &values)
 {
     const FieldSpec *field = plotFieldSpec(product);
@@ -184,8 +187,10 @@ void Sampler::showLiveValue(const FieldSpec &field, quint32 raw)
     log.appendLog(QStringLiteral("%1 %2").arg(value, field.displayUnit).trimmed());
 }
 
+// A late answer to the abandoned poll is discarded by the master.
 void Sampler::onPollTimeout()
 {
+    curveRtu.cancelRequest();
     pollInFlight = false;
     if (samplingPausedForWrite) {
         if (writeWaitingForPoll)
@@ -246,6 +251,7 @@ void Sampler::startPendingWrite()
     writeWaitingForPoll = false;
     pollInFlight = false;
     pollTimeoutReported = false;
+    curveRtu.cancelRequest();
     curveRtu.clearBuffer();
     emit readyForBatchWrite();
 }

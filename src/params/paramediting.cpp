@@ -88,5 +88,9 @@ void MainWindow::editCurrentValue()
         showStatus(tr("「%1」是只读参数，不能改").arg(field.name), true);
         return;
     }
+    if (paramTable->isEditingLocked()) {
+        showStatus(tr("正在批量写入参数，请等写完再改值"), true);
+        return;
+    }
     paramTable->openValueEditor(row);
 }

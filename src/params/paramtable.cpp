@@ -13,6 +13,9 @@
 namespace {
 const QColor readOnlyText(220, 60, 60);
 const QColor modifiedBackground(255, 244, 214);
+// Typing does not start an edit: digits and space pick rows and open editors.
+constexpr QAbstractItemView::EditTriggers userEditTriggers =
+    QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed;
 
 QString registerText(const FieldSpec &field)
 {
@@ -32,9 +35,7 @@ void ParamTable::build()
     table->setColumnCount(5);
     table->setHorizontalHeaderLabels({tr("参数"), tr("值"), tr("单位/说明"), tr("寄存器"), tr("权限")});
     table->verticalHeader()->setVisible(false);
-    // Typing does not start an edit: digits and space pick rows and open editors.
-    table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                           QAbstractItemView::EditKeyPressed);
+    table->setEditTriggers(editingLocked ? QAbstractItemView::NoEditTriggers : userEditTriggers);
 
     // A delegate set on a row stays with that row number; drop the old ones.
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -87,11 +88,20 @@ void ParamTable::buildRow(int row, const FieldSpec &field)
     }
 }
 
-int ParamTable::rowCount() const { return product.fields.size(); }
+int ParamTable::rowCount() const
+{
+    return product.fields.size();
+}
 
-const FieldSpec &ParamTable::field(int row) const { return product.fields.at(row); }
+const FieldSpec &ParamTable::field(int row) const
+{
+    return product.fields.at(row);
+}
 
-QTableWidgetItem *ParamTable::valueItem(int row) const { return table->item(row, valueColumn); }
+QTableWidgetItem *ParamTable::valueItem(int row) const
+{
+    return table->item(row, valueColumn);
+}
 
 void ParamTable::setValueText(int row, const QString &text)
 {
@@ -150,10 +160,18 @@ void ParamTable::selectWritableByOrdinal(int ordinal)
 
 void ParamTable::openValueEditor(int row)
 {
+    if (editingLocked)
+        return;
     if (QTableWidgetItem *item = valueItem(row)) {
         table->setCurrentItem(item);
         table->editItem(item);
     }
+}
+
+void ParamTable::setEditingLocked(bool locked)
+{
+    editingLocked = locked;
+    table->setEditTriggers(locked ? QAbstractItemView::NoEditTriggers : userEditTriggers);
 }
 
 void ParamTable::markRowModified(int row)

@@ -46,7 +46,8 @@ void MainWindow::sendReadChunk()
     logFrame(true, request);
     if (port.write(request) < 0) {
         blockRead.cancel();
-        return; // the port has reported the failure itself
+        paramRtu.cancelRequest(); // the port has reported the failure itself
+        return;
     }
     ui->labParamHint->setText(tr("已发送，等待响应…"));
     readTimeoutTimer->start(readTimeoutMs);

@@ -19,6 +19,7 @@ QString text(const char *source)
 }
 
 const QString connectedStyle = QStringLiteral("color:#1a7f37;");
+const QString waitingStyle = QStringLiteral("color:#595959;");
 const QString troubleStyle = QStringLiteral("color:#b42318;");
 
 qint64 nowMs()
@@ -32,7 +33,7 @@ LinkSupervisor::LinkSupervisor(SerialPort &serialPort, ModbusRtu &probeMaster, c
                                QObject *parent)
     : QObject(parent), port(serialPort), probeRtu(probeMaster), lastPortName(portName), currentBaud(baud),
       spnSlaveAddr(slaveAddr), connectionLabel(label), log(messageLog), reconnectTimer(new QTimer(parent)),
-      probeTimer(new QTimer(parent))
+      probeTimer(new QTimer(parent)), probeTimeoutTimer(new QTimer(parent))
 {
     reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
     reconnectTimer->setInterval(reconnectIntervalMs);
@@ -42,8 +43,14 @@ LinkSupervisor::LinkSupervisor(SerialPort &serialPort, ModbusRtu &probeMaster, c
     probeTimer->setInterval(probeIntervalMs);
     connect(probeTimer, &QTimer::timeout, this, &LinkSupervisor::onProbeTick);
 
+    probeTimeoutTimer->setObjectName(QStringLiteral("probeTimeoutTimer"));
+    probeTimeoutTimer->setSingleShot(true);
+    probeTimeoutTimer->setInterval(probeTimeoutMs);
+    connect(probeTimeoutTimer, &QTimer::timeout, this, &LinkSupervisor::onProbeTimeout);
+
     // Any valid frame from our slave counts as a sign of life, whoever asked for it.
-    connect(&probeRtu, &ModbusRtu::frameReceived, this, [this] { onProbeFrame(); });
+    connect(&probeRtu, &ModbusRtu::signOfLife, this, &LinkSupervisor::onProbeFrame);
+    connect(&probeRtu, &ModbusRtu::frameReceived, probeTimeoutTimer, &QTimer::stop);
 }
 
 void LinkSupervisor::setHooks(Hooks newHooks)
@@ -59,7 +66,15 @@ LinkSupervisor::LinkState LinkSupervisor::linkState() const
         return LinkState::Disconnected;
     if (!onlineProbeEnabled)
         return LinkState::Connected;
-    return deviceOnline ? LinkState::ConnectedOnline : LinkState::ConnectedOffline;
+    switch (presence) {
+    case Presence::Waiting:
+        return LinkState::ConnectedWaiting;
+    case Presence::Online:
+        return LinkState::ConnectedOnline;
+    case Presence::Offline:
+        break;
+    }
+    return LinkState::ConnectedOffline;
 }
 
 QString LinkSupervisor::shownPortName() const
@@ -79,6 +94,10 @@ void LinkSupervisor::updateConnectionLabel()
     case LinkState::Connected:
         connectionLabel->setText(text("已连接 %1 @ %2 8N1").arg(name, baud));
         connectionLabel->setStyleSheet(connectedStyle);
+        return;
+    case LinkState::ConnectedWaiting:
+        connectionLabel->setText(text("已连接 %1 @ %2 8N1 · 正在等待设备应答…").arg(name, baud));
+        connectionLabel->setStyleSheet(waitingStyle);
         return;
     case LinkState::ConnectedOnline:
         connectionLabel->setText(text("已连接 %1 @ %2 8N1 · 设备在线").arg(name, baud));
@@ -143,11 +162,15 @@ void LinkSupervisor::onReconnectTick()
     updateConnectionLabel();
 }
 
-// Opening counts as an answer: the first tick finds less than 8 s of silence.
+// Opening is no answer: the device counts as online only once a valid frame
+// from our slave has arrived at this rate. The silence clock starts here.
 void LinkSupervisor::watchOpenedPort()
 {
-    deviceOnline = false;
+    presence = Presence::Waiting;
     lastResponseMs = nowMs();
+    endProbe();
+    probeRtu.clearBuffer();
+    probeRtu.setSlaveAddress(static_cast<quint8>(spnSlaveAddr->value()));
     updateConnectionLabel();
     probeTimer->start();
 }
@@ -155,7 +178,8 @@ void LinkSupervisor::watchOpenedPort()
 void LinkSupervisor::stopWatching()
 {
     probeTimer->stop();
-    deviceOnline = false;
+    endProbe();
+    presence = Presence::Waiting;
 }
 
 void LinkSupervisor::onProbeTick()
@@ -163,20 +187,27 @@ void LinkSupervisor::onProbeTick()
     if (!port.isOpen())
         return;
     const qint64 now = nowMs();
-    setDeviceOnlineFromSilence(now);
+    goOfflineAfterSilence(now);
     if (onlineProbeEnabled && busIdle(now))
         sendProbe();
 }
 
 // Runs whether or not the option is on; only the label hides the result.
-void LinkSupervisor::setDeviceOnlineFromSilence(qint64 now)
+void LinkSupervisor::goOfflineAfterSilence(qint64 now)
 {
-    const bool answering = now - lastResponseMs <= offlineAfterMs;
-    if (answering == deviceOnline)
+    if (now - lastResponseMs > offlineAfterMs)
+        setPresence(Presence::Offline, text("设备 8 秒无应答，判定离线"));
+}
+
+// Each change of the device's state is logged once; none while it stays.
+void LinkSupervisor::setPresence(Presence now, const QString &logLine)
+{
+    if (presence == now)
         return;
-    deviceOnline = answering;
+    presence = now;
     updateConnectionLabel();
-    log->appendLog(answering ? text("设备已恢复应答") : text("设备 8 秒无应答，判定离线"));
+    if (!logLine.isEmpty())
+        log->appendLog(logLine);
 }
 
 bool LinkSupervisor::busIdle(qint64 now) const
@@ -191,9 +222,25 @@ bool LinkSupervisor::busIdle(qint64 now) const
 void LinkSupervisor::sendProbe()
 {
     probeRtu.setSlaveAddress(static_cast<quint8>(spnSlaveAddr->value()));
-    probeRtu.clearBuffer();
-    probePending = true;
-    port.write(probeRtu.buildReadHoldingRegisters(0, 1));
+    const QByteArray request = probeRtu.buildReadHoldingRegisters(0, 1);
+    probeTimeoutTimer->start();
+    port.write(request);
+}
+
+// Every end of a probe: its answer (the timer is stopped by it), its timeout,
+// a close, the option turned off.
+void LinkSupervisor::endProbe()
+{
+    probeTimeoutTimer->stop();
+    probeRtu.cancelRequest();
+}
+
+// Before the first answer, an unanswered probe settles it: the device is offline.
+void LinkSupervisor::onProbeTimeout()
+{
+    probeRtu.cancelRequest();
+    if (presence == Presence::Waiting)
+        setPresence(Presence::Offline, text("设备没有应答探测请求，判定离线"));
 }
 
 void LinkSupervisor::onProbeFrame()
@@ -201,10 +248,7 @@ void LinkSupervisor::onProbeFrame()
     lastResponseMs = nowMs();
     if (hooks.deviceAnswered)
         hooks.deviceAnswered();
-    if (!deviceOnline) {
-        deviceOnline = true;
-        updateConnectionLabel();
-    }
+    setPresence(Presence::Online, presence == Presence::Offline ? text("设备已恢复应答") : QString());
 }
 
 void LinkSupervisor::sendBaudVerifyProbe()
@@ -224,14 +268,7 @@ void LinkSupervisor::setOnlineProbeEnabled(bool enabled)
             probeTimer->start();
     } else {
         probeTimer->stop();
-        probePending = false;
+        endProbe();
     }
     updateConnectionLabel();
-}
-
-bool LinkSupervisor::takeProbePending()
-{
-    const bool pending = probePending;
-    probePending = false;
-    return pending;
 }

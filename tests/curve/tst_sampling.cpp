@@ -214,8 +214,8 @@ private slots:
             QRegularExpression(QStringLiteral("^CSV 已保存（(\\d+) 行数据）"))
                 .match(eventTexts(*window).last());
         QVERIFY(saved.hasMatch());
-        // An answer still on its way is traced after the stop by the parameter
-        // master like any frame outside sampling; count the answers of the run.
+        // An answer still on its way after the stop answers no request: the
+        // parameter master traces it with its discard; count the answers of the run.
         const QString answersWhileRunning = widget<QPlainTextEdit>(*window, "txtLog")->toPlainText();
         QTest::qWait(200);
 
@@ -233,6 +233,43 @@ private slots:
         const QString trace = widget<QPlainTextEdit>(*window, "txtLog")->toPlainText();
         QCOMPARE(trace.count(QStringLiteral("发→◇01 03 00 02 00 02")), exchange.count(QStringLiteral("rx")));
         QCOMPARE(answersWhileRunning.count(QStringLiteral("收←◆01 03 04")), saved.captured(1).toInt());
+    }
+
+    // At slave 128 the address byte also reads as an exception's function: a
+    // noise byte before an answer costs nothing, and sampling goes on.
+    void aNoiseByteDoesNotStopSampling()
+    {
+        sim = new SimProcess;
+        QVERIFY2(sim->start({QStringLiteral("--slave"), QStringLiteral("128")}),
+                 qPrintable(sim->errorString()));
+        window = new MainWindow;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *slave = widget<QSpinBox>(*window, "spnSlaveAddr");
+        slave->setFocus();
+        slave->selectAll();
+        QTest::keyClicks(slave, QStringLiteral("128"));
+        QTest::keyClick(slave, Qt::Key_Return);
+        QCOMPARE(slave->value(), 128);
+        openPort(*window, sim->linkPath());
+        widget<QSpinBox>(*window, "spnInterval")->setValue(100);
+        click(*window, "btnCurveStart");
+        QVERIFY(!sim->waitForLine(QStringLiteral("tx 80 03 04 "), 1000).isNull());
+
+        QVERIFY(sendToSim(QStringLiteral("noise 00")));
+        QVERIFY(!sim->waitForLine(QStringLiteral("noise 00"), 1000).isNull());
+        for (int answer = 0; answer < 5; ++answer)
+            QVERIFY(!sim->waitForLine(QStringLiteral("tx 80 03 04 "), 1000).isNull());
+        QTest::qWait(100);
+        QCOMPARE(events(*window, timeoutMessage).size(), 0);
+        QCOMPARE(eventsStartingWith(*window, QStringLiteral("丢弃数据帧")),
+                 QStringList{QStringLiteral("丢弃数据帧（CRC 校验失败）：00")});
+        click(*window, "btnCurveStart");
+        const QRegularExpressionMatch saved =
+            QRegularExpression(QStringLiteral("^CSV 已保存（(\\d+) 行数据）"))
+                .match(eventTexts(*window).last());
+        QVERIFY(saved.hasMatch());
+        QVERIFY2(saved.captured(1).toInt() >= 6, qPrintable(saved.captured(0)));
     }
 
     void theFirstRequestWaitsOneInterval()

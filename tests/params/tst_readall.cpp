@@ -277,8 +277,8 @@ private slots:
         QCOMPARE(hint(window), QStringLiteral("读取失败：非法数据地址"));
     }
 
-    // One line per skipped byte, each traced as received; the answer behind them is taken.
-    void noiseBeforeTheAnswerIsDiscardedByteByByte()
+    // One line for the run of skipped bytes, traced as received; the answer behind them is taken.
+    void noiseBeforeTheAnswerIsDiscardedAsOneRun()
     {
         SimProcess sim;
         startSim(sim, {"noise 55 11"});
@@ -287,10 +287,8 @@ private slots:
         click(window, "btnReadAll");
         QTRY_VERIFY(logHas(window, QStringLiteral("参数读取成功（起始 0，36 个）")));
         const QStringList discards = eventTexts(window).filter(QStringLiteral("丢弃数据帧"));
-        QCOMPARE(discards, (QStringList{QStringLiteral("丢弃数据帧（未知功能码 0x11）：55"),
-                                        QStringLiteral("丢弃数据帧（未知功能码 0x01）：11")}));
-        QVERIFY(hasFrameLine(window, QStringLiteral("收←◆55")));
-        QVERIFY(hasFrameLine(window, QStringLiteral("收←◆11")));
+        QCOMPARE(discards, QStringList{QStringLiteral("丢弃数据帧（未知功能码 0x11）：55 11")});
+        QVERIFY(hasFrameLine(window, QStringLiteral("收←◆55 11")));
         QCOMPARE(valueOf(window, QStringLiteral("波特率")), QStringLiteral("115200"));
     }
 
@@ -298,17 +296,21 @@ private slots:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("discard");
-        QTest::newRow("32 of 36 words") << "short 4"
-                                        << "";
+        // A frame is discarded in one line; bytes skipped one by one, in a line per received chunk.
+        QTest::addColumn<bool>("wholeFrame");
+        QTest::newRow("32 of 36 words")
+            << "short 4"
+            << "丢弃数据帧（应答与请求不符（64 个字节的数据，请求的是 36 个寄存器））：01 03 40 " << true;
         QTest::newRow("another slave") << "as-slave 2"
-                                       << "丢弃数据帧（从机地址不匹配（期望 1，收到 2））：02 03 48 ";
+                                       << "丢弃数据帧（从机地址不匹配（期望 1，收到 2））：02 03 48 " << true;
         QTest::newRow("bad CRC") << "corrupt-crc"
-                                 << "丢弃数据帧（CRC 校验失败）：01 03 48 ";
+                                 << "丢弃数据帧（CRC 校验失败）：01 03 48 " << false;
     }
     void unusableAnswerEndsInTheTimeout()
     {
         QFETCH(QString, control);
         QFETCH(QString, discard);
+        QFETCH(bool, wholeFrame);
         SimProcess sim;
         startSim(sim, {control});
         MainWindow window;
@@ -320,12 +322,8 @@ private slots:
         QCOMPARE(valueOf(window, QStringLiteral("波特率")), QStringLiteral("--"));
         QVERIFY(!logHas(window, QStringLiteral("参数读取成功（起始 0，32 个）")));
         const QStringList discards = eventTexts(window).filter(QStringLiteral("丢弃数据帧"));
-        if (discard.isEmpty()) {
-            QVERIFY2(discards.isEmpty(), qPrintable(discards.join('\n')));
-        } else {
-            QCOMPARE(discards.size(), 1);
-            QVERIFY2(discards.first().startsWith(discard), qPrintable(discards.first()));
-        }
+        QVERIFY(wholeFrame ? discards.size() == 1 : !discards.isEmpty());
+        QVERIFY2(discards.first().startsWith(discard), qPrintable(discards.first()));
     }
 
     // 300 registers in three requests; a two-word field spans the first two chunks.

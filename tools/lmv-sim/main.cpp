@@ -53,6 +53,7 @@ Control lines on standard input, one per line, each acknowledged with
 "ok <line>" or "error <reason>":
   silent on|off    ignore every request / answer again
   late MS          send answers MS ms after the request (0: at once)
+  twice on|off     send every answer twice / once again
   noise HEX        send these bytes just before the next answer
   corrupt-crc      the next answer carries a wrong CRC
   as-slave N|off   answers carry address N instead of the sensor's own
@@ -192,6 +193,7 @@ struct Faults
 {
     bool silent = false;
     int lateMs = 0;
+    bool twice = false;
     Bytes noise;             // once
     bool corruptCrc = false; // once
     int asSlave = 0;         // 0: the sensor's own address
@@ -355,9 +357,14 @@ void Simulator::serveRequest()
     if (answer.frame.empty())
         return;
     applyFaults(answer.frame, request[1]);
-    outbox.push_back(
-        {Clock::now() + std::chrono::milliseconds(faults.lateMs), std::move(faults.noise), answer});
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(faults.lateMs);
+    outbox.push_back({due, std::move(faults.noise), answer});
     faults.noise.clear();
+    if (faults.twice) {
+        Answer copy;
+        copy.frame = answer.frame;
+        outbox.push_back({due, Bytes(), copy});
+    }
 }
 
 void Simulator::applyFaults(Bytes &frame, uint8_t requestFunction)
@@ -442,6 +449,8 @@ std::string Simulator::control(const std::string &line)
         faults.silent = first == "on";
     } else if (command == "late" && parseInt(first, 0, 60000, &a)) {
         faults.lateMs = a;
+    } else if (command == "twice" && (first == "on" || first == "off")) {
+        faults.twice = first == "on";
     } else if (command == "noise") {
         if (!parseHexBytes(line.substr(line.find(' ') + 1), &faults.noise))
             return "noise takes bytes in hex";
