@@ -28,6 +28,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     setWindowTitle(QApplication::applicationDisplayName());
 
     messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
+    setUpEventsView();
     logFiles = new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, this);
     readTimeoutTimer = new QTimer(this);
     readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
@@ -49,6 +50,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     setUpStatusBar();
     setUpBaudSwitch();
     setUpLinkSupervision();
+    setUpPortBox();
     setUpChart();
     paramTable = new ParamTable(ui->tblParams, product, this);
     buildParamTable();
@@ -92,11 +94,27 @@ const QStringList &MainWindow::logLines() const { return messageLog->logLines();
 
 void MainWindow::refuse(const QString &message)
 {
-    appendLog(message);
-    showStatus(message, true);
+    messageLog->reportError(message);
+}
+
+void MainWindow::appendError(const QString &message)
+{
+    messageLog->appendError(message);
 }
 
 void MainWindow::on_btnClearLog_clicked() { messageLog->clearView(); }
+
+// Under the chart, so failures are seen while working on the main tab; the
+// user may fold it away (remembered with the other settings).
+void MainWindow::setUpEventsView()
+{
+    messageLog->setEventView(ui->txtEvents);
+    connect(ui->btnClearEvents, &QPushButton::clicked, messageLog, &MessageLog::clearEvents);
+    connect(ui->btnToggleEvents, &QToolButton::toggled, this, [this](bool shown) {
+        ui->txtEvents->setVisible(shown);
+        ui->btnToggleEvents->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    });
+}
 
 // Every received byte reaches the three fed masters in this order; each one
 // assembles and checks frames on its own.

@@ -74,6 +74,7 @@ private slots:
 private:
     // app/
     void connectPortAndMasters();
+    void setUpEventsView();
     void fillBaudList();
     void setUpStatusBar();
     void buildMenus();
@@ -83,6 +84,7 @@ private:
     void restoreSettings();
 
     // serial/
+    void setUpPortBox();
     void setUpLinkSupervision();
     QString chosenPortName() const;
     void keepOpenedPortListed(const QString &name);
@@ -95,8 +97,9 @@ private:
     void applyProduct(const QString &path);
     void rebuildProductMenu();
 
-    // A refused request: into the log and the status line as an error.
+    // A refused request or failed action: an error line and the status line.
     void refuse(const QString &message);
+    void appendError(const QString &message);
     // curve/
     void createSampler();
     void setUpChart();

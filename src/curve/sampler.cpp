@@ -61,8 +61,7 @@ bool Sampler::frameTraceMuted() const
 
 void Sampler::reportError(const QString &message)
 {
-    log.appendLog(message);
-    log.showStatus(message, true);
+    log.reportError(message);
 }
 
 void Sampler::onStartButtonClicked()
@@ -139,7 +138,7 @@ void Sampler::onPollTick()
     const FieldSpec *field = plotFieldSpec(product);
     if (!field) {
         pollInFlight = false;
-        log.appendLog(text("产品配置没有指定曲线字段（plot.field），无法采集"));
+        log.appendError(text("产品配置没有指定曲线字段（plot.field），无法采集"));
         stopSampling();
         return;
     }
@@ -194,7 +193,7 @@ void Sampler::onPollTimeout()
     }
     if (pollTimeoutReported)
         return;
-    log.appendLog(text("曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线"));
+    log.appendError(text("曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线"));
     log.showStatus(text("采样超时：500 ms 内没有收到设备应答"), true);
     pollTimeoutReported = true;
 }

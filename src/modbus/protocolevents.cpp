@@ -35,13 +35,13 @@ void MainWindow::onModbusException(quint8 function, quint8 code, const QByteArra
 {
     readTimeoutTimer->stop();
     const QString text = exceptionText(code);
-    appendLog(tr("设备返回异常：功能 0x%1，%2（0x%3）").arg(hexByte(function), text, hexByte(code)));
+    appendError(tr("设备返回异常：功能 0x%1，%2（0x%3）").arg(hexByte(function), text, hexByte(code)));
     ui->labParamHint->setText(tr("读取失败：%1").arg(text));
 }
 
 void MainWindow::onReadTimeout()
 {
-    appendLog(tr("读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反"));
+    refuse(tr("读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反"));
     ui->labParamHint->setText(tr("读取超时"));
 }
 
@@ -49,5 +49,5 @@ void MainWindow::onModbusDiscarded(const QByteArray &rawFrame, const QString &re
 {
     if (!rawFrame.isEmpty())
         logFrame(false, rawFrame);
-    appendLog(tr("丢弃数据帧（%1）：%2").arg(reason, logformat::hexBytes(rawFrame)));
+    appendError(tr("丢弃数据帧（%1）：%2").arg(reason, logformat::hexBytes(rawFrame)));
 }

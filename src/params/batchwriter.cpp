@@ -68,8 +68,7 @@ void BatchWriter::setHint(const QString &text)
 
 void BatchWriter::refuse(const QString &message)
 {
-    log->appendLog(message);
-    log->showStatus(message, true);
+    log->reportError(message);
 }
 
 // Idle -> WaitingForPoll, or straight on to startBatchWrite.
@@ -158,7 +157,7 @@ void BatchWriter::cancelBatch(int row, const QString &error)
 {
     tblParams->setCurrentCell(row, ParamTable::valueColumn);
     setHint(error);
-    log->appendLog(text("写入已取消：%1").arg(error));
+    log->appendError(text("写入已取消：%1").arg(error));
     sampling.resumeSamplingAfterWrite();
 }
 
@@ -196,7 +195,7 @@ void BatchWriter::writeNextQueued()
 // The dropped writes count neither as successes nor as failures.
 void BatchWriter::dropRestAfterSendFailure()
 {
-    log->appendLog(text("串口发送失败，剩余 %1 个参数已放弃").arg(writeQueue.size()));
+    log->appendError(text("串口发送失败，剩余 %1 个参数已放弃").arg(writeQueue.size()));
     writeQueue.clear();
     endBatch();
 }
@@ -266,7 +265,7 @@ void BatchWriter::stepMismatched(const FieldSpec &field, const QString &shown)
     ++writeFailCount;
     const QString mismatch = text("「%1」回读不一致（设备实际 %2）").arg(field.name, shown);
     setHint(mismatch);
-    log->appendLog(mismatch);
+    log->appendError(mismatch);
 }
 
 void BatchWriter::onWriteTimeout()
@@ -298,7 +297,7 @@ void BatchWriter::stepTimedOut(const FieldSpec &field)
 {
     readBackPending = false;
     ++writeFailCount;
-    log->appendLog(text("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.name));
+    log->appendError(text("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.name));
     setHint(text("「%1」写入超时").arg(field.name));
 }
 
@@ -334,5 +333,5 @@ void BatchWriter::abortBatchWrite()
     readBackPending = false;
     writeIndex = -1;
     writeQueue.clear();
-    log->appendLog(text("串口已关闭，未完成的参数写入已中止"));
+    log->appendError(text("串口已关闭，未完成的参数写入已中止"));
 }

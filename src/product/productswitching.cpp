@@ -23,20 +23,20 @@ void MainWindow::loadStartupProduct()
 {
     const QStringList files = productFiles();
     if (!loadProduct(files.isEmpty() ? builtInProduct : files.first()))
-        appendLog(tr("产品配置加载失败，界面可能不完整"));
+        appendError(tr("产品配置加载失败，界面可能不完整"));
 }
 
 bool MainWindow::loadProduct(const QString &path)
 {
     QString error;
     if (!product.loadFromFile(path, &error)) {
-        appendLog(tr("加载产品配置失败（%1）：%2").arg(path, error));
+        appendError(tr("加载产品配置失败（%1）：%2").arg(path, error));
         QString builtInError;
         if (!product.loadFromFile(builtInProduct, &builtInError)) {
-            appendLog(tr("内置产品配置也加载失败：%1").arg(builtInError));
+            appendError(tr("内置产品配置也加载失败：%1").arg(builtInError));
             return false;
         }
-        appendLog(tr("已退回内置产品配置"));
+        appendError(tr("已退回内置产品配置"));
     }
     appendLog(tr("产品：%1（%2 个字段，共 %3 个寄存器）")
                   .arg(product.displayName, QString::number(product.fields.size()),
@@ -86,7 +86,7 @@ void MainWindow::rebuildProductMenu()
 void MainWindow::onReloadProducts()
 {
     if (port.isOpen()) {
-        appendLog(tr("请先关闭串口再重新加载产品配置"));
+        refuse(tr("请先关闭串口再重新加载产品配置"));
         return;
     }
     const QStringList files = productFiles();

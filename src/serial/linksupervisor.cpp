@@ -102,7 +102,7 @@ void LinkSupervisor::startAutoReconnect(bool resumeSampling)
     if (!lastPortName.isEmpty()) {
         reconnecting = true;
         reconnectTimer->start();
-        log->appendLog(text("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(lastPortName));
+        log->appendError(text("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(lastPortName));
         log->showStatus(text("串口掉线，正在重连 %1 …").arg(lastPortName), true);
     }
     updateConnectionLabel();
@@ -171,7 +171,10 @@ void LinkSupervisor::setDeviceOnlineFromSilence(qint64 now)
         return;
     deviceOnline = answering;
     updateConnectionLabel();
-    log->appendLog(answering ? text("设备已恢复应答") : text("设备 8 秒无应答，判定离线"));
+    if (answering)
+        log->appendLog(text("设备已恢复应答"));
+    else
+        log->appendError(text("设备 8 秒无应答，判定离线"));
 }
 
 bool LinkSupervisor::busIdle(qint64 now) const

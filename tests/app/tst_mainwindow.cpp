@@ -178,7 +178,10 @@ private slots:
             << QStringList{"btnCurveStart", "labInterval", "spnInterval", "-", "chkShowPollFrames",
                            "labDistance", "labDistanceUnit"};
         QTest::newRow("curve panel") << "verticalLayoutCurve"
-                                     << QStringList{"<horizontalLayoutCurveTools>", "wdgChart"};
+                                     << QStringList{"<horizontalLayoutCurveTools>", "wdgChart",
+                                                    "<horizontalLayoutEventTools>", "txtEvents"};
+        QTest::newRow("event tools") << "horizontalLayoutEventTools"
+                                     << QStringList{"btnToggleEvents", "-", "btnClearEvents"};
         QTest::newRow("debug top") << "horizontalLayout_4" << QStringList{"txtLog", "grpFrameBuilder"};
         QTest::newRow("log tools") << "horizontalLayoutLogTools" << QStringList{"-", "btnClearLog"};
         QTest::newRow("send row") << "horizontalLayoutSend"
@@ -325,6 +328,91 @@ private slots:
         QCOMPARE(view->document()->blockCount(), 5000);
         QVERIFY(view->document()->firstBlock().text().endsWith(QStringLiteral("收←◆01")));
         QVERIFY(window.logLines().size() >= 5001);
+    }
+
+    static QColor lineColour(const QTextBlock &block)
+    {
+        return block.begin().fragment().charFormat().foreground().color();
+    }
+
+    // A refused action is an error line in the events view and on the status
+    // line; an ordinary event follows in the normal colour; frames stay out.
+    void eventsViewShowsEventsInOrderWithErrorsInRed()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        QVERIFY(events->isVisible());
+        QVERIFY(window.findChild<QWidget *>("tabMain")->isAncestorOf(events));
+
+        QTest::mouseClick(window.findChild<QPushButton *>("btnSend"), Qt::LeftButton);
+        window.logFrame(true, QByteArray::fromHex("0103"));
+        window.appendLog(QStringLiteral("之后的事件 <b>&amp;</b>"));
+
+        const QTextBlock last = events->document()->lastBlock();
+        const QTextBlock refused = last.previous();
+        QVERIFY2(refused.text().endsWith(QStringLiteral("] 串口未打开，无法发送")),
+                 qPrintable(refused.text()));
+        QCOMPARE(lineColour(refused), QColor(0xb4, 0x23, 0x18));
+        QVERIFY(last.text().endsWith(QStringLiteral("] 之后的事件 <b>&amp;</b>")));
+        QVERIFY(lineColour(last) != QColor(0xb4, 0x23, 0x18));
+        QVERIFY(!events->toPlainText().contains(QStringLiteral("01 03")));
+        QCOMPARE(window.logLines().filter(QStringLiteral("] 串口未打开，无法发送")).size(), 1);
+
+        auto *status = window.findChild<QLabel *>("labStatus");
+        QCOMPARE(status->text(), QStringLiteral("串口未打开，无法发送"));
+        QCOMPARE(status->styleSheet(), QStringLiteral("color:#b42318;"));
+    }
+
+    void eventsViewIsCappedLikeTheTrace()
+    {
+        MainWindow window;
+        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        for (int i = 0; i < 5001; ++i)
+            window.appendLog(QString::number(i));
+        QCOMPARE(events->document()->blockCount(), 5000);
+        QVERIFY(events->document()->firstBlock().text().endsWith(QStringLiteral("] 1")));
+    }
+
+    void clearingTheEventsLeavesTraceAndHistory()
+    {
+        MainWindow window;
+        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        auto *trace = window.findChild<QPlainTextEdit *>("txtLog");
+        window.appendLog(QStringLiteral("事件"));
+        window.logFrame(false, QByteArray::fromHex("01"));
+        const int history = window.logLines().size();
+
+        QTest::mouseClick(window.findChild<QPushButton *>("btnClearEvents"), Qt::LeftButton);
+        QVERIFY(events->toPlainText().isEmpty());
+        QVERIFY(!trace->toPlainText().isEmpty());
+        QCOMPARE(window.logLines().size(), history);
+    }
+
+    // Folding the view is remembered; new events take no focus from the user.
+    void foldedEventsViewStaysFoldedAndNeverTakesTheFocus()
+    {
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            auto *slave = window.findChild<QSpinBox *>("spnSlaveAddr");
+            slave->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), slave);
+            QTest::mouseClick(window.findChild<QToolButton *>("btnToggleEvents"), Qt::LeftButton);
+            QVERIFY(!window.findChild<QPlainTextEdit *>("txtEvents")->isVisible());
+            QTest::keyClick(slave, Qt::Key_Return, Qt::ControlModifier); // read all: refused
+            QVERIFY(window.logLines().last().endsWith(QStringLiteral("] 串口未打开，无法读取")));
+            QCOMPARE(QApplication::focusWidget(), slave);
+            window.close();
+        }
+        MainWindow again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY(!again.findChild<QPlainTextEdit *>("txtEvents")->isVisible());
+        QTest::mouseClick(again.findChild<QToolButton *>("btnToggleEvents"), Qt::LeftButton);
+        QVERIFY(again.findChild<QPlainTextEdit *>("txtEvents")->isVisible());
     }
 
     void statusColoursAndClearing()
