@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/appidentity.h"
+#include "app/datapaths.h"
 #include "app/messagelog.h"
 #include "console/logfilecontroller.h"
 #include "curve/chartview.h"
@@ -14,6 +15,7 @@
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -21,7 +23,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::MainWindow), logsFolder(datapaths::logsDir())
 {
     lmv::initResources();
     ui->setupUi(this);
@@ -29,7 +32,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
     setUpEventsView();
-    logFiles = new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, this);
+    logFiles = new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, logsFolder, this);
     readTimeoutTimer = new QTimer(this);
     readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
     ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
@@ -73,6 +76,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     updateOpenButton(false);
     linkSupervisor->updateConnectionLabel();
+    appendLog(tr("CSV 记录和日志文件保存在：%1").arg(QDir::toNativeSeparators(logsFolder)));
 }
 
 // Quick saving ends first, so its file gets the footer while the window is
@@ -241,9 +245,10 @@ QMessageBox *MainWindow::createAboutBox()
     box->setWindowTitle(tr("关于"));
     box->setTextFormat(Qt::RichText);
     box->setText(tr("<h3>澄岳仪表 Korvu</h3><p><b>%1-V%2</b></p><p>当前产品：%3<br>寄存器数量：%4<br>"
-                    "通信协议：Modbus RTU<br>Qt %5</p>")
+                    "通信协议：Modbus RTU<br>Qt %5</p><p>日志目录：%6</p>")
                      .arg(shortName, appidentity::version(), product.displayName,
-                          QString::number(product.registersTotal), QString::fromLatin1(qVersion())));
+                          QString::number(product.registersTotal), QString::fromLatin1(qVersion()),
+                          QDir::toNativeSeparators(logsFolder).toHtmlEscaped()));
     const QPixmap logo(QStringLiteral(":/logo/logo.png"));
     if (!logo.isNull())
         box->setIconPixmap(logo.scaled(180, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -128,6 +128,8 @@ private:
     bool batchWriteBusy() const;
 
     Ui::MainWindow *ui;
+    // CSV recordings and log files, decided once at start.
+    QString logsFolder;
     ProductConfig product;
     SerialPort port;
     ModbusRtu paramRtu;

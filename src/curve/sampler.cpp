@@ -278,18 +278,27 @@ void Sampler::startCsvRecording()
 {
     stopCsvRecording();
     QString message;
-    csv.start(logsDir, product.id, plotFieldSpec(product), QDateTime::currentDateTime(), &message);
-    log.appendLog(message);
+    if (csv.start(logsDir, product.id, plotFieldSpec(product), QDateTime::currentDateTime(), &message))
+        log.appendLog(message);
+    else
+        reportError(message);
 }
 
+// Sampling goes on when the recording fails; only the file stops.
 void Sampler::appendCsvRow(const QString &timeText, quint32 raw)
 {
-    csv.appendRow(timeText, raw, QDateTime::currentMSecsSinceEpoch());
+    QString message;
+    if (!csv.appendRow(timeText, raw, QDateTime::currentMSecsSinceEpoch(), &message))
+        reportError(message);
 }
 
 void Sampler::stopCsvRecording()
 {
     QString message;
-    if (csv.stop(&message))
+    if (!csv.stop(&message))
+        return;
+    if (csv.hasFailed())
+        reportError(message);
+    else
         log.appendLog(message);
 }

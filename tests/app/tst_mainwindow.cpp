@@ -283,8 +283,10 @@ private slots:
         QCOMPARE(box->textFormat(), Qt::RichText);
         QCOMPARE(box->text(),
                  QStringLiteral("<h3>澄岳仪表 Korvu</h3><p><b>LMV上位机-V2.1.10</b></p><p>当前产品："
-                                "LMV 激光测距传感器<br>寄存器数量：36<br>通信协议：Modbus RTU<br>Qt %1</p>")
-                     .arg(QString::fromLatin1(qVersion())));
+                                "LMV 激光测距传感器<br>寄存器数量：36<br>通信协议：Modbus RTU<br>Qt %1</p>"
+                                "<p>日志目录：%2</p>")
+                     .arg(QString::fromLatin1(qVersion()),
+                          QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/logs")));
         QVERIFY(!box->iconPixmap().isNull());
         QVERIFY(box->iconPixmap().width() <= 180 && box->iconPixmap().height() <= 150);
     }
