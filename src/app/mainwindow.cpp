@@ -83,6 +83,9 @@ MainWindow::MainWindow(QWidget *parent)
 // whole; the CSV message then reaches only the history.
 MainWindow::~MainWindow()
 {
+    // A cell editor still open commits when the widgets go, after this body:
+    // no edit handler may run on the half-destroyed window then.
+    disconnect(ui->tblParams, nullptr, this, nullptr);
     logFiles->stopQuickLog();
     sampler->stopCsvRecording();
     delete ui;

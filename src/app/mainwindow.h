@@ -114,6 +114,7 @@ private:
     void on_txtSend_returnPressed();
     void fillFrameRegisterCombo();
     void onFrameFunctionChanged();
+    void matchCountToPickedField();
     void onFrameRegisterChanged(int index);
     void onFrameAddressChanged(int value);
     void onBuildFrameClicked();

@@ -1,5 +1,8 @@
 #include "serial/serialport.h"
 
+#include "serial/openfailure.h"
+
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 namespace {
@@ -8,6 +11,19 @@ bool isHexDigit(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+// What the device file tells about a failed open. Windows has no device file
+// to ask; a refused port there is one that another program holds.
+openfailure::Cause openFailureCause(const QString &name, QSerialPort::SerialPortError error)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo device(name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name);
+    return openfailure::causeOf(error, device.exists(), device.isReadable() && device.isWritable());
+#else
+    Q_UNUSED(name)
+    return openfailure::causeOf(error, true, true);
+#endif
 }
 
 } // namespace
@@ -37,8 +53,9 @@ bool SerialPort::open(const QString &name, int baudRate)
         return true;
     }
     const QString reason = serial->errorString();
+    const openfailure::Cause cause = openFailureCause(name, serial->error());
     serial->clearError();
-    emit errorOccurred(tr("打开 %1 失败：%2").arg(name, reason));
+    emit errorOccurred(openfailure::message(name, reason, cause));
     return false;
 }
 

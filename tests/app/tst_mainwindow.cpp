@@ -23,6 +23,16 @@ private slots:
 
     void init() { QFile::remove(settingsFile()); }
 
+    // Qt's own buttons speak the program's language.
+    void qtDialogsAreChinese()
+    {
+        QVERIFY(appidentity::installQtTranslations());
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("保存日志"), QStringLiteral("写入失败"),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    }
+
     void titleNamesTheBuiltInProduct()
     {
         MainWindow window;
