@@ -2,6 +2,7 @@
 
 #include "app/appidentity.h"
 #include "app/datapaths.h"
+#include "app/elidedlabel.h"
 #include "app/messagelog.h"
 #include "console/logfilecontroller.h"
 #include "curve/chartview.h"
@@ -168,6 +169,10 @@ void MainWindow::setUpStatusBar()
     ui->labStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ui->labStatus->setContentsMargins(6, 0, 0, 0);
     statusBar()->addWidget(ui->labStatus, 1);
+
+    // Paths and explanations can be long: neither line may widen the window.
+    elidedlabel::elideWithToolTip(ui->labStatus);
+    elidedlabel::elideWithToolTip(ui->labParamHint);
 
     connectionLabel = new QLabel(this);
     connectionLabel->setMinimumWidth(300);

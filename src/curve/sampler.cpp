@@ -18,6 +18,7 @@
 namespace {
 
 constexpr qint64 valueLogEveryMs = 1000;
+const QString staleValueStyle = QStringLiteral("color:#9e9e9e;");
 
 // The texts belong to the window, like every text the user reads.
 QString text(const char *source)
@@ -172,10 +173,20 @@ void Sampler::onDistanceRead(quint16 startReg, const QList<quint16> &values)
         startPendingWrite();
 }
 
+void Sampler::markLiveValueStale()
+{
+    ui.labDistance->setStyleSheet(staleValueStyle);
+    ui.labDistance->setToolTip(text("通信中断前的最后读数，收到新数据后恢复"));
+}
+
 void Sampler::showLiveValue(const FieldSpec &field, quint32 raw)
 {
     const QString value = formatPlotValue(field, raw);
     ui.labDistance->setText(value);
+    if (!ui.labDistance->styleSheet().isEmpty()) {
+        ui.labDistance->setStyleSheet(QString());
+        ui.labDistance->setToolTip(QString());
+    }
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     if (nowMs - lastValueLogMs < valueLogEveryMs)
         return;
@@ -193,6 +204,7 @@ void Sampler::onPollTimeout()
     }
     if (pollTimeoutReported)
         return;
+    markLiveValueStale();
     log.appendError(text("曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线"));
     log.showStatus(text("采样超时：500 ms 内没有收到设备应答"), true);
     pollTimeoutReported = true;

@@ -9,6 +9,7 @@
 #include "product/productcatalog.h"
 #include "ui_mainwindow.h"
 
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -68,15 +69,20 @@ void MainWindow::rebuildProductMenu()
         productMenu->removeAction(entries.at(i));
         entries.at(i)->deleteLater(); // may be the entry whose trigger got us here
     }
+    for (QActionGroup *old : productMenu->findChildren<QActionGroup *>())
+        old->deleteLater();
     const QStringList files = productFiles();
     if (files.isEmpty()) {
         productMenu->addAction(tr("（未找到产品配置）"))->setEnabled(false);
         return;
     }
+    // One product is shown at a time, so one entry is checked.
+    auto *choice = new QActionGroup(productMenu);
     for (const QString &path : files) {
         const QString name = productcatalog::productBaseName(path);
         QAction *entry = productMenu->addAction(name);
         entry->setCheckable(true);
+        entry->setActionGroup(choice);
         entry->setChecked(name.compare(product.id, Qt::CaseInsensitive) == 0);
         entry->setData(path);
         connect(entry, &QAction::triggered, this, &MainWindow::onSwitchProduct);
@@ -108,6 +114,7 @@ void MainWindow::onSwitchProduct()
     if (path.isEmpty())
         return;
     if (port.isOpen()) {
+        rebuildProductMenu(); // the refused entry does not stay checked
         QMessageBox::information(this, tr("切换产品"), tr("请先关闭串口再切换产品。"));
         return;
     }

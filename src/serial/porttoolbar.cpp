@@ -130,6 +130,7 @@ void MainWindow::onPortClosed()
     const bool samplingWasActive = samplingRunning() || sampler->isPausedForWrite();
     appendLog(tr("串口已关闭"));
     sampler->stopSampling();
+    sampler->markLiveValueStale();
     linkSupervisor->stopWatching();
     batchWriter->abortBatchWrite();
     if (userClosing) {

@@ -33,6 +33,57 @@ private slots:
         QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
     }
 
+    // The default size on a 1366×768 screen (the form's 1120×720 fits it):
+    // every parameter of the built-in product without scrolling, the chart
+    // with room to draw, the live value at its fixed size, and a long hint
+    // neither widening the parameter panel nor clipping the live value.
+    void defaultSizeShowsEveryParameterAndTheChart()
+    {
+        MainWindow window;
+        window.resize(1120, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *table = window.findChild<QTableWidget *>("tblParams");
+        const int last = table->rowCount() - 1;
+        QCOMPARE(table->rowCount(), 18);
+        QVERIFY2(table->rowViewportPosition(last) + table->rowHeight(last) <= table->viewport()->height(),
+                 qPrintable(QStringLiteral("%1 rows of %2 px in %3 px")
+                                .arg(table->rowCount())
+                                .arg(table->rowHeight(last))
+                                .arg(table->viewport()->height())));
+        auto *chart = window.findChild<QWidget *>("wdgChart");
+        QVERIFY2(chart->height() >= 280, qPrintable(QString::number(chart->height())));
+        auto *value = window.findChild<QLabel *>("labDistance");
+        QCOMPARE(value->minimumSize(), value->maximumSize());
+        QVERIFY(value->width() >= 180 && value->height() >= 46);
+
+        const int panelWidth = window.findChild<QWidget *>("wdgParams")->width();
+        auto *hint = window.findChild<QLabel *>("labParamHint");
+        QTest::mouseClick(window.findChild<QCheckBox *>("chkQuickLog"), Qt::LeftButton);
+        QVERIFY(hint->text().size() > 40);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.findChild<QWidget *>("wdgParams")->width(), panelWidth);
+        QCOMPARE(value->size(), value->minimumSize());
+        QVERIFY(value->geometry().right() < window.findChild<QWidget *>("wdgCurve")->width());
+        QTest::mouseClick(window.findChild<QCheckBox *>("chkQuickLog"), Qt::LeftButton);
+    }
+
+    // A hint too long for its line is shown elided, the whole of it as a tooltip.
+    void longHintShowsWholeAsToolTip()
+    {
+        MainWindow window;
+        window.resize(1120, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *hint = window.findChild<QLabel *>("labParamHint");
+        const QString longText = QStringLiteral("很长的提示").repeated(60);
+        hint->setText(longText);
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), hint->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(hint, &help);
+        QTRY_COMPARE(QToolTip::text(), longText);
+        QVERIFY(hint->width() < hint->fontMetrics().horizontalAdvance(longText));
+    }
+
     void titleNamesTheBuiltInProduct()
     {
         MainWindow window;
@@ -91,7 +142,6 @@ private slots:
         row("chkShowPollFrames", "QCheckBox", "toolTip",
             "勾上后，连续采集时把每次轮询的收发帧实时显示到「串口调试」页");
         row("labDistance", "QLabel", "text", "--");
-        row("labDistance", "QLabel", "minimumSize", QSize(180, 46));
         row("labDistanceUnit", "QLabel", "styleSheet", "color:#595959;");
         row("labDistanceUnit", "QLabel", "alignment", 0x83);
         row("wdgChart", "QWidget", "enabled", true);
@@ -183,12 +233,14 @@ private slots:
         QTest::newRow("params panel") << "verticalLayoutParams"
                                       << QStringList{"<horizontalLayoutParamTools>", "tblParams",
                                                      "labParamHint"};
-        QTest::newRow("curve tools")
-            << "horizontalLayoutCurveTools"
-            << QStringList{"btnCurveStart", "labInterval", "spnInterval", "-", "chkShowPollFrames",
-                           "labDistance", "labDistanceUnit"};
+        QTest::newRow("curve tools") << "horizontalLayoutCurveTools"
+                                     << QStringList{"btnCurveStart", "labInterval", "spnInterval", "-",
+                                                    "chkShowPollFrames"};
+        QTest::newRow("live value") << "horizontalLayoutLiveValue"
+                                    << QStringList{"-", "labDistance", "labDistanceUnit"};
         QTest::newRow("curve panel") << "verticalLayoutCurve"
-                                     << QStringList{"<horizontalLayoutCurveTools>", "wdgChart",
+                                     << QStringList{"<horizontalLayoutCurveTools>",
+                                                    "<horizontalLayoutLiveValue>", "wdgChart",
                                                     "<horizontalLayoutEventTools>", "txtEvents"};
         QTest::newRow("event tools") << "horizontalLayoutEventTools"
                                      << QStringList{"btnToggleEvents", "-", "btnClearEvents"};
