@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev libqt5serialport5-dev libqt5charts5-dev
   libmodbus-dev mbpoll
-  fonts-noto-cjk xvfb xauth
+  qttranslations5-l10n fonts-noto-cjk xvfb xauth
 )
 # Fuzzing (scripts/fuzz.sh): clang, and libFuzzer's runtime, which Debian 12 ships
 # in libclang-rt-14-dev (only recommended by clang, so named here).

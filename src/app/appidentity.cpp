@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 namespace appidentity {
@@ -17,6 +20,19 @@ void applyToApplication()
     QFont font(QStringLiteral("Microsoft YaHei"));
     font.setPointSize(10);
     QApplication::setFont(font);
+}
+
+bool installQtTranslations()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    for (const QString &dir : {QLibraryInfo::location(QLibraryInfo::TranslationsPath),
+                               QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
+        if (translator->load(chinese, QStringLiteral("qt"), QStringLiteral("_"), dir))
+            return QCoreApplication::installTranslator(translator);
+    }
+    delete translator;
+    return false;
 }
 
 void fitAndCentre(QWidget &window, const QRect &available)

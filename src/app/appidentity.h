@@ -17,6 +17,12 @@ inline QString displayName() { return QStringLiteral("LMV上位机-V2.1.10"); }
 // Needs the application object.
 void applyToApplication();
 
+// The program's texts are Simplified Chinese; Qt's own (file dialog, message
+// box buttons) follow when Qt's Chinese catalogue is found, where Qt keeps its
+// translations or in "translations" beside the program. False when none is.
+// Needs the application object.
+bool installQtTranslations();
+
 // Shrinks the window to fit the available area if needed, sets the final
 // minimum size and centres it there.
 void fitAndCentre(QWidget &window, const QRect &available);

@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     appidentity::applyToApplication();
+    appidentity::installQtTranslations();
 
     MainWindow window;
     if (QScreen *screen = QGuiApplication::primaryScreen())

@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 
 #include "app/appidentity.h"
+#include "app/datapaths.h"
+#include "app/elidedlabel.h"
 #include "app/messagelog.h"
 #include "console/logfilecontroller.h"
 #include "curve/chartview.h"
@@ -14,6 +16,7 @@
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -21,14 +24,16 @@
 #include <QStatusBar>
 #include <QTimer>
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::MainWindow), logsFolder(datapaths::logsDir())
 {
     lmv::initResources();
     ui->setupUi(this);
     setWindowTitle(QApplication::applicationDisplayName());
 
     messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
-    logFiles = new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, this);
+    setUpEventsView();
+    logFiles = new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, logsFolder, this);
     readTimeoutTimer = new QTimer(this);
     readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
     ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
@@ -49,6 +54,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     setUpStatusBar();
     setUpBaudSwitch();
     setUpLinkSupervision();
+    setUpPortBox();
     setUpChart();
     paramTable = new ParamTable(ui->tblParams, product, this);
     buildParamTable();
@@ -71,12 +77,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     updateOpenButton(false);
     linkSupervisor->updateConnectionLabel();
+    appendLog(tr("CSV 记录和日志文件保存在：%1").arg(QDir::toNativeSeparators(logsFolder)));
 }
 
 // Quick saving ends first, so its file gets the footer while the window is
 // whole; the CSV message then reaches only the history.
 MainWindow::~MainWindow()
 {
+    // A cell editor still open commits when the widgets go, after this body:
+    // no edit handler may run on the half-destroyed window then.
+    disconnect(ui->tblParams, nullptr, this, nullptr);
     logFiles->stopQuickLog();
     sampler->stopCsvRecording();
     delete ui;
@@ -104,13 +114,29 @@ const QStringList &MainWindow::logLines() const
 
 void MainWindow::refuse(const QString &message)
 {
-    appendLog(message);
-    showStatus(message, true);
+    messageLog->reportError(message);
+}
+
+void MainWindow::appendError(const QString &message)
+{
+    messageLog->appendError(message);
 }
 
 void MainWindow::on_btnClearLog_clicked()
 {
     messageLog->clearView();
+}
+
+// Under the chart, so failures are seen while working on the main tab; the
+// user may fold it away (remembered with the other settings).
+void MainWindow::setUpEventsView()
+{
+    messageLog->setEventView(ui->txtEvents);
+    connect(ui->btnClearEvents, &QPushButton::clicked, messageLog, &MessageLog::clearEvents);
+    connect(ui->btnToggleEvents, &QToolButton::toggled, this, [this](bool shown) {
+        ui->txtEvents->setVisible(shown);
+        ui->btnToggleEvents->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    });
 }
 
 // Every received byte reaches the three fed masters in this order; each one
@@ -166,6 +192,10 @@ void MainWindow::setUpStatusBar()
     ui->labStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ui->labStatus->setContentsMargins(6, 0, 0, 0);
     statusBar()->addWidget(ui->labStatus, 1);
+
+    // Paths and explanations can be long: neither line may widen the window.
+    elidedlabel::elideWithToolTip(ui->labStatus);
+    elidedlabel::elideWithToolTip(ui->labParamHint);
 
     connectionLabel = new QLabel(this);
     connectionLabel->setMinimumWidth(300);
@@ -245,9 +275,10 @@ QMessageBox *MainWindow::createAboutBox()
     box->setWindowTitle(tr("关于"));
     box->setTextFormat(Qt::RichText);
     box->setText(tr("<h3>澄岳仪表 Korvu</h3><p><b>%1-V%2</b></p><p>当前产品：%3<br>寄存器数量：%4<br>"
-                    "通信协议：Modbus RTU<br>Qt %5</p>")
+                    "通信协议：Modbus RTU<br>Qt %5</p><p>日志目录：%6</p>")
                      .arg(shortName, appidentity::version(), product.displayName,
-                          QString::number(product.registersTotal), QString::fromLatin1(qVersion())));
+                          QString::number(product.registersTotal), QString::fromLatin1(qVersion()),
+                          QDir::toNativeSeparators(logsFolder).toHtmlEscaped()));
     const QPixmap logo(QStringLiteral(":/logo/logo.png"));
     if (!logo.isNull())
         box->setIconPixmap(logo.scaled(180, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation));

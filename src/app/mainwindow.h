@@ -75,6 +75,7 @@ private slots:
 private:
     // app/
     void connectPortAndMasters();
+    void setUpEventsView();
     void fillBaudList();
     void setUpStatusBar();
     void buildMenus();
@@ -84,6 +85,7 @@ private:
     void restoreSettings();
 
     // serial/
+    void setUpPortBox();
     void setUpLinkSupervision();
     QString chosenPortName() const;
     void keepOpenedPortListed(const QString &name);
@@ -96,8 +98,9 @@ private:
     void applyProduct(const QString &path);
     void rebuildProductMenu();
 
-    // A refused request: into the log and the status line as an error.
+    // A refused request or failed action: an error line and the status line.
     void refuse(const QString &message);
+    void appendError(const QString &message);
     // curve/
     void createSampler();
     void setUpChart();
@@ -112,6 +115,7 @@ private:
     void on_txtSend_returnPressed();
     void fillFrameRegisterCombo();
     void onFrameFunctionChanged();
+    void matchCountToPickedField();
     void onFrameRegisterChanged(int index);
     void onFrameAddressChanged(int value);
     void onBuildFrameClicked();
@@ -127,6 +131,8 @@ private:
     bool batchWriteBusy() const;
 
     Ui::MainWindow *ui;
+    // CSV recordings and log files, decided once at start.
+    QString logsFolder;
     ProductConfig product;
     SerialPort port;
     ModbusRtu paramRtu;

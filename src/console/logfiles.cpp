@@ -17,10 +17,9 @@ QString headerStamp(const QDateTime &when)
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void beginUtf8WithMark(QTextStream &stream)
+QString windowText(const char *text)
 {
-    stream.setCodec("UTF-8");
-    stream << QChar(0xFEFF);
+    return QCoreApplication::translate("MainWindow", text);
 }
 
 } // namespace
@@ -29,51 +28,62 @@ bool QuickLog::start(const QString &quickDir, const QDateTime &now, QString *mes
 {
     stop(now, nullptr);
     if (!QDir().mkpath(quickDir)) {
-        *message = QCoreApplication::translate("MainWindow", "无法创建 logs\\quick 目录");
+        *message = windowText("无法创建 logs\\quick 目录");
         return false;
     }
     filePath = uniqueFilePath(quickDir, QStringLiteral("quick_") + fileStamp(now), QStringLiteral("log"));
-    file.setFileName(filePath);
-    // NewOnly: an earlier quick log is never overwritten, even if the name was taken meanwhile.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly)) {
-        *message = QCoreApplication::translate("MainWindow", "快速保存失败：无法写入 %1")
-                       .arg(QDir::toNativeSeparators(filePath));
+    file = std::make_unique<LineFile>();
+    lines = 0;
+    if (!file->create(filePath)) {
+        *message = windowText("快速保存失败：无法写入 %1").arg(QDir::toNativeSeparators(filePath));
         return false;
     }
-    stream.setDevice(&file);
-    beginUtf8WithMark(stream);
-    stream << QCoreApplication::translate("MainWindow", "# 快速保存开始 %1（从勾选这一刻开始记录）\n")
-                  .arg(headerStamp(now));
-    stream.flush();
-    lines = 0;
-    *message = QCoreApplication::translate("MainWindow", "快速保存已开始，正在逐行写入：%1")
-                   .arg(QDir::toNativeSeparators(filePath));
+    file->append(windowText("# 快速保存开始 %1（从勾选这一刻开始记录）").arg(headerStamp(now)));
+    if (!file->flush()) {
+        *message = failureMessage();
+        return false;
+    }
+    *message = windowText("快速保存已开始，正在逐行写入：%1").arg(QDir::toNativeSeparators(filePath));
     return true;
 }
 
-void QuickLog::writeLine(const QString &line)
+bool QuickLog::writeLine(const QString &line, QString *message)
 {
-    if (!file.isOpen())
-        return;
-    stream << line << '\n';
-    stream.flush();
-    ++lines;
+    if (!isOpen())
+        return true;
+    file->append(line);
+    const bool flushed = file->flush();
+    lines = qMax(0, file->linesOnDisk() - 1); // the header is not a log line
+    if (flushed)
+        return true;
+    *message = failureMessage();
+    return false;
 }
 
 bool QuickLog::stop(const QDateTime &now, QString *message)
 {
-    if (!file.isOpen())
+    if (!isOpen())
         return false;
-    stream << QCoreApplication::translate("MainWindow", "# 快速保存结束 %1，本次共 %2 行\n")
-                  .arg(headerStamp(now), QString::number(lines));
-    stream.flush();
-    stream.setDevice(nullptr);
-    file.close();
+    file->append(
+        windowText("# 快速保存结束 %1，本次共 %2 行").arg(headerStamp(now), QString::number(lineCount())));
+    const bool closed = file->close();
     if (message) {
-        *message = QCoreApplication::translate("MainWindow", "快速保存已停止，共 %1 行：%2")
-                       .arg(QString::number(lines), QDir::toNativeSeparators(filePath));
+        *message = closed ? windowText("快速保存已停止，共 %1 行：%2")
+                                .arg(QString::number(lineCount()), QDir::toNativeSeparators(filePath))
+                          : failureMessage();
     }
     return true;
+}
+
+bool QuickLog::hasFailed() const
+{
+    return file && file->hasFailed();
+}
+
+QString QuickLog::failureMessage() const
+{
+    return windowText("快速保存已中止：写入 %1 失败（%2），文件中保留了 %3 行")
+        .arg(QDir::toNativeSeparators(filePath), file->errorString(), QString::number(lineCount()));
 }
 
 QString manualLogFileName(const QDateTime &now)
@@ -81,15 +91,19 @@ QString manualLogFileName(const QDateTime &now)
     return QStringLiteral("log_%1.log").arg(fileStamp(now));
 }
 
-bool writeLogFile(const QString &path, const QStringList &lines)
+bool writeLogFile(const QString &path, const QStringList &lines, int *written, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    LineFile file;
+    *written = 0;
+    if (!file.create(path, LineFile::Existing::Replace)) {
+        *error = file.errorString();
         return false;
-    QTextStream stream(&file);
-    beginUtf8WithMark(stream);
+    }
     for (const QString &line : lines)
-        stream << line << '\n';
-    stream.flush();
-    return true;
+        file.append(line);
+    const bool closed = file.close();
+    *written = file.linesOnDisk();
+    if (!closed)
+        *error = file.errorString();
+    return closed;
 }

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr qint64 valueLogEveryMs = 1000;
+const QString staleValueStyle = QStringLiteral("color:#9e9e9e;");
 
 // The texts belong to the window, like every text the user reads.
 QString text(const char *source)
@@ -61,8 +62,7 @@ bool Sampler::frameTraceMuted() const
 
 void Sampler::reportError(const QString &message)
 {
-    log.appendLog(message);
-    log.showStatus(message, true);
+    log.reportError(message);
 }
 
 void Sampler::onStartButtonClicked()
@@ -140,7 +140,7 @@ void Sampler::onPollTick()
     const FieldSpec *field = plotFieldSpec(product);
     if (!field) {
         pollInFlight = false;
-        log.appendLog(text("产品配置没有指定曲线字段（plot.field），无法采集"));
+        log.appendError(text("产品配置没有指定曲线字段（plot.field），无法采集"));
         stopSampling();
         return;
     }
@@ -176,10 +176,20 @@ void Sampler::onDistanceRead(quint16 startReg, const QList<quint16> &values)
         startPendingWrite();
 }
 
+void Sampler::markLiveValueStale()
+{
+    ui.labDistance->setStyleSheet(staleValueStyle);
+    ui.labDistance->setToolTip(text("通信中断前的最后读数，收到新数据后恢复"));
+}
+
 void Sampler::showLiveValue(const FieldSpec &field, quint32 raw)
 {
     const QString value = formatPlotValue(field, raw);
     ui.labDistance->setText(value);
+    if (!ui.labDistance->styleSheet().isEmpty()) {
+        ui.labDistance->setStyleSheet(QString());
+        ui.labDistance->setToolTip(QString());
+    }
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     if (nowMs - lastValueLogMs < valueLogEveryMs)
         return;
@@ -199,7 +209,8 @@ void Sampler::onPollTimeout()
     }
     if (pollTimeoutReported)
         return;
-    log.appendLog(text("曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线"));
+    markLiveValueStale();
+    log.appendError(text("曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线"));
     log.showStatus(text("采样超时：500 ms 内没有收到设备应答"), true);
     pollTimeoutReported = true;
 }
@@ -285,18 +296,27 @@ void Sampler::startCsvRecording()
 {
     stopCsvRecording();
     QString message;
-    csv.start(logsDir, product.id, plotFieldSpec(product), QDateTime::currentDateTime(), &message);
-    log.appendLog(message);
+    if (csv.start(logsDir, product.id, plotFieldSpec(product), QDateTime::currentDateTime(), &message))
+        log.appendLog(message);
+    else
+        reportError(message);
 }
 
+// Sampling goes on when the recording fails; only the file stops.
 void Sampler::appendCsvRow(const QString &timeText, quint32 raw)
 {
-    csv.appendRow(timeText, raw, QDateTime::currentMSecsSinceEpoch());
+    QString message;
+    if (!csv.appendRow(timeText, raw, QDateTime::currentMSecsSinceEpoch(), &message))
+        reportError(message);
 }
 
 void Sampler::stopCsvRecording()
 {
     QString message;
-    if (csv.stop(&message))
+    if (!csv.stop(&message))
+        return;
+    if (csv.hasFailed())
+        reportError(message);
+    else
         log.appendLog(message);
 }

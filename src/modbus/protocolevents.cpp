@@ -22,7 +22,7 @@ QString hexByte(quint8 value)
 void MainWindow::onModbusException(quint8 function, quint8 code, const QByteArray &)
 {
     const QString text = modbusanswer::exceptionText(code);
-    appendLog(tr("设备返回异常：功能 0x%1，%2（0x%3）").arg(hexByte(function), text, hexByte(code)));
+    appendError(tr("设备返回异常：功能 0x%1，%2（0x%3）").arg(hexByte(function), text, hexByte(code)));
     if (batchWriter->stepInFlight()) {
         batchWriter->onStepException(code);
         return;
@@ -37,7 +37,7 @@ void MainWindow::onReadTimeout()
 {
     blockRead.cancel();
     paramRtu.cancelRequest();
-    appendLog(tr("读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反"));
+    refuse(tr("读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反"));
     ui->labParamHint->setText(tr("读取超时"));
 }
 
@@ -45,5 +45,5 @@ void MainWindow::onModbusDiscarded(const QByteArray &rawFrame, const QString &re
 {
     if (!rawFrame.isEmpty())
         logFrame(false, rawFrame);
-    appendLog(tr("丢弃数据帧（%1）：%2").arg(reason, logformat::hexBytes(rawFrame)));
+    appendError(tr("丢弃数据帧（%1）：%2").arg(reason, logformat::hexBytes(rawFrame)));
 }

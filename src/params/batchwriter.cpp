@@ -69,8 +69,7 @@ void BatchWriter::setHint(const QString &text)
 
 void BatchWriter::refuse(const QString &message)
 {
-    log->appendLog(message);
-    log->showStatus(message, true);
+    log->reportError(message);
 }
 
 // Idle -> WaitingForPoll, or straight on to startBatchWrite.
@@ -166,7 +165,7 @@ void BatchWriter::cancelBatch(int row, const QString &error)
 {
     tblParams->setCurrentCell(row, ParamTable::valueColumn);
     setHint(error);
-    log->appendLog(text("写入已取消：%1").arg(error));
+    log->appendError(text("写入已取消：%1").arg(error));
     sampling.resumeSamplingAfterWrite();
 }
 
@@ -206,7 +205,7 @@ void BatchWriter::writeNextQueued()
 // The dropped writes count neither as successes nor as failures.
 void BatchWriter::dropRestAfterSendFailure()
 {
-    log->appendLog(text("串口发送失败，剩余 %1 个参数已放弃").arg(writeQueue.size()));
+    log->appendError(text("串口发送失败，剩余 %1 个参数已放弃").arg(writeQueue.size()));
     writeQueue.clear();
     endBatch();
 }
@@ -302,7 +301,7 @@ void BatchWriter::stepFailed(const QString &message)
 {
     ++writeFailCount;
     setHint(message);
-    log->appendLog(message);
+    log->appendError(message);
 }
 
 // The device answered, so the step ends now rather than by its timer.
@@ -359,7 +358,7 @@ void BatchWriter::stepTimedOut(const FieldSpec &field)
 {
     readBackPending = false;
     ++writeFailCount;
-    log->appendLog(text("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.name));
+    log->appendError(text("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.name));
     setHint(text("「%1」写入超时").arg(field.name));
     if (field.id == slaveAddrId)
         log->appendLog(text("继续使用从机地址 %1").arg(writeSlave));
@@ -400,5 +399,5 @@ void BatchWriter::abortBatchWrite()
     writeIndex = -1;
     writeQueue.clear();
     paramTable->setEditingLocked(false);
-    log->appendLog(text("串口已关闭，未完成的参数写入已中止"));
+    log->appendError(text("串口已关闭，未完成的参数写入已中止"));
 }

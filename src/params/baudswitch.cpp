@@ -104,7 +104,7 @@ void BaudSwitch::baudFallback()
         return;
     selectBaudItem(oldBaud);
     currentBaud = oldBaud;
-    log->appendLog(
+    log->appendError(
         text("新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）").arg(newBaud).arg(oldBaud));
     log->showStatus(text("新波特率 %1 无应答，已回退到 %2").arg(newBaud).arg(oldBaud), true);
     if (port.isOpen())

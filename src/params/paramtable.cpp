@@ -55,7 +55,8 @@ void ParamTable::build()
     header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(4, QHeaderView::ResizeToContents);
     table->setColumnWidth(1, 140);
-    table->verticalHeader()->setDefaultSectionSize(34);
+    // As low as the text allows, so that a product of 18 fields fits a 768-pixel screen.
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     modified.clear();
 }
 

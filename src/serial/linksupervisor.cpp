@@ -122,7 +122,7 @@ void LinkSupervisor::startAutoReconnect(bool resumeSampling)
     if (!lastPortName.isEmpty()) {
         reconnecting = true;
         reconnectTimer->start();
-        log->appendLog(text("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(lastPortName));
+        log->appendError(text("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(lastPortName));
         log->showStatus(text("串口掉线，正在重连 %1 …").arg(lastPortName), true);
     }
     updateConnectionLabel();
@@ -206,7 +206,11 @@ void LinkSupervisor::setPresence(Presence now, const QString &logLine)
         return;
     presence = now;
     updateConnectionLabel();
-    if (!logLine.isEmpty())
+    if (logLine.isEmpty())
+        return;
+    if (now == Presence::Offline)
+        log->appendError(logLine);
+    else
         log->appendLog(logLine);
 }
 

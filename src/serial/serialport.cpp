@@ -3,6 +3,9 @@
 #include "serial/networklink.h"
 #include "serial/tcpaddress.h"
 
+#include "serial/openfailure.h"
+
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 namespace {
@@ -37,6 +40,19 @@ QString hexDigitsOf(const QString &text)
         start = end + 1;
     }
     return digits;
+}
+
+// What the device file tells about a failed open. Windows has no device file
+// to ask; a refused port there is one that another program holds.
+openfailure::Cause openFailureCause(const QString &name, QSerialPort::SerialPortError error)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo device(name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name);
+    return openfailure::causeOf(error, device.exists(), device.isReadable() && device.isWritable());
+#else
+    Q_UNUSED(name)
+    return openfailure::causeOf(error, true, true);
+#endif
 }
 
 } // namespace
@@ -81,8 +97,9 @@ bool SerialPort::open(const QString &name, int baudRate)
         return true;
     }
     const QString reason = serial->errorString();
+    const openfailure::Cause cause = openFailureCause(name, serial->error());
     serial->clearError();
-    emit errorOccurred(tr("打开 %1 失败：%2").arg(name, reason));
+    emit errorOccurred(openfailure::message(name, reason, cause));
     return false;
 }
 

@@ -90,6 +90,21 @@ private slots:
         QCOMPARE(bench.recorder->events.last(), QStringLiteral("read 5: 1"));
     }
 
+    // The demo runs it quiet: it serves and answers control lines, and
+    // prints nothing of the traffic.
+    void quietServesWithoutTrafficLines()
+    {
+        Bench bench;
+        QVERIFY2(bench.start({QStringLiteral("--quiet")}), qPrintable(bench.sim.errorString()));
+        bench.port.write(bench.rtu.buildReadHoldingRegisters(5, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(bench.recorder->events.contains(QStringLiteral("read 5: 1")), 3000);
+        QVERIFY(bench.sim.send(QStringLiteral("as-slave 9")));
+        bench.port.write(bench.rtu.buildReadHoldingRegisters(5, 1));
+        QTest::qWait(200);
+        QCOMPARE(bench.sim.lines(), QStringList({QStringLiteral("ready ") + bench.sim.linkPath(),
+                                                 QStringLiteral("ok as-slave 9")}));
+    }
+
     void writes_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -35,6 +35,7 @@ Options:
   --slave N                 slave address, 1-247 (default 1)
   --baud N                  the sensor's own baud rate (default 115200)
   --baud-needs-power-cycle  a written baud rate takes effect only after a restart
+  --quiet                   print only "ready" and the answers to control lines
   --help                    show this text
 
 The sensor serves 36 holding registers with functions 03, 06 and 16; an
@@ -92,6 +93,7 @@ struct Options
     int slave = 1;
     int baud = 115200;
     bool baudNeedsPowerCycle = false;
+    bool quiet = false;
 };
 
 volatile std::sig_atomic_t stopRequested = 0;
@@ -101,11 +103,22 @@ void requestStop(int)
     stopRequested = 1;
 }
 
-void say(const std::string &line)
+// Set once by --quiet, before any line is printed.
+bool quiet = false;
+
+// Printed whatever the options: the ready line and the answers to control lines.
+void announce(const std::string &line)
 {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// The traffic and events, one line each; left out with --quiet.
+void say(const std::string &line)
+{
+    if (!quiet)
+        announce(line);
 }
 
 std::string defaultLink()
@@ -167,6 +180,8 @@ std::string parseOptions(int argc, char **argv, Options *options)
         const bool hasValue = i + 1 < argc;
         if (arg == "--baud-needs-power-cycle") {
             options->baudNeedsPowerCycle = true;
+        } else if (arg == "--quiet") {
+            options->quiet = true;
         } else if (arg == "--link" && hasValue) {
             options->link = argv[++i];
             linkGiven = true;
@@ -277,7 +292,7 @@ int Simulator::run()
 {
     if (!plug())
         return 1;
-    say("ready " + transport->address());
+    announce("ready " + transport->address());
 
     // The stop signals are only let through while waiting in ppoll(), so a
     // signal never slips in between the check and the wait.
@@ -434,7 +449,7 @@ bool Simulator::readControlInput()
         if (line.empty())
             continue;
         const std::string error = control(line);
-        say(error.empty() ? "ok " + line : "error " + error);
+        announce(error.empty() ? "ok " + line : "error " + error);
     }
     return true;
 }
@@ -502,6 +517,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "lmv-sim: %s\n\n%s", error.c_str(), usageText);
         return 2;
     }
+    quiet = options.quiet;
 
     struct sigaction stop = {};
     stop.sa_handler = requestStop;
