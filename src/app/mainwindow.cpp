@@ -263,9 +263,10 @@ void MainWindow::applyProductToWindow()
 void MainWindow::updateOpenButton(bool open)
 {
     ui->btnOpen->setText(open ? tr("关闭串口") : tr("打开串口"));
+    ui->btnOpen->setEnabled(true);
     ui->cmbPort->setEnabled(!open);
-    ui->cmbBaud->setEnabled(!open);
     ui->btnRefresh->setEnabled(!open);
+    updateBaudBox();
 }
 
 QMessageBox *MainWindow::createAboutBox()

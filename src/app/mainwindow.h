@@ -89,6 +89,10 @@ private:
     void setUpLinkSupervision();
     QString chosenPortName() const;
     void keepOpenedPortListed(const QString &name);
+    void listRecentNetworkPorts();
+    void rememberNetworkPort(const QString &name);
+    void updateBaudBox();
+    void showConnecting();
     void onPortOpened();
     void onPortClosed();
 
@@ -140,6 +144,8 @@ private:
     ModbusRtu builderRtu;
     ModbusRtu probeRtu;
 
+    static constexpr int maxRecentNetworkPorts = 8;
+    QStringList recentNetworkPorts;
     QString lastPortName;
     int currentBaud = 115200;
     bool userClosing = false;

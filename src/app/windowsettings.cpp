@@ -11,6 +11,7 @@
 
 namespace {
 const QString keyPort = QStringLiteral("connection/port");
+const QString keyRecentNetworkPorts = QStringLiteral("connection/recentNetworkPorts");
 const QString keyBaud = QStringLiteral("connection/baud");
 const QString keySlave = QStringLiteral("connection/slave");
 const QString keyProduct = QStringLiteral("product/id");
@@ -31,6 +32,7 @@ void MainWindow::saveSettings()
 {
     QSettings settings;
     settings.setValue(keyPort, ui->cmbPort->currentData().toString());
+    settings.setValue(keyRecentNetworkPorts, recentNetworkPorts);
     settings.setValue(keyBaud, ui->cmbBaud->currentText());
     settings.setValue(keySlave, ui->spnSlaveAddr->value());
     settings.setValue(keyProduct, product.id);
@@ -55,6 +57,8 @@ void MainWindow::restoreSettings()
     setGeometry(windowfit::clampedInto(geometry(), availableArea()));
     setWindowState(restoredState);
 
+    recentNetworkPorts = settings.value(keyRecentNetworkPorts).toStringList().mid(0, maxRecentNetworkPorts);
+    listRecentNetworkPorts();
     const QString portName = settings.value(keyPort).toString();
     const int portIndex = portName.isEmpty() ? -1 : ui->cmbPort->findData(portName);
     if (portIndex >= 0)

@@ -284,7 +284,9 @@ void BatchWriter::stepSucceeded(const FieldSpec &field, const QString &shown)
     setHint(text("写入成功：%1 = %2").arg(field.name, shown));
     if (field.id == baudId) {
         pendingBaud = writeExpected;
-        log->appendLog(text("波特率已写入 %1，本批写完后自动切换到新速率").arg(writeExpected));
+        // Over a network link the baud switch warns instead of switching.
+        if (!port.isNetworkLink())
+            log->appendLog(text("波特率已写入 %1，本批写完后自动切换到新速率").arg(writeExpected));
     }
 }
 
@@ -349,6 +351,10 @@ void BatchWriter::baudTakenWithoutReadBack()
     readBackPending = false;
     ++writeOkCount;
     pendingBaud = writeExpected;
+    if (port.isNetworkLink()) {
+        log->appendLog(text("波特率已写入 %1（回读无响应，设备应已切到新速率）").arg(writeExpected));
+        return;
+    }
     log->appendLog(
         text("波特率已写入 %1（回读无响应，设备应已切到新速率），准备自动切换").arg(writeExpected));
     setHint(text("波特率已写入 %1，正在切换串口速率…").arg(writeExpected));

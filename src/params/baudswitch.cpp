@@ -51,8 +51,17 @@ void BaudSwitch::reopenPort()
     port.close();
 }
 
+// The program's end of a network link has no rate: the server's serial side
+// keeps the old one until someone sets it on the server, so there is nothing
+// to reopen or verify here.
 void BaudSwitch::applyNewBaud(int baud)
 {
+    if (port.isNetworkLink()) {
+        log->reportError(
+            text("设备波特率已改为 %1：网络串口服务器的串口侧不会跟着改，请在服务器上另行设为 %1").arg(baud));
+        resumeSampling();
+        return;
+    }
     fallbackBaud = currentBaud;
     selectBaudItem(baud);
     currentBaud = baud;
@@ -66,6 +75,11 @@ void BaudSwitch::applyNewBaud(int baud)
     }
     log->appendLog(text("波特率已记为 %1，下次打开串口生效").arg(baud));
     baudVerifyPending = false;
+    resumeSampling();
+}
+
+void BaudSwitch::resumeSampling()
+{
     if (resumeSamplingAfterWrite)
         resumeSamplingAfterWrite();
 }

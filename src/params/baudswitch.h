@@ -17,6 +17,7 @@ class SerialPort;
 //   Verifying --a frame from the device--> No switch (success)
 //   Verifying --baudVerifyTimer expires--> Falling back --port opens--> No switch
 //   No switch --applyNewBaud, port closed--> No switch (rate noted in cmbBaud)
+//   No switch --applyNewBaud, network link--> No switch (the server's side is the user's to set)
 class BaudSwitch : public QObject
 {
     Q_OBJECT
@@ -48,6 +49,7 @@ private:
     void baudFallback();
     void selectBaudItem(int baud);
     void reopenPort();
+    void resumeSampling();
 
     SerialPort &port;
     QComboBox *cmbBaud;

@@ -82,30 +82,48 @@ QString LinkSupervisor::shownPortName() const
     return lastPortName.isEmpty() ? port.portName() : lastPortName;
 }
 
-void LinkSupervisor::updateConnectionLabel()
+// A network link has no rate of its own: the server's serial side has one,
+// set on the server.
+QString LinkSupervisor::shownLink(bool withFraming) const
 {
     const QString name = shownPortName();
-    const QString baud = QString::number(currentBaud);
+    if (port.isNetworkLink())
+        return name;
+    const QString rate = QString::number(currentBaud);
+    return withFraming ? QStringLiteral("%1 @ %2 8N1").arg(name, rate)
+                       : QStringLiteral("%1 @ %2").arg(name, rate);
+}
+
+QString LinkSupervisor::reconnectingText() const
+{
+    return (port.isNetworkLink() ? text("网络连接断开，正在重连 %1 …") : text("串口掉线，正在重连 %1 …"))
+        .arg(lastPortName);
+}
+
+void LinkSupervisor::updateConnectionLabel()
+{
     switch (linkState()) {
     case LinkState::Reconnecting:
-        connectionLabel->setText(text("串口掉线，正在重连 %1 …").arg(lastPortName));
+        connectionLabel->setText(reconnectingText());
         connectionLabel->setStyleSheet(troubleStyle);
         return;
     case LinkState::Connected:
-        connectionLabel->setText(text("已连接 %1 @ %2 8N1").arg(name, baud));
+        connectionLabel->setText(text("已连接 %1").arg(shownLink(true)));
         connectionLabel->setStyleSheet(connectedStyle);
         return;
     case LinkState::ConnectedWaiting:
-        connectionLabel->setText(text("已连接 %1 @ %2 8N1 · 正在等待设备应答…").arg(name, baud));
+        connectionLabel->setText(text("已连接 %1 · 正在等待设备应答…").arg(shownLink(true)));
         connectionLabel->setStyleSheet(waitingStyle);
         return;
     case LinkState::ConnectedOnline:
-        connectionLabel->setText(text("已连接 %1 @ %2 8N1 · 设备在线").arg(name, baud));
+        connectionLabel->setText(text("已连接 %1 · 设备在线").arg(shownLink(true)));
         connectionLabel->setStyleSheet(connectedStyle);
         return;
     case LinkState::ConnectedOffline:
-        connectionLabel->setText(
-            text("已连接 %1 @ %2 · 设备离线（查 A/B 线、地址、波特率）").arg(name, baud));
+        connectionLabel->setText((port.isNetworkLink()
+                                      ? text("已连接 %1 · 设备离线（查服务器的串口设置、A/B 线、地址）")
+                                      : text("已连接 %1 · 设备离线（查 A/B 线、地址、波特率）"))
+                                     .arg(shownLink(false)));
         connectionLabel->setStyleSheet(troubleStyle);
         return;
     case LinkState::Disconnected:
@@ -122,8 +140,11 @@ void LinkSupervisor::startAutoReconnect(bool resumeSampling)
     if (!lastPortName.isEmpty()) {
         reconnecting = true;
         reconnectTimer->start();
-        log->appendError(text("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(lastPortName));
-        log->showStatus(text("串口掉线，正在重连 %1 …").arg(lastPortName), true);
+        log->appendError((port.isNetworkLink()
+                              ? text("网络连接断开，正在自动重连 %1 …（网络串口服务器恢复后会自动接上）")
+                              : text("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）"))
+                             .arg(lastPortName));
+        log->showStatus(reconnectingText(), true);
     }
     updateConnectionLabel();
 }
@@ -138,7 +159,9 @@ void LinkSupervisor::stopReconnecting()
 void LinkSupervisor::completeReconnection()
 {
     stopReconnecting();
-    log->appendLog(text("已自动重连 %1（%2 8N1）").arg(lastPortName, QString::number(currentBaud)));
+    log->appendLog(port.isNetworkLink()
+                       ? text("已自动重连 %1").arg(lastPortName)
+                       : text("已自动重连 %1（%2 8N1）").arg(lastPortName, QString::number(currentBaud)));
     if (resumeSamplingAfterReconnect) {
         resumeSamplingAfterReconnect = false;
         if (hooks.restartSampling)

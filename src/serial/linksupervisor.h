@@ -83,6 +83,8 @@ private:
     enum class Presence { Waiting, Online, Offline };
 
     QString shownPortName() const;
+    QString shownLink(bool withFraming) const;
+    QString reconnectingText() const;
     bool busIdle(qint64 now) const;
     void sendProbe();
     void endProbe();

@@ -8,6 +8,7 @@
 #include "params/batchwriter.h"
 #include "params/baudswitch.h"
 #include "serial/linksupervisor.h"
+#include "serial/tcpaddress.h"
 #include "ui_mainwindow.h"
 
 #include <QLineEdit>
@@ -23,6 +24,7 @@ void MainWindow::on_btnRefresh_clicked()
         const QString text = description.isEmpty() ? name : QStringLiteral("%1 — %2").arg(name, description);
         ui->cmbPort->addItem(text, name);
     }
+    listRecentNetworkPorts();
     const int index = ui->cmbPort->findData(remembered);
     if (index >= 0)
         ui->cmbPort->setCurrentIndex(index);
@@ -34,15 +36,47 @@ void MainWindow::on_btnRefresh_clicked()
 }
 
 // The port box is editable because the platform does not list every usable
-// port (virtual ports, pseudo-terminals): text that is not one of the listed
-// items is taken as a typed port name. Enter in the box opens what it shows;
-// it adds no item (a typed port becomes one once it has opened).
+// port (virtual ports, pseudo-terminals, network serial servers): text that
+// is not one of the listed items is taken as a typed port name. Enter in the
+// box opens what it shows; it adds no item (a typed port becomes one once it
+// has opened).
 void MainWindow::setUpPortBox()
 {
     connect(ui->cmbPort->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (!port.isOpen())
+        if (ui->btnOpen->isEnabled() && !port.isOpen())
             on_btnOpen_clicked();
     });
+    connect(ui->cmbPort, &QComboBox::editTextChanged, this, &MainWindow::updateBaudBox);
+}
+
+// The platform never lists a network address: the recent ones stay items
+// across refreshes and restarts, the newest first.
+void MainWindow::listRecentNetworkPorts()
+{
+    for (const QString &name : qAsConst(recentNetworkPorts)) {
+        if (ui->cmbPort->findData(name) < 0)
+            ui->cmbPort->addItem(name, name);
+    }
+}
+
+void MainWindow::rememberNetworkPort(const QString &name)
+{
+    recentNetworkPorts.removeAll(name);
+    recentNetworkPorts.prepend(name);
+    while (recentNetworkPorts.size() > maxRecentNetworkPorts)
+        recentNetworkPorts.removeLast();
+}
+
+// A network link has no rate of its own (the server's serial side has one),
+// so the box is off for a network name, and for a network link while it is
+// open or being reconnected whatever the box shows meanwhile.
+void MainWindow::updateBaudBox()
+{
+    const bool networkLinkActive =
+        port.isNetworkLink() && (port.isOpen() || linkSupervisor->isReconnecting());
+    const bool network = networkLinkActive || isTcpPortName(chosenPortName());
+    ui->cmbBaud->setEnabled(!network && !port.isOpen());
+    ui->cmbBaud->setToolTip(network ? tr("网络串口服务器的波特率在服务器上设置，这里不起作用") : QString());
 }
 
 QString MainWindow::chosenPortName() const
@@ -56,6 +90,8 @@ QString MainWindow::chosenPortName() const
 // A typed port that opened becomes an item, so it is saved like a listed one.
 void MainWindow::keepOpenedPortListed(const QString &name)
 {
+    if (isTcpPortName(name))
+        rememberNetworkPort(name);
     int index = ui->cmbPort->findData(name);
     if (index < 0) {
         ui->cmbPort->addItem(name, name);
@@ -76,16 +112,37 @@ void MainWindow::on_btnOpen_clicked()
         refuse(tr("没有可用串口，请先刷新列表"));
         return;
     }
+    // A mistyped address is refused before it could end a running reconnection.
+    TcpAddress address;
+    QString error;
+    if (isTcpPortName(name) && !parseTcpPortName(name, &address, &error)) {
+        refuse(tr("打开 %1 失败：%2").arg(name, error));
+        return;
+    }
     // The user's choice ends a running reconnection, even if this open fails.
     linkSupervisor->stopReconnecting();
     lastPortName = name;
     currentBaud = ui->cmbBaud->currentText().toInt();
-    port.open(name, currentBaud);
+    // A network server answers later; until then a second click would only
+    // restart the attempt.
+    if (port.open(name, currentBaud) && !port.isOpen())
+        showConnecting();
+}
+
+void MainWindow::showConnecting()
+{
+    ui->btnOpen->setText(tr("正在连接…"));
+    ui->btnOpen->setEnabled(false);
+    ui->cmbPort->setEnabled(false);
+    ui->btnRefresh->setEnabled(false);
+    updateBaudBox();
 }
 
 void MainWindow::onSerialError(const QString &message)
 {
     appendError(message);
+    // A failed network attempt ends the connecting look.
+    updateOpenButton(port.isOpen());
     // While reconnecting, every failed attempt reports here; the label says enough.
     if (linkSupervisor->isReconnecting())
         linkSupervisor->updateConnectionLabel();
@@ -95,13 +152,15 @@ void MainWindow::onSerialError(const QString &message)
 
 void MainWindow::onSerialDataReceived(const QByteArray &) {}
 
+// The button follows once the reconnection has started or ended, which the
+// baud box looks at.
 void MainWindow::onSerialOpenStateChanged(bool open)
 {
-    updateOpenButton(open);
     if (open)
         onPortOpened();
     else
         onPortClosed();
+    updateOpenButton(open);
 }
 
 // currentBaud follows cmbBaud even after a reopen by the reconnection at
@@ -112,12 +171,14 @@ void MainWindow::onPortOpened()
     currentBaud = ui->cmbBaud->currentText().toInt();
     keepOpenedPortListed(lastPortName);
     ui->txtSend->setFocus();
+    const QString slave = QString::number(ui->spnSlaveAddr->value());
     if (linkSupervisor->isReconnecting())
         linkSupervisor->completeReconnection();
+    else if (port.isNetworkLink())
+        appendLog(tr("打开 %1 成功（网络串口服务器，从机地址 %2）").arg(lastPortName, slave));
     else
         appendLog(
-            tr("打开 %1 成功（%2 8N1，从机地址 %3）")
-                .arg(lastPortName, QString::number(currentBaud), QString::number(ui->spnSlaveAddr->value())));
+            tr("打开 %1 成功（%2 8N1，从机地址 %3）").arg(lastPortName, QString::number(currentBaud), slave));
     linkSupervisor->watchOpenedPort();
     if (baudSwitch->isVerifyPending())
         linkSupervisor->sendBaudVerifyProbe();

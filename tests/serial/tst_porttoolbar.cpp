@@ -12,15 +12,6 @@ class TestPortToolbar : public QObject
 {
     Q_OBJECT
 
-    // Focuses the port box, selects its text and types over it, key by key.
-    static void typeIntoPortBox(QComboBox *ports, const QString &text)
-    {
-        ports->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), ports);
-        QTest::keyClick(ports, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(QApplication::focusWidget(), text);
-    }
-
 private slots:
     void initTestCase() { appidentity::applyToApplication(); }
     void init() { QFile::remove(QSettings().fileName()); }
@@ -71,7 +62,8 @@ private slots:
         {
             MainWindow window;
             openPort(window, sim.linkPath(), 9600);
-            QVERIFY(logHas(window, QStringLiteral("打开 %1 成功（9600 8N1，从机地址 1）").arg(sim.linkPath())));
+            QVERIFY(
+                logHas(window, QStringLiteral("打开 %1 成功（9600 8N1，从机地址 1）").arg(sim.linkPath())));
             window.close();
         }
         MainWindow again;
@@ -88,7 +80,8 @@ private slots:
         openPort(window, missing);
         QCOMPARE(widget<QPushButton>(window, "btnOpen")->text(), QStringLiteral("打开串口"));
         const QStringList texts = eventTexts(window);
-        QVERIFY2(texts.last().startsWith(QStringLiteral("打开 %1 失败：").arg(missing)), qPrintable(texts.last()));
+        QVERIFY2(texts.last().startsWith(QStringLiteral("打开 %1 失败：").arg(missing)),
+                 qPrintable(texts.last()));
         QCOMPARE(widget<QLabel>(window, "labStatus")->text(), texts.last());
         QCOMPARE(widget<QLabel>(window, "labStatus")->styleSheet(), QStringLiteral("color:#b42318;"));
     }

@@ -32,6 +32,16 @@ inline void openPort(const MainWindow &window, const QString &path, int baud = 1
     click(window, "btnOpen");
 }
 
+// Focuses the port box, selects its text and types over it, key by key. The
+// window must be shown and active.
+inline void typeIntoPortBox(QComboBox *ports, const QString &text)
+{
+    ports->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), ports);
+    QTest::keyClick(ports, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+
 // Log lines that carry this event text (the time stamp and bracket cut off).
 inline QStringList events(const MainWindow &window, const QString &text)
 {
