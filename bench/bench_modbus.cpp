@@ -7,7 +7,7 @@
 // A and B run in blocks, A B in even rounds and B A in odd ones, each block
 // after warm-up reads of its own. The simulator prints into a file nobody
 // reads while timing. A is driven like the program drives it: a request
-// written from a queued call (as from a timer tick), the answer arriving
+// written from a timer tick, the answer arriving
 // through the one event loop. Figures are medians [min–max] over the rounds;
 // CPU is the benchmark thread's own (user + system).
 #include "benchsupport.h"
@@ -38,8 +38,9 @@ struct Block
     double cpuUs = 0.0;
 };
 
-// Reads through SerialPort + ModbusRtu; each request is written from a queued
-// call and its answer arrives through QCoreApplication::exec.
+// Reads through SerialPort + ModbusRtu; each request is written from a timer
+// tick, like the program's poll, and its answer arrives through
+// QCoreApplication::exec.
 class EventLoopReader : public QObject
 {
 public:
@@ -47,6 +48,9 @@ public:
     {
         connect(&port, &SerialPort::received, &rtu, &ModbusRtu::feed);
         connect(&rtu, &ModbusRtu::registersRead, this, &EventLoopReader::onAnswer);
+        tick.setSingleShot(true);
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, &EventLoopReader::sendRequest);
         watchdog.setSingleShot(true);
         connect(&watchdog, &QTimer::timeout, this, [this] {
             failed = true;
@@ -63,7 +67,7 @@ public:
         remaining = warmUp + timed;
         if (!port.open(link, baud))
             return {};
-        QTimer::singleShot(0, this, &EventLoopReader::sendRequest);
+        tick.start();
         QCoreApplication::exec();
         port.close();
         return failed ? std::vector<double>() : times;
@@ -87,7 +91,7 @@ private:
         else
             times.push_back(elapsedUs);
         if (--remaining > 0) {
-            QMetaObject::invokeMethod(this, &EventLoopReader::sendRequest, Qt::QueuedConnection);
+            tick.start();
             return;
         }
         watchdog.stop();
@@ -96,6 +100,7 @@ private:
 
     SerialPort port;
     ModbusRtu rtu;
+    QTimer tick;
     QTimer watchdog;
     QElapsedTimer clock;
     std::vector<double> times;

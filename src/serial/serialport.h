@@ -40,6 +40,7 @@ private slots:
 
 private:
     void applySettings();
+    qint64 sendNow(const QByteArray &data);
 
     QSerialPort *serial;
     int baud = 115200;
