@@ -1,5 +1,7 @@
 #include "app/messagelog.h"
 
+#include "app/appidentity.h"
+#include "app/cappedlog.h"
 #include "app/logformat.h"
 
 #include <QDateTime>
@@ -12,6 +14,7 @@ MessageLog::MessageLog(QPlainTextEdit *frameView, QLabel *statusLabel, QObject *
     : QObject(parent), view(frameView), status(statusLabel), clearTimer(new QTimer(parent))
 {
     view->setMaximumBlockCount(maxViewBlocks);
+    view->setFont(appidentity::preferredFont(QStringLiteral("Consolas"), 11, QFontDatabase::FixedFont));
     clearTimer->setObjectName(QStringLiteral("statusClearTimer"));
     clearTimer->setSingleShot(true);
     clearTimer->setInterval(statusClearMs);
@@ -42,20 +45,30 @@ void MessageLog::showStatus(const QString &text, bool isError)
 void MessageLog::appendLogLine(const QString &line, bool show)
 {
     if (show) {
-        view->appendPlainText(line);
+        cappedlog::appendLine(view, line);
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     }
-    lines.append(line);
-    if (lines.size() > maxHistoryLines)
-        lines.removeFirst();
+    cappedlog::appendLine(lines, line, maxHistoryLines);
     if (lineSink)
         lineSink(line);
 }
 
-QString MessageLog::logTimestamp() const { return logformat::timestamp(QDateTime::currentDateTime()); }
+QString MessageLog::logTimestamp() const
+{
+    return logformat::timestamp(QDateTime::currentDateTime());
+}
 
-void MessageLog::clearView() { view->clear(); }
+void MessageLog::clearView()
+{
+    view->clear();
+}
 
-void MessageLog::setFrameTraceMuted(std::function<bool()> muted) { frameTraceMuted = std::move(muted); }
+void MessageLog::setFrameTraceMuted(std::function<bool()> muted)
+{
+    frameTraceMuted = std::move(muted);
+}
 
-void MessageLog::setLineSink(std::function<void(const QString &)> sink) { lineSink = std::move(sink); }
+void MessageLog::setLineSink(std::function<void(const QString &)> sink)
+{
+    lineSink = std::move(sink);
+}
