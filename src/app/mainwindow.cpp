@@ -82,13 +82,25 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
-void MainWindow::appendLog(const QString &message) { messageLog->appendLog(message); }
+void MainWindow::appendLog(const QString &message)
+{
+    messageLog->appendLog(message);
+}
 
-void MainWindow::logFrame(bool isTx, const QByteArray &frame) { messageLog->logFrame(isTx, frame); }
+void MainWindow::logFrame(bool isTx, const QByteArray &frame)
+{
+    messageLog->logFrame(isTx, frame);
+}
 
-void MainWindow::showStatus(const QString &text, bool isError) { messageLog->showStatus(text, isError); }
+void MainWindow::showStatus(const QString &text, bool isError)
+{
+    messageLog->showStatus(text, isError);
+}
 
-const QStringList &MainWindow::logLines() const { return messageLog->logLines(); }
+const QStringList &MainWindow::logLines() const
+{
+    return messageLog->logLines();
+}
 
 void MainWindow::refuse(const QString &message)
 {
@@ -96,7 +108,10 @@ void MainWindow::refuse(const QString &message)
     showStatus(message, true);
 }
 
-void MainWindow::on_btnClearLog_clicked() { messageLog->clearView(); }
+void MainWindow::on_btnClearLog_clicked()
+{
+    messageLog->clearView();
+}
 
 // Every received byte reaches the three fed masters in this order; each one
 // assembles and checks frames on its own.
@@ -120,9 +135,15 @@ void MainWindow::connectPortAndMasters()
     connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
 }
 
-bool MainWindow::samplingRunning() const { return sampler && sampler->isRunning(); }
+bool MainWindow::samplingRunning() const
+{
+    return sampler && sampler->isRunning();
+}
 
-bool MainWindow::batchWriteBusy() const { return batchWriter->batchWriteBusy(); }
+bool MainWindow::batchWriteBusy() const
+{
+    return batchWriter->batchWriteBusy();
+}
 
 void MainWindow::buildParamTable()
 {
@@ -195,15 +216,17 @@ void MainWindow::applyProductToWindow()
     setWindowTitle(
         QStringLiteral("%1 —— %2-V%3").arg(product.displayName, shortName, appidentity::version()));
 
-    const QIcon icon(QStringLiteral(":/logo/logo.png"));
+    // The window icon and the tab corner show the logo at 64 px at most: the
+    // 128 px copy decodes in a tiny fraction of the time of the 600 x 500,
+    // 16-bit original (a fifth of the start-up), which only the about box needs.
+    const QIcon icon(QStringLiteral(":/logo/logo-small.png"));
     if (icon.isNull())
         return;
     setWindowIcon(icon);
     if (logoLabel)
         return;
     logoLabel = new QLabel(this);
-    logoLabel->setPixmap(
-        icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logoLabel->setPixmap(icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logoLabel->setToolTip(tr("澄岳仪表 Korvu"));
     ui->tabWidget->setCornerWidget(logoLabel, Qt::TopRightCorner);
 }
