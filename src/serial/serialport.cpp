@@ -103,7 +103,7 @@ qint64 SerialPort::write(const QByteArray &data)
 // A request goes straight to the device when nothing waits in QSerialPort's
 // queue: it leaves at once, in one system call. QSerialPort's own path sends
 // it a turn of the event loop later and switches a write notifier on and off,
-// which wakes the loop twice: 8 system calls per read instead of 4.
+// which wakes the loop twice: 10 system calls per read instead of 4.
 // Returns the bytes taken, -1 with errno set on a failure.
 qint64 SerialPort::sendNow(const QByteArray &data)
 {
