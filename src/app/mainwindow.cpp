@@ -248,7 +248,10 @@ void MainWindow::applyProductToWindow()
     setWindowTitle(
         QStringLiteral("%1 —— %2-V%3").arg(product.displayName, shortName, appidentity::version()));
 
-    const QIcon icon(QStringLiteral(":/logo/logo.png"));
+    // The window icon and the tab corner show the logo at 64 px at most: the
+    // 128 px copy decodes in a tiny fraction of the time of the 600 x 500,
+    // 16-bit original (a fifth of the start-up), which only the about box needs.
+    const QIcon icon(QStringLiteral(":/logo/logo-small.png"));
     if (icon.isNull())
         return;
     setWindowIcon(icon);

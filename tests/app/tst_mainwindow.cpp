@@ -10,16 +10,10 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    static QString settingsFile()
-    {
-        return QSettings().fileName();
-    }
+    static QString settingsFile() { return QSettings().fileName(); }
 
 private slots:
-    void initTestCase()
-    {
-        appidentity::applyToApplication();
-    }
+    void initTestCase() { appidentity::applyToApplication(); }
 
     void init() { QFile::remove(settingsFile()); }
 
@@ -216,8 +210,38 @@ private slots:
         QCOMPARE(unitFont.pointSize(), 18);
         QVERIFY(unitFont.bold());
         const QFont logFont = window.findChild<QPlainTextEdit *>("txtLog")->font();
-        QCOMPARE(logFont.family(), QStringLiteral("Consolas"));
+        if (QFontDatabase().hasFamily(QStringLiteral("Consolas")))
+            QCOMPARE(logFont.family(), QStringLiteral("Consolas"));
+        else
+            QVERIFY(QFontInfo(logFont).fixedPitch());
         QCOMPARE(logFont.pointSize(), 11);
+    }
+
+    // A family the platform has is taken; a missing one gives way to the
+    // platform's font for the role, a fixed-pitch one for the fixed role.
+    void preferredFontFallsBackToThePlatform_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("expectedFamily"); // empty: any fixed-pitch family
+        const QString present = QFontDatabase().families().value(0);
+        const QString missing = QStringLiteral("No Such Family 7f3a");
+        QTest::newRow("present") << present << int(QFontDatabase::GeneralFont) << present;
+        QTest::newRow("missing, general") << missing << int(QFontDatabase::GeneralFont)
+                                          << QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        QTest::newRow("missing, fixed") << missing << int(QFontDatabase::FixedFont) << QString();
+    }
+    void preferredFontFallsBackToThePlatform()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, role);
+        QFETCH(QString, expectedFamily);
+        const QFont font = appidentity::preferredFont(family, 13, QFontDatabase::SystemFont(role));
+        if (expectedFamily.isEmpty())
+            QVERIFY(QFontInfo(font).fixedPitch());
+        else
+            QCOMPARE(font.family(), expectedFamily);
+        QCOMPARE(font.pointSize(), 13);
     }
 
     void layoutOrder_data()
@@ -225,8 +249,8 @@ private slots:
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("toolbar") << "horizontalLayoutToolbar"
-                                 << QStringList{"labPort", "cmbPort", "btnRefresh", "labBaud", "cmbBaud",
-                                                "-", "btnOpen"};
+                                 << QStringList{"labPort", "cmbPort", "btnRefresh", "labBaud",
+                                                "cmbBaud", "-",       "btnOpen"};
         QTest::newRow("param tools") << "horizontalLayoutParamTools"
                                      << QStringList{"labSlave", "spnSlaveAddr", "btnReadAll",
                                                     "btnWriteParam", "-", "chkQuickLog"};
@@ -248,8 +272,7 @@ private slots:
         QTest::newRow("log tools") << "horizontalLayoutLogTools" << QStringList{"-", "btnClearLog"};
         QTest::newRow("send row") << "horizontalLayoutSend"
                                   << QStringList{"txtSend", "chkHexSend", "btnSend"};
-        QTest::newRow("central") << "verticalLayout"
-                                 << QStringList{"<horizontalLayoutToolbar>", "tabWidget"};
+        QTest::newRow("central") << "verticalLayout" << QStringList{"<horizontalLayoutToolbar>", "tabWidget"};
     }
     void layoutOrder()
     {
@@ -276,9 +299,9 @@ private slots:
         MainWindow window;
         auto *grid = window.findChild<QGridLayout *>("gridLayoutFrame");
         QVERIFY(grid);
-        const QStringList left{"labFrameSlave", "labFrameFunc", "labFrameReg", "labFrameAddr",
-                               "labFrameValue", "labFrameCount", "btnBuildFrame", "labFrameResult",
-                               "edFrameResult"};
+        const QStringList left{"labFrameSlave", "labFrameFunc",   "labFrameReg",
+                               "labFrameAddr",  "labFrameValue",  "labFrameCount",
+                               "btnBuildFrame", "labFrameResult", "edFrameResult"};
         for (int row = 0; row < left.size(); ++row) {
             QLayoutItem *item = grid->itemAtPosition(row, 0);
             QVERIFY(item && item->widget());
@@ -362,7 +385,8 @@ private slots:
         window.logFrame(true, QByteArray::fromHex("010300000001840a"));
         QCOMPARE(window.logLines().size(), before + 2);
         const QRegularExpression event(R"(^\[\d\d-\d\d\.\d\d-\d\d:\d\d:\d\d\.\d{3}\] 事件 %1$)");
-        QVERIFY2(event.match(window.logLines().at(before)).hasMatch(), qPrintable(window.logLines().at(before)));
+        QVERIFY2(event.match(window.logLines().at(before)).hasMatch(),
+                 qPrintable(window.logLines().at(before)));
         const QRegularExpression frame(
             R"(^\[\d\d-\d\d\.\d\d-\d\d:\d\d:\d\d\.\d{3}\]发→◇01 03 00 00 00 01 84 0A$)");
         QVERIFY(frame.match(window.logLines().last()).hasMatch());
