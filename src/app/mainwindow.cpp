@@ -10,6 +10,7 @@
 #include "curve/trendchart.h"
 #include "params/batchwriter.h"
 #include "params/fieldcodec.h"
+#include "params/parambackuppanel.h"
 #include "params/paramtable.h"
 #include "resources/lmvresources.h"
 #include "serial/linksupervisor.h"
@@ -211,6 +212,9 @@ void MainWindow::buildMenus()
     connect(actSaveLog, &QAction::triggered, this, [this] { logFiles->saveLogManually(); });
     actOpenLogDir = fileMenu->addAction(tr("打开日志目录"));
     connect(actOpenLogDir, &QAction::triggered, this, &MainWindow::onOpenLogDir);
+    fileMenu->addSeparator();
+    paramBackup = new ParamBackupPanel(product, paramTable, messageLog, this);
+    paramBackup->addMenuEntries(fileMenu);
     fileMenu->addSeparator();
     QAction *actQuit = fileMenu->addAction(tr("退出"));
     actQuit->setShortcut(QKeySequence::Quit);

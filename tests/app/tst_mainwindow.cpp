@@ -252,11 +252,11 @@ private slots:
                                  << QStringList{"labPort", "cmbPort", "btnRefresh", "labBaud",
                                                 "cmbBaud", "-",       "btnOpen"};
         QTest::newRow("param tools") << "horizontalLayoutParamTools"
-                                     << QStringList{"labSlave", "spnSlaveAddr", "btnReadAll",
-                                                    "btnWriteParam", "-", "chkQuickLog"};
-        QTest::newRow("params panel") << "verticalLayoutParams"
-                                      << QStringList{"<horizontalLayoutParamTools>", "tblParams",
-                                                     "labParamHint"};
+                                     << QStringList{"labSlave", "spnSlaveAddr", "btnReadAll", "btnWriteParam",
+                                                    "-",        "chkQuickLog"};
+        QTest::newRow("params panel")
+            << "verticalLayoutParams"
+            << QStringList{"<horizontalLayoutParamTools>", "tblParams", "labParamHint"};
         QTest::newRow("curve tools") << "horizontalLayoutCurveTools"
                                      << QStringList{"btnCurveStart", "labInterval", "spnInterval", "-",
                                                     "chkShowPollFrames"};
@@ -264,8 +264,11 @@ private slots:
                                     << QStringList{"-", "labDistance", "labDistanceUnit"};
         QTest::newRow("curve panel") << "verticalLayoutCurve"
                                      << QStringList{"<horizontalLayoutCurveTools>",
-                                                    "<horizontalLayoutLiveValue>", "wdgChart",
-                                                    "<horizontalLayoutEventTools>", "txtEvents"};
+                                                    "<horizontalLayoutLiveValue>",
+                                                    "wdgChart",
+                                                    "wdgChartMeasure",
+                                                    "<horizontalLayoutEventTools>",
+                                                    "txtEvents"};
         QTest::newRow("event tools") << "horizontalLayoutEventTools"
                                      << QStringList{"btnToggleEvents", "-", "btnClearEvents"};
         QTest::newRow("debug top") << "horizontalLayout_4" << QStringList{"txtLog", "grpFrameBuilder"};
@@ -336,7 +339,8 @@ private slots:
                 entries[menuAction->text()] << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
         }
         QCOMPARE(captions, (QStringList{"文件(&F)", "视图(&V)", "产品(&P)", "帮助(&H)"}));
-        QCOMPARE(entries["文件(&F)"], (QStringList{"手动保存日志…", "打开日志目录", "-", "退出"}));
+        QCOMPARE(entries["文件(&F)"],
+                 (QStringList{"手动保存日志…", "打开日志目录", "-", "导出参数…", "导入参数…", "-", "退出"}));
         QCOMPARE(entries["视图(&V)"],
                  (QStringList{"曲线抗锯齿（更漂亮，稍费 CPU）", "设备在线检测（空闲每 3 秒探活）"}));
         QCOMPARE(entries["产品(&P)"].mid(0, 2), (QStringList{"重新加载产品配置", "-"}));
@@ -344,7 +348,7 @@ private slots:
 
         const QList<QAction *> file = window.menuBar()->actions().at(0)->menu()->actions();
         QCOMPARE(file.at(0)->shortcut(), QKeySequence(QKeySequence::Save));
-        QCOMPARE(file.at(3)->shortcut(), QKeySequence(QKeySequence::Quit));
+        QCOMPARE(file.last()->shortcut(), QKeySequence(QKeySequence::Quit));
         const QList<QAction *> view = window.menuBar()->actions().at(1)->menu()->actions();
         QVERIFY(view.at(0)->isCheckable() && !view.at(0)->isChecked());
         QVERIFY(view.at(1)->isCheckable() && view.at(1)->isChecked());
@@ -354,7 +358,7 @@ private slots:
     {
         MainWindow window;
         window.show();
-        QAction *quit = window.menuBar()->actions().at(0)->menu()->actions().at(3);
+        QAction *quit = window.menuBar()->actions().at(0)->menu()->actions().last();
         quit->trigger();
         QVERIFY(!window.isVisible());
         QVERIFY(QFile::exists(settingsFile()));
