@@ -1,91 +1,268 @@
-// The live curve against lmv-sim: samples per second at the shortest
-// interval beside the rate the interval allows, the process CPU time per
-// sample, and what one chart flush costs once the chart holds 900 points.
+// The live curve against lmv-sim as the device sees it, and what one chart
+// flush costs once the chart holds 900 points.
 //
-//   bench_curve [seconds]      (default 30; offscreen unless a display is set)
+//   bench_curve [seconds]      (default 60; offscreen unless a display is set)
+//
+// The window samples at 50 ms with the chart drawing. Every line the
+// simulator prints ("rx" per request, "tx" per answer) is stamped with the
+// monotonic clock by a helper process (this program with --stamp), so the
+// requests are counted and timed where they arrive and nothing is read in
+// the measured process. Paint events are counted by a filter on the
+// application. The program runs from a copy in a temporary folder, so the
+// CSV recording and the settings land there and the build tree stays as it was.
 #include "app/appidentity.h"
 #include "app/mainwindow.h"
+#include "benchsupport.h"
 #include "curve/chartview.h"
 #include "curve/trendchart.h"
 #include "product/productconfig.h"
-#include "support/simprocess.h"
 #include "support/windowdriver.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QRegularExpression>
+#include <QPaintEvent>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
+#include <map>
 #include <vector>
 
 namespace {
 
 constexpr int intervalMs = 50;
+constexpr int flushIntervalMs = 500;
 constexpr int flushRuns = 200;
-constexpr int pointsPerFlush = 500 / intervalMs; // one flush tick's worth at the interval
+constexpr int pointsPerFlush = flushIntervalMs / intervalMs;
+// A period this much longer than the interval counts as late.
+constexpr double lateMs = intervalMs + 10;
+// A late request this soon after a chart flush is put down to the flush.
+constexpr double afterFlushMs = 15;
 
-double processCpuSeconds()
+const char relocatedVariable[] = "LMV_BENCH_RELOCATED";
+
+// --stamp: every line of standard input, prefixed with the monotonic clock in ns.
+int stampLines()
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    char line[4096];
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    while (std::fgets(line, sizeof line, stdin))
+        std::printf("%lld %s", static_cast<long long>(bench::monotonicNs()), line);
+    return 0;
 }
 
-double median(std::vector<double> samples)
+// Runs a copy of this program from a temporary folder and passes its exit code on.
+int runRelocated(int argc, char *argv[])
 {
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0.0 : samples[samples.size() / 2];
-}
-
-// Rows of the recording the window reported when sampling stopped, or -1.
-int savedRows(const MainWindow &window)
-{
-    const QRegularExpression saved(QStringLiteral("^CSV 已保存（(\\d+) 行数据）"));
-    const QStringList texts = windowdriver::eventTexts(window);
-    for (auto it = texts.crbegin(); it != texts.crend(); ++it) {
-        const QRegularExpressionMatch match = saved.match(*it);
-        if (match.hasMatch())
-            return match.captured(1).toInt();
+    QCoreApplication app(argc, argv);
+    QTemporaryDir directory;
+    const QString copy = directory.filePath(QStringLiteral("bench_curve"));
+    if (!QFile::copy(QCoreApplication::applicationFilePath(), copy)) {
+        std::fprintf(stderr, "bench_curve: cannot copy itself to %s\n", qPrintable(copy));
+        return 1;
     }
-    return -1;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(relocatedVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), directory.filePath(QStringLiteral("config")));
+    if (!environment.contains(QStringLiteral("LMV_SIM")))
+        environment.insert(QStringLiteral("LMV_SIM"), QStringLiteral(LMV_SIM_PATH));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(directory.path());
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(copy, app.arguments().mid(1));
+    child.waitForFinished(-1);
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+}
+
+// The simulator with its output stamped into a file.
+class StampedSimulator
+{
+public:
+    explicit StampedSimulator(const QString &folder)
+        : link(folder + QStringLiteral("/ttyLMV0")), logPath(folder + QStringLiteral("/device.log"))
+    {
+    }
+    ~StampedSimulator()
+    {
+        sim.closeWriteChannel();
+        sim.waitForFinished(3000);
+        stamper.waitForFinished(3000);
+    }
+
+    bool start()
+    {
+        sim.setStandardOutputProcess(&stamper);
+        stamper.setStandardOutputFile(logPath);
+        stamper.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--stamp")});
+        sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim.start(qEnvironmentVariable("LMV_SIM"), {QStringLiteral("--link"), link});
+        return stamper.waitForStarted(5000) && sim.waitForStarted(5000) &&
+               bench::waitForFileLine(logPath, " ready ", 5000);
+    }
+
+    const QString link;
+    const QString logPath;
+
+private:
+    QProcess stamper;
+    QProcess sim;
+};
+
+// What the device saw between two instants.
+struct DeviceView
+{
+    int requests = 0;
+    int answers = 0;
+    int overlaps = 0; // a request while the previous one was not answered
+    std::vector<double> periodsMs;
+    std::vector<qint64> requestNs;
+};
+
+DeviceView readDeviceLog(const QString &path, qint64 fromNs, qint64 toNs)
+{
+    DeviceView view;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return view;
+    bool outstanding = false;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2)
+            continue;
+        const qint64 stamp = fields.at(0).toLongLong();
+        if (stamp < fromNs || stamp > toNs)
+            continue;
+        const QByteArray &kind = fields.at(1);
+        if (kind == "rx") {
+            view.overlaps += outstanding ? 1 : 0;
+            outstanding = true;
+            if (!view.requestNs.empty())
+                view.periodsMs.push_back(double(stamp - view.requestNs.back()) / 1e6);
+            view.requestNs.push_back(stamp);
+            ++view.requests;
+        } else if (kind == "tx" || kind == "ignore") {
+            view.answers += kind == "tx" ? 1 : 0;
+            outstanding = false;
+        }
+    }
+    return view;
+}
+
+// Counts paint events (and painted pixels) per receiving class and name.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++events;
+            const QRect rect = static_cast<QPaintEvent *>(event)->rect();
+            pixels += qint64(rect.width()) * rect.height();
+            ++byReceiver[QByteArray(watched->metaObject()->className()) + ' ' +
+                         watched->objectName().toLatin1()];
+        }
+        return false;
+    }
+    qint64 events = 0;
+    qint64 pixels = 0;
+    std::map<QByteArray, int> byReceiver;
+};
+
+// Late requests that follow a chart flush closely.
+int lateAfterFlush(const DeviceView &view, const std::vector<qint64> &flushNs)
+{
+    int count = 0;
+    for (std::size_t i = 0; i < view.periodsMs.size(); ++i) {
+        if (view.periodsMs[i] <= lateMs)
+            continue;
+        const qint64 request = view.requestNs[i + 1];
+        for (qint64 flush : flushNs) {
+            const double before = double(request - flush) / 1e6;
+            if (before >= 0 && before <= afterFlushMs) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+void printPaints(const PaintCounter &paints, int samples)
+{
+    std::printf("  paint events per sample  %8.2f   (%.0f pixels per sample; goal: the live value, the chart "
+                "and what changed)\n",
+                double(paints.events) / samples, double(paints.pixels) / samples);
+    std::vector<std::pair<int, QByteArray>> receivers;
+    for (const auto &[name, count] : paints.byReceiver)
+        receivers.emplace_back(count, name);
+    std::sort(receivers.rbegin(), receivers.rend());
+    for (std::size_t i = 0; i < std::min<std::size_t>(8, receivers.size()); ++i)
+        std::printf("      %8.2f  %s\n", double(receivers[i].first) / samples,
+                    receivers[i].second.constData());
 }
 
 bool benchSampling(int seconds)
 {
-    SimProcess sim;
+    QTemporaryDir folder;
+    StampedSimulator sim(folder.path());
     if (!sim.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(sim.errorString()));
+        std::fprintf(stderr, "bench_curve: the simulator did not get ready\n");
         return false;
     }
     MainWindow window;
     window.resize(1280, 800);
     window.show();
-    windowdriver::openPort(window, sim.linkPath());
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "bench_curve: the window was not exposed\n");
+    windowdriver::openPort(window, sim.link);
     windowdriver::widget<QSpinBox>(window, "spnInterval")->setValue(intervalMs);
+    QTest::qWait(200);
 
-    QElapsedTimer wall;
-    const double cpuBefore = processCpuSeconds();
-    wall.start();
-    windowdriver::click(window, "btnCurveStart");
-    QTest::qWait(seconds * 1000);
-    windowdriver::click(window, "btnCurveStart");
-    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
-    const double cpu = processCpuSeconds() - cpuBefore;
+    std::vector<qint64> flushNs;
+    auto *flushTimer = window.findChild<QTimer *>(QStringLiteral("chartFlushTimer"));
+    QObject::connect(flushTimer, &QTimer::timeout, [&flushNs] { flushNs.push_back(bench::monotonicNs()); });
+    PaintCounter paints;
+    qApp->installEventFilter(&paints);
 
-    const int samples = savedRows(window);
-    if (samples <= 0) {
-        std::fprintf(stderr, "no samples recorded\n");
+    const qint64 startNs = bench::monotonicNs();
+    const qint64 cpuBefore = bench::processCpuNs();
+    const qint64 threadBefore = bench::threadCpuNs();
+    windowdriver::click(window, "btnCurveStart");
+    QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    const double cpuMs = double(bench::processCpuNs() - cpuBefore) / 1e6;
+    const double threadMs = double(bench::threadCpuNs() - threadBefore) / 1e6;
+    const qint64 endNs = bench::monotonicNs();
+    qApp->removeEventFilter(&paints);
+    windowdriver::click(window, "btnCurveStart");
+    QTest::qWait(300); // the last lines reach the stamp file
+
+    const DeviceView device = readDeviceLog(sim.logPath, startNs, endNs);
+    if (device.requests == 0) {
+        std::fprintf(stderr, "bench_curve: the device saw no request\n");
         return false;
     }
-    std::printf("sampling lmv-sim at %d ms for %.1f s\n", intervalMs, elapsed);
-    std::printf("  samples per second     %8.2f   (the interval allows %.2f)\n", samples / elapsed,
-                1000.0 / intervalMs);
-    std::printf("  process CPU per sample %8.3f ms (%.2f s CPU for %d samples, %.1f %% of one core)\n",
-                cpu * 1000.0 / samples, cpu, samples, 100.0 * cpu / elapsed);
+    const double elapsed = double(endNs - startNs) / 1e9;
+    const int expected = int(elapsed * 1000.0 / intervalMs);
+    std::printf("Sampling lmv-sim at %d ms for %.1f s, chart drawing, as the device saw it\n", intervalMs,
+                elapsed);
+    std::printf("  requests                 %8d   (the interval allows %d; answers %d)\n", device.requests,
+                expected, device.answers);
+    std::printf("  two in flight            %8d   (goal 0)\n", device.overlaps);
+    std::printf("  period p50 / p99 / max   %8.1f / %.1f / %.1f ms   (goal p99 <= 55 on a quiet machine)\n",
+                bench::quantile(device.periodsMs, 0.5), bench::quantile(device.periodsMs, 0.99),
+                bench::quantile(device.periodsMs, 1.0));
+    const auto late = std::count_if(device.periodsMs.begin(), device.periodsMs.end(),
+                                    [](double period) { return period > lateMs; });
+    std::printf("  periods over %.0f ms      %8lld   (%d of them within %.0f ms after a chart flush)\n",
+                lateMs, static_cast<long long>(late), lateAfterFlush(device, flushNs), afterFlushMs);
+    std::printf(
+        "  CPU per sample           %8.3f ms process, %.3f ms GUI thread   (goal <= 1.0; %.1f %% of a "
+        "core)\n",
+        cpuMs / device.requests, threadMs / device.requests, 100.0 * cpuMs / 1000.0 / elapsed);
+    printPaints(paints, device.requests);
     return true;
 }
 
@@ -123,29 +300,33 @@ void benchFlush()
     std::vector<double> withRepaint;
     for (int run = 0; run < flushRuns; ++run) {
         addPoints(pointsPerFlush);
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 before = bench::threadCpuNs();
         chart.flushPendingPoints();
-        flushOnly.push_back(double(clock.nsecsElapsed()) / 1000.0);
+        flushOnly.push_back(double(bench::threadCpuNs() - before) / 1000.0);
         chart.view()->viewport()->repaint();
-        withRepaint.push_back(double(clock.nsecsElapsed()) / 1000.0);
+        withRepaint.push_back(double(bench::threadCpuNs() - before) / 1000.0);
     }
-    std::printf("chart flush at 900 points (%d new points each, median of %d)\n", pointsPerFlush, flushRuns);
-    std::printf("  flush                  %8.1f us\n", median(flushOnly));
-    std::printf("  flush and repaint      %8.1f us (antialiasing off)\n", median(withRepaint));
+    std::printf("Chart flush at 900 points (%d new points each, %d runs, thread CPU)\n", pointsPerFlush,
+                flushRuns);
+    std::printf("  flush                    %s us\n", bench::format(bench::spread(flushOnly), 1).constData());
+    std::printf("  flush and repaint        %s us (antialiasing off)\n",
+                bench::format(bench::spread(withRepaint), 1).constData());
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "--stamp") == 0)
+        return stampLines();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (qEnvironmentVariableIsEmpty(relocatedVariable))
+        return runRelocated(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("LMV_SIM"))
-        qputenv("LMV_SIM", LMV_SIM_PATH);
     QApplication app(argc, argv);
     appidentity::applyToApplication();
-    const int seconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 30;
+    const int seconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 60;
 
     if (!benchSampling(seconds))
         return 1;

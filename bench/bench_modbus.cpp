@@ -1,19 +1,24 @@
-// Round trip of a 36-register read against lmv-sim, ours beside libmodbus's
-// master, and the throughput of ModbusRtu::feed on frames and on noise.
+// Round trip of a 36-register read against lmv-sim, our SerialPort + ModbusRtu
+// (A) beside libmodbus's blocking master (B) on the same pty, and the cost of
+// ModbusRtu::feed on valid frames and on noise.
 //
-//   bench_modbus [path/to/lmv-sim]
+//   bench_modbus [rounds] [path/to/lmv-sim]        (default 7 rounds)
+//
+// A and B run in blocks, A B in even rounds and B A in odd ones, each block
+// after warm-up reads of its own. The simulator prints into a file nobody
+// reads while timing. A is driven like the program drives it: a request
+// written from a timer tick, the answer arriving
+// through the one event loop. Figures are medians [min–max] over the rounds;
+// CPU is the benchmark thread's own (user + system).
+#include "benchsupport.h"
 #include "modbus/modbusrtu.h"
 #include "serial/serialport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <modbus.h>
 #include <vector>
@@ -21,109 +26,164 @@
 namespace {
 
 constexpr int registerCount = 36;
-constexpr int roundTrips = 500;
-constexpr int warmUp = 20;
+constexpr int readsPerBlock = 300;
+constexpr int warmUpReads = 30;
 constexpr int baud = 115200;
+constexpr int answerTimeoutMs = 2000;
 
-double median(std::vector<double> samples)
+// One block's figures: the median read and the CPU per read.
+struct Block
 {
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0.0 : samples[samples.size() / 2];
-}
+    double wallUs = 0.0;
+    double cpuUs = 0.0;
+};
 
-bool startSimulator(QProcess &sim, const QString &program, const QString &link)
+// Reads through SerialPort + ModbusRtu; each request is written from a timer
+// tick, like the program's poll, and its answer arrives through
+// QCoreApplication::exec.
+class EventLoopReader : public QObject
 {
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(program, {QStringLiteral("--link"), link});
-    if (!sim.waitForStarted(5000))
-        return false;
-    QByteArray printed;
-    while (!printed.contains("ready ") && sim.waitForReadyRead(5000))
-        printed += sim.readAllStandardOutput();
-    // From here on its request lines only need draining.
-    QObject::connect(&sim, &QProcess::readyReadStandardOutput, [&sim] { sim.readAllStandardOutput(); });
-    return printed.contains("ready ");
-}
+public:
+    EventLoopReader()
+    {
+        connect(&port, &SerialPort::received, &rtu, &ModbusRtu::feed);
+        connect(&rtu, &ModbusRtu::registersRead, this, &EventLoopReader::onAnswer);
+        tick.setSingleShot(true);
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, &EventLoopReader::sendRequest);
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, this, [this] {
+            failed = true;
+            QCoreApplication::quit();
+        });
+    }
 
-// Microseconds per read, SerialPort + ModbusRtu driven by the event loop.
-std::vector<double> ourRoundTrips(const QString &link)
-{
+    // Runs warm-up and timed reads in one event loop; empty on failure.
+    std::vector<double> readTimes(const QString &link, int warmUp, int timed)
+    {
+        times.clear();
+        failed = false;
+        skip = warmUp;
+        remaining = warmUp + timed;
+        if (!port.open(link, baud))
+            return {};
+        tick.start();
+        QCoreApplication::exec();
+        port.close();
+        return failed ? std::vector<double>() : times;
+    }
+
+private:
+    void sendRequest()
+    {
+        watchdog.start(answerTimeoutMs);
+        clock.start();
+        port.write(rtu.buildReadHoldingRegisters(0, registerCount));
+    }
+
+    void onAnswer(quint16, const QList<quint16> &values)
+    {
+        const double elapsedUs = double(clock.nsecsElapsed()) / 1000.0;
+        if (values.size() != registerCount)
+            return;
+        if (skip > 0)
+            --skip;
+        else
+            times.push_back(elapsedUs);
+        if (--remaining > 0) {
+            tick.start();
+            return;
+        }
+        watchdog.stop();
+        QCoreApplication::quit();
+    }
+
     SerialPort port;
     ModbusRtu rtu;
-    QObject::connect(&port, &SerialPort::received, &rtu, &ModbusRtu::feed);
-    std::vector<double> samples;
-    if (!port.open(link, baud))
-        return samples;
-    QEventLoop loop;
-    bool answered = false;
-    QObject::connect(&rtu, &ModbusRtu::registersRead, [&](quint16, const QList<quint16> &values) {
-        answered = values.size() == registerCount;
-        loop.quit();
-    });
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    for (int i = 0; i < warmUp + roundTrips; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        answered = false;
-        timeout.start(1000);
-        port.write(rtu.buildReadHoldingRegisters(0, registerCount));
-        loop.exec();
-        if (!answered)
-            return {};
-        if (i >= warmUp)
-            samples.push_back(double(clock.nsecsElapsed()) / 1000.0);
-    }
-    return samples;
+    QTimer tick;
+    QTimer watchdog;
+    QElapsedTimer clock;
+    std::vector<double> times;
+    int skip = 0;
+    int remaining = 0;
+    bool failed = false;
+};
+
+Block ourBlock(EventLoopReader &reader, const QString &link)
+{
+    const qint64 cpuBefore = bench::threadCpuNs();
+    const std::vector<double> times = reader.readTimes(link, warmUpReads, readsPerBlock);
+    const qint64 cpu = bench::threadCpuNs() - cpuBefore;
+    if (times.empty())
+        return {};
+    return {bench::quantile(times, 0.5), double(cpu) / 1000.0 / (warmUpReads + readsPerBlock)};
 }
 
-// Microseconds per read with libmodbus's own master on the same kind of pty.
-std::vector<double> libmodbusRoundTrips(const QString &link)
+Block libmodbusBlock(const QString &link)
 {
-    std::vector<double> samples;
     const QByteArray device = link.toLocal8Bit();
     modbus_t *context = modbus_new_rtu(device.constData(), baud, 'N', 8, 1);
     if (!context || modbus_connect(context) != 0) {
         modbus_free(context);
-        return samples;
+        return {};
     }
     modbus_set_slave(context, 1);
     uint16_t values[registerCount];
-    for (int i = 0; i < warmUp + roundTrips; ++i) {
-        const auto begin = std::chrono::steady_clock::now();
-        const int read = modbus_read_registers(context, 0, registerCount, values);
-        const auto end = std::chrono::steady_clock::now();
-        if (read != registerCount)
+    std::vector<double> times;
+    QElapsedTimer clock;
+    const qint64 cpuBefore = bench::threadCpuNs();
+    for (int i = 0; i < warmUpReads + readsPerBlock; ++i) {
+        clock.start();
+        if (modbus_read_registers(context, 0, registerCount, values) != registerCount)
             break;
-        if (i >= warmUp)
-            samples.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
-        QCoreApplication::processEvents(); // drain the simulator's output
+        if (i >= warmUpReads)
+            times.push_back(double(clock.nsecsElapsed()) / 1000.0);
     }
+    const qint64 cpu = bench::threadCpuNs() - cpuBefore;
     modbus_close(context);
     modbus_free(context);
-    return samples;
+    if (int(times.size()) != readsPerBlock)
+        return {};
+    return {bench::quantile(times, 0.5), double(cpu) / 1000.0 / (warmUpReads + readsPerBlock)};
 }
 
-// Nanoseconds per byte of feeding the stream in chunks of the given size;
-// the best of a few runs.
-double feedCost(const QByteArray &stream, int chunkSize, qint64 *events)
+bool printRoundTrips(const QString &link, int rounds)
 {
-    double best = 0.0;
-    for (int run = 0; run < 3; ++run) {
-        ModbusRtu rtu;
-        qint64 count = 0;
-        QObject::connect(&rtu, &ModbusRtu::registersRead, [&count] { ++count; });
-        QObject::connect(&rtu, &ModbusRtu::frameDiscarded, [&count] { ++count; });
-        QElapsedTimer clock;
-        clock.start();
-        for (int offset = 0; offset < stream.size(); offset += chunkSize)
-            rtu.feed(stream.mid(offset, chunkSize));
-        const double perByte = double(clock.nsecsElapsed()) / double(stream.size());
-        best = run == 0 ? perByte : std::min(best, perByte);
-        *events = count;
+    EventLoopReader reader;
+    std::vector<double> ourWall, ourCpu, theirWall, theirCpu;
+    for (int round = 0; round < rounds; ++round) {
+        Block ours, theirs;
+        if (round % 2 == 0) {
+            ours = ourBlock(reader, link);
+            theirs = libmodbusBlock(link);
+        } else {
+            theirs = libmodbusBlock(link);
+            ours = ourBlock(reader, link);
+        }
+        if (ours.wallUs <= 0.0 || theirs.wallUs <= 0.0) {
+            std::printf("  round %d failed: %s\n", round, ours.wallUs <= 0.0 ? "ours" : "libmodbus");
+            return false;
+        }
+        ourWall.push_back(ours.wallUs);
+        ourCpu.push_back(ours.cpuUs);
+        theirWall.push_back(theirs.wallUs);
+        theirCpu.push_back(theirs.cpuUs);
     }
-    return best;
+    std::printf("Round trip, read %d holding registers at %d baud over a pty\n", registerCount, baud);
+    std::printf("  %d rounds A B / B A, %d reads per block after %d warm-up reads\n", rounds, readsPerBlock,
+                warmUpReads);
+    std::printf("  %-42s %-26s %s\n", "", "wall us/read (median)", "thread CPU us/read");
+    std::printf("  %-42s %-26s %s\n", "A SerialPort + ModbusRtu (event loop)",
+                bench::format(bench::spread(ourWall), 1).constData(),
+                bench::format(bench::spread(ourCpu), 1).constData());
+    std::printf("  %-42s %-26s %s\n", "B libmodbus modbus_read_registers",
+                bench::format(bench::spread(theirWall), 1).constData(),
+                bench::format(bench::spread(theirCpu), 1).constData());
+    std::printf("  %-42s %-26s %s\n", "ratio A / B (per round)",
+                bench::format(bench::spread(bench::ratios(ourWall, theirWall)), 2).constData(),
+                bench::format(bench::spread(bench::ratios(ourCpu, theirCpu)), 2).constData());
+    std::printf("  goals: wall ratio <= 1.00, CPU ratio <= 1.20\n");
+    return true;
 }
 
 QByteArray validFrames(int count)
@@ -131,49 +191,92 @@ QByteArray validFrames(int count)
     QByteArray response = QByteArray::fromHex("010348");
     for (int i = 0; i < registerCount; ++i)
         response += QByteArray::fromHex("04d2");
-    response = ModbusRtu::appendCrc(response);
-    return response.repeated(count);
+    return ModbusRtu::appendCrc(response).repeated(count);
 }
 
-QByteArray randomBytes(int size)
+QByteArray randomBytes(int size, quint32 seed)
 {
-    QRandomGenerator generator(20240513);
+    QRandomGenerator generator(seed);
     QByteArray bytes(size, '\0');
     for (char &byte : bytes)
         byte = char(generator.bounded(256));
     return bytes;
 }
 
-void printRoundTrips(const QString &link)
+// The stream cut into pieces of 1 to 512 bytes, as reads of a serial port
+// come; cut before timing.
+QList<QByteArray> randomChunks(const QByteArray &stream, quint32 seed)
 {
-    const std::vector<double> ours = ourRoundTrips(link);
-    const std::vector<double> theirs = libmodbusRoundTrips(link);
-    std::printf("Round trip, read %d holding registers at %d baud over a pty (median of %d):\n",
-                registerCount, baud, roundTrips);
-    if (ours.empty() || theirs.empty()) {
-        std::printf("  failed: %s\n", ours.empty() ? "SerialPort + ModbusRtu" : "libmodbus");
-        return;
+    QRandomGenerator generator(seed);
+    QList<QByteArray> chunks;
+    for (int offset = 0; offset < stream.size();) {
+        const int size = int(generator.bounded(1, 513));
+        chunks.append(stream.mid(offset, size));
+        offset += size;
     }
-    std::printf("  %-44s %9.1f us\n", "SerialPort + ModbusRtu (Qt event loop)", median(ours));
-    std::printf("  %-44s %9.1f us\n", "libmodbus modbus_read_registers (blocking)", median(theirs));
-    std::printf("  %-44s %9.2f\n", "ratio ours / libmodbus", median(ours) / median(theirs));
+    return chunks;
 }
 
-void printFeedThroughput()
+// Thread CPU nanoseconds per byte of feeding the chunks to a fresh master;
+// *events counts what it reported.
+double feedCostNsPerByte(const QList<QByteArray> &chunks, qint64 bytes, qint64 *events)
 {
-    qint64 events = 0;
-    const QByteArray frames = validFrames(20000);
-    const double frameCost = feedCost(frames, 4096, &events);
-    std::printf("ModbusRtu::feed:\n");
-    std::printf("  %-44s %9.2f ns/byte %8.1f MB/s  (%lld frames)\n", "valid 77-byte responses, 4 KiB chunks",
-                frameCost, 1000.0 / frameCost, events);
-    const double small = feedCost(randomBytes(64 * 1024), 64 * 1024, &events);
-    std::printf("  %-44s %9.2f ns/byte  (%lld discards)\n", "random bytes, 64 KiB in one chunk", small,
-                events);
-    const double large = feedCost(randomBytes(1024 * 1024), 1024 * 1024, &events);
-    std::printf("  %-44s %9.2f ns/byte  (%lld discards)\n", "random bytes, 1 MiB in one chunk", large,
-                events);
-    std::printf("  %-44s %9.2f\n", "per-byte cost ratio 1 MiB / 64 KiB", large / small);
+    ModbusRtu rtu;
+    qint64 count = 0;
+    QObject::connect(&rtu, &ModbusRtu::registersRead, [&count] { ++count; });
+    QObject::connect(&rtu, &ModbusRtu::frameDiscarded, [&count] { ++count; });
+    const qint64 before = bench::threadCpuNs();
+    for (const QByteArray &chunk : chunks)
+        rtu.feed(chunk);
+    const qint64 cpu = bench::threadCpuNs() - before;
+    *events = count;
+    return double(cpu) / double(bytes);
+}
+
+void printFrameThroughput(int rounds)
+{
+    const QByteArray stream = validFrames(20000);
+    std::vector<double> rates;
+    qint64 frames = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const QList<QByteArray> chunks = randomChunks(stream, 1000 + quint32(round));
+        rates.push_back(1000.0 / feedCostNsPerByte(chunks, stream.size(), &frames));
+    }
+    std::printf("ModbusRtu::feed, thread CPU, %d rounds\n", rounds);
+    std::printf("  %-42s %s MB/s  (%lld frames; goal >= 100)\n", "valid 77-byte answers, chunks of 1-512 B",
+                bench::format(bench::spread(rates), 1).constData(), frames);
+}
+
+// Sizes interleaved: each round feeds every size, in a rotated order.
+void printNoiseCost(int rounds)
+{
+    const std::vector<int> sizes = {64 * 1024, 256 * 1024, 1024 * 1024};
+    std::vector<QByteArray> noise;
+    for (int size : sizes)
+        noise.push_back(randomBytes(size, 20240513));
+    std::vector<std::vector<double>> costs(sizes.size());
+    std::vector<qint64> discards(sizes.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t step = 0; step < sizes.size(); ++step) {
+            const std::size_t i = (step + std::size_t(round)) % sizes.size();
+            costs[i].push_back(feedCostNsPerByte({noise[i]}, noise[i].size(), &discards[i]));
+        }
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const QByteArray label = "random bytes, " + QByteArray::number(sizes[i] / 1024) + " KiB in one chunk";
+        std::printf("  %-42s %s ns/byte  (%lld discards)\n", label.constData(),
+                    bench::format(bench::spread(costs[i]), 2).constData(), discards[i]);
+    }
+    std::printf("  %-42s %s  (goal: flat, about 1)\n", "per-byte cost 1 MiB / 64 KiB (per round)",
+                bench::format(bench::spread(bench::ratios(costs.back(), costs.front())), 2).constData());
+}
+
+bool startSimulator(QProcess &sim, const QString &program, const QString &link, const QString &output)
+{
+    sim.setStandardOutputFile(output);
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(program, {QStringLiteral("--link"), link});
+    return sim.waitForStarted(5000) && bench::waitForFileLine(output, "ready ", 5000);
 }
 
 } // namespace
@@ -181,18 +284,21 @@ void printFeedThroughput()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(LMV_SIM_PATH);
+    const QStringList args = app.arguments();
+    const int rounds = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 7;
+    const QString program = args.size() > 2 ? args.at(2) : QStringLiteral(LMV_SIM_PATH);
     QTemporaryDir directory;
     const QString link = directory.filePath(QStringLiteral("ttyLMV0"));
     QProcess sim;
-    if (!startSimulator(sim, program, link)) {
+    if (!startSimulator(sim, program, link, directory.filePath(QStringLiteral("sim.out")))) {
         std::fprintf(stderr, "bench_modbus: %s did not get ready\n", qPrintable(program));
         return 1;
     }
     std::printf("lmv-sim: %s\n", qPrintable(program));
-    printRoundTrips(link);
-    printFeedThroughput();
+    const bool ok = printRoundTrips(link, rounds);
+    printFrameThroughput(rounds);
+    printNoiseCost(rounds);
     sim.closeWriteChannel();
     sim.waitForFinished(3000);
-    return 0;
+    return ok ? 0 : 1;
 }

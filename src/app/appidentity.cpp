@@ -17,9 +17,21 @@ void applyToApplication()
     QApplication::setOrganizationName(organizationName());
     QApplication::setApplicationVersion(version());
     QApplication::setApplicationDisplayName(displayName());
-    QFont font(QStringLiteral("Microsoft YaHei"));
-    font.setPointSize(10);
-    QApplication::setFont(font);
+    QApplication::setFont(preferredFont(QStringLiteral("Microsoft YaHei"), 10, QFontDatabase::GeneralFont));
+}
+
+// A family the platform lacks is not simply replaced: Qt asks fontconfig for
+// its substitutes and fallbacks, a sixth of the start-up. Starting from the
+// platform's font skips that. Some platforms (offscreen) name a proportional
+// font as their fixed one; "monospace" then lets fontconfig pick.
+QFont preferredFont(const QString &family, int pointSize, QFontDatabase::SystemFont fallback)
+{
+    const QFontDatabase fonts;
+    QFont font = fonts.hasFamily(family) ? QFont(family) : QFontDatabase::systemFont(fallback);
+    if (fallback == QFontDatabase::FixedFont && !fonts.isFixedPitch(font.family()))
+        font.setFamily(QStringLiteral("monospace"));
+    font.setPointSize(pointSize);
+    return font;
 }
 
 bool installQtTranslations()

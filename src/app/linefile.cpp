@@ -1,5 +1,7 @@
 #include "app/linefile.h"
 
+#include <csignal>
+
 #include <utility>
 
 namespace {
@@ -77,4 +79,11 @@ void LineFile::keepWholeLinesAndClose(const QByteArray &attempted, qint64 reache
     file.resize(bytesOnDisk);
     waiting.clear();
     file.close();
+}
+
+void LineFile::reportFileSizeLimitAsWriteError()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }

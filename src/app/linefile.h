@@ -12,6 +12,11 @@
 class LineFile
 {
 public:
+    // A file-size limit (ulimit -f) would otherwise end the process with
+    // SIGXFSZ on the first write beyond it; ignored, the write fails with
+    // EFBIG and is reported like a full disk. Call once at start-up.
+    static void reportFileSizeLimitAsWriteError();
+
     enum class Existing { Keep, Replace };
 
     LineFile() = default;

@@ -1,4 +1,5 @@
 #include "app/appidentity.h"
+#include "app/linefile.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    LineFile::reportFileSizeLimitAsWriteError();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);

@@ -10,6 +10,7 @@
 #include "curve/trendchart.h"
 #include "params/batchwriter.h"
 #include "params/fieldcodec.h"
+#include "params/parambackuppanel.h"
 #include "params/paramtable.h"
 #include "resources/lmvresources.h"
 #include "serial/linksupervisor.h"
@@ -212,6 +213,9 @@ void MainWindow::buildMenus()
     actOpenLogDir = fileMenu->addAction(tr("打开日志目录"));
     connect(actOpenLogDir, &QAction::triggered, this, &MainWindow::onOpenLogDir);
     fileMenu->addSeparator();
+    paramBackup = new ParamBackupPanel(product, paramTable, messageLog, this);
+    paramBackup->addMenuEntries(fileMenu);
+    fileMenu->addSeparator();
     QAction *actQuit = fileMenu->addAction(tr("退出"));
     actQuit->setShortcut(QKeySequence::Quit);
     connect(actQuit, &QAction::triggered, this, &QWidget::close);
@@ -248,7 +252,10 @@ void MainWindow::applyProductToWindow()
     setWindowTitle(
         QStringLiteral("%1 —— %2-V%3").arg(product.displayName, shortName, appidentity::version()));
 
-    const QIcon icon(QStringLiteral(":/logo/logo.png"));
+    // The window icon and the tab corner show the logo at 64 px at most: the
+    // 128 px copy decodes in a tiny fraction of the time of the 600 x 500,
+    // 16-bit original (a fifth of the start-up), which only the about box needs.
+    const QIcon icon(QStringLiteral(":/logo/logo-small.png"));
     if (icon.isNull())
         return;
     setWindowIcon(icon);

@@ -12,6 +12,7 @@ class BaudSwitch;
 class LinkSupervisor;
 class LogFileController;
 class MessageLog;
+class ParamBackupPanel;
 class ParamTable;
 class QAction;
 class QKeyEvent;
@@ -160,6 +161,7 @@ private:
     BatchWriter *batchWriter = nullptr;
     LogFileController *logFiles = nullptr;
     ParamTable *paramTable = nullptr;
+    ParamBackupPanel *paramBackup = nullptr;
     // Sampling runs while the sampler's poll timer is active.
     Sampler *sampler = nullptr;
     TrendChart *trendChart = nullptr;

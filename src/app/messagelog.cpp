@@ -1,5 +1,7 @@
 #include "app/messagelog.h"
 
+#include "app/appidentity.h"
+#include "app/cappedlog.h"
 #include "app/logformat.h"
 
 #include <QColor>
@@ -18,6 +20,7 @@ MessageLog::MessageLog(QPlainTextEdit *frameView, QLabel *statusLabel, QObject *
     : QObject(parent), view(frameView), status(statusLabel), clearTimer(new QTimer(parent))
 {
     capView(view);
+    view->setFont(appidentity::preferredFont(QStringLiteral("Consolas"), 11, QFontDatabase::FixedFont));
     clearTimer->setObjectName(QStringLiteral("statusClearTimer"));
     clearTimer->setSingleShot(true);
     clearTimer->setInterval(statusClearMs);
@@ -68,16 +71,20 @@ void MessageLog::appendLine(const QString &line, LineKind kind)
         appendToView(view, line, QColor());
     else if (events)
         appendToView(events, line, kind == LineKind::Error ? errorColour : QColor());
-    lines.append(line);
-    if (lines.size() > maxHistoryLines)
-        lines.removeFirst();
+    cappedlog::appendLine(lines, line, maxHistoryLines);
     if (lineSink)
         lineSink(line);
 }
 
-QString MessageLog::logTimestamp() const { return logformat::timestamp(QDateTime::currentDateTime()); }
+QString MessageLog::logTimestamp() const
+{
+    return logformat::timestamp(QDateTime::currentDateTime());
+}
 
-void MessageLog::clearView() { view->clear(); }
+void MessageLog::clearView()
+{
+    view->clear();
+}
 
 void MessageLog::clearEvents()
 {
@@ -94,6 +101,7 @@ void MessageLog::capView(QPlainTextEdit *target)
 // not inherit the colour.
 void MessageLog::appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour)
 {
+    cappedlog::makeRoomForOneLine(target);
     if (colour.isValid())
         target->appendHtml(QStringLiteral("<span style=\"color:%1; white-space:pre\">%2</span>")
                                .arg(colour.name(), line.toHtmlEscaped()));
@@ -102,6 +110,12 @@ void MessageLog::appendToView(QPlainTextEdit *target, const QString &line, const
     target->verticalScrollBar()->setValue(target->verticalScrollBar()->maximum());
 }
 
-void MessageLog::setFrameTraceMuted(std::function<bool()> muted) { frameTraceMuted = std::move(muted); }
+void MessageLog::setFrameTraceMuted(std::function<bool()> muted)
+{
+    frameTraceMuted = std::move(muted);
+}
 
-void MessageLog::setLineSink(std::function<void(const QString &)> sink) { lineSink = std::move(sink); }
+void MessageLog::setLineSink(std::function<void(const QString &)> sink)
+{
+    lineSink = std::move(sink);
+}

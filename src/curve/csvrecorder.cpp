@@ -49,7 +49,14 @@ bool CsvRecorder::start(const QString &logsDir, const QString &productId, const 
     const QString baseName =
         QStringLiteral("%1_distance_%2")
             .arg(csvFileStem(productId), now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
-    filePath = uniqueFilePath(logsDir, baseName, QStringLiteral("csv"));
+    return startFile(uniqueFilePath(logsDir, baseName, QStringLiteral("csv")), plotField, now, message);
+}
+
+bool CsvRecorder::startFile(const QString &path, const FieldSpec *plotField, const QDateTime &now,
+                            QString *message)
+{
+    stop(nullptr);
+    filePath = path;
     file = std::make_unique<LineFile>();
     // An earlier recording is never truncated, even if the name was taken meanwhile.
     if (!file->create(filePath)) {

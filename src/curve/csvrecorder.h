@@ -35,6 +35,10 @@ public:
     bool start(const QString &logsDir, const QString &productId, const FieldSpec *plotField,
                const QDateTime &now, QString *message);
 
+    // Opens exactly this path in the same format; an existing file is never
+    // touched, the start fails instead.
+    bool startFile(const QString &path, const FieldSpec *plotField, const QDateTime &now, QString *message);
+
     // Adds "timeText,value"; pushes the rows to disk every 50 rows and
     // whenever 2000 ms have passed since the last push. Nothing while closed.
     // False when a push failed: the recording is closed then and the message

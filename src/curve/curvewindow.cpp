@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "app/messagelog.h"
+#include "curve/chartmeasurepanel.h"
 #include "curve/sampler.h"
 #include "curve/trendchart.h"
 #include "ui_mainwindow.h"
@@ -22,6 +23,9 @@ void MainWindow::createSampler()
 void MainWindow::setUpChart()
 {
     trendChart->setUpChart(ui->wdgChart);
+    auto *measure = new ChartMeasurePanel(trendChart, product, messageLog, this);
+    ui->verticalLayoutCurve->insertWidget(ui->verticalLayoutCurve->indexOf(ui->wdgChart) + 1,
+                                          measure->widget());
 }
 
 void MainWindow::on_btnCurveStart_clicked()

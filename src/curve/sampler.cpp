@@ -37,6 +37,8 @@ Sampler::Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &co
 {
     setObjectName(QStringLiteral("sampler"));
     pollTimer->setObjectName(QStringLiteral("pollTimer"));
+    // Keeps its phase to the chart flush (TrendChart::startFlushingBetweenPolls).
+    pollTimer->setTimerType(Qt::PreciseTimer);
     pollTimeoutTimer->setObjectName(QStringLiteral("pollTimeoutTimer"));
     pollTimeoutTimer->setSingleShot(true);
     writeStartGuardTimer->setObjectName(QStringLiteral("writeStartGuardTimer"));
@@ -86,7 +88,7 @@ void Sampler::onStartButtonClicked()
 void Sampler::startTimers()
 {
     pollTimer->start(ui.spnInterval->value());
-    chart.chartFlushTimer()->start();
+    chart.startFlushingBetweenPolls(pollTimer->interval());
 }
 
 // The first request goes out at the first tick, one interval from now.
@@ -223,8 +225,10 @@ void Sampler::onFrameReceived(const QByteArray &frame)
 
 void Sampler::onIntervalChanged(int interval)
 {
-    if (isRunning())
-        pollTimer->setInterval(interval);
+    if (!isRunning())
+        return;
+    pollTimer->setInterval(interval);
+    chart.startFlushingBetweenPolls(interval);
 }
 
 void Sampler::pauseSamplingForWrite()

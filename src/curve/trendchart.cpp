@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 using namespace QtCharts;
 
@@ -87,7 +88,8 @@ void TrendChart::setUpChart(QWidget *host)
     updateChartTitles();
 
     flushTimer->setInterval(flushIntervalMs);
-    connect(flushTimer, &QTimer::timeout, this, &TrendChart::flushPendingPoints);
+    flushTimer->setTimerType(Qt::PreciseTimer);
+    connect(flushTimer, &QTimer::timeout, this, &TrendChart::onFlushTick);
 
     labDistance->setFont(boldCopy(labDistance->font(), 28));
     labDistanceUnit->setFont(boldCopy(labDistanceUnit->font(), 18));
@@ -128,6 +130,24 @@ void TrendChart::clearChartData()
 void TrendChart::appendPoint(qint64 timeMs, double value)
 {
     pendingPoints.append(QPointF(double(timeMs), value));
+}
+
+// Coarse timers of 50 and 500 ms fire on the same boundaries, so every tenth
+// poll waited for the flush (and its repaint). The ticks of both are spaced
+// by multiples of their common step g = gcd(interval, 500); starting the
+// flush g/2 after the poll keeps it g/2 away from every poll tick (25 ms at
+// 50 ms). Both timers are precise, so the phase holds.
+void TrendChart::startFlushingBetweenPolls(int pollIntervalMs)
+{
+    const int phaseMs = std::gcd(pollIntervalMs, flushIntervalMs) / 2;
+    flushTimer->start(phaseMs);
+}
+
+void TrendChart::onFlushTick()
+{
+    if (flushTimer->interval() != flushIntervalMs)
+        flushTimer->setInterval(flushIntervalMs); // after the phase, the steady period
+    flushPendingPoints();
 }
 
 void TrendChart::flushPendingPoints()

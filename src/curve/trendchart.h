@@ -50,6 +50,9 @@ public:
 
     // Started and stopped together with sampling.
     QTimer *chartFlushTimer() const { return flushTimer; }
+    // Starts the flush ticks midway between two poll ticks of the given
+    // interval (started just now), every 500 ms from then on.
+    void startFlushingBetweenPolls(int pollIntervalMs);
     ChartView *view() const { return chartView; }
 
     // "HH:mm:ss.zzz    value unit" of the sample nearest in time to the view
@@ -62,6 +65,7 @@ private:
     void setValueRange(const chartrange::ValueRange &range);
     // Both axes to the data of the last 30 s ending at lastMs.
     void followLatest(qint64 lastMs);
+    void onFlushTick();
     void onChartUserInteracted();
     void onChartAutoFollowRequested();
     void showHoverReadout(QPoint viewPos);

@@ -278,6 +278,7 @@ void BatchWriter::settleSlaveAddress()
 
 void BatchWriter::stepSucceeded(const FieldSpec &field, const QString &shown)
 {
+    paramTable->noteDeviceWords(field.address, fieldcodec::encodeFieldRaw(field, writeExpected));
     paramTable->setValueText(writeIndex, shown);
     paramTable->clearRowModified(writeIndex);
     ++writeOkCount;

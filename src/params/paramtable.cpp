@@ -58,6 +58,7 @@ void ParamTable::build()
     // As low as the text allows, so that a product of 18 fields fits a 768-pixel screen.
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     modified.clear();
+    deviceWords.clear();
 }
 
 void ParamTable::buildRow(int row, const FieldSpec &field)
@@ -114,12 +115,20 @@ void ParamTable::setValueText(int row, const QString &text)
 
 void ParamTable::showDeviceValues(const QList<quint16> &registers)
 {
+    deviceWords = registers;
+    deviceTime = QDateTime::currentDateTime();
     for (int row = 0; row < rowCount(); ++row) {
         const FieldSpec &spec = field(row);
         const qint32 raw = fieldcodec::decodeFieldRaw(spec, registers.mid(spec.address));
         setValueText(row, fieldcodec::formatFieldValue(spec, raw));
         clearRowModified(row);
     }
+}
+
+void ParamTable::noteDeviceWords(quint16 start, const QList<quint16> &words)
+{
+    for (int i = 0; i < words.size() && start + i < deviceWords.size(); ++i)
+        deviceWords[start + i] = words.at(i);
 }
 
 bool ParamTable::markEditedRow(QTableWidgetItem *item)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -32,6 +33,12 @@ public:
     // Shows in every row what the device holds (registers from address 0);
     // pending edits are dropped with their marks.
     void showDeviceValues(const QList<quint16> &registers);
+    // A write's read-back: the device now holds these words from start on.
+    void noteDeviceWords(quint16 start, const QList<quint16> &words);
+    // What the device held when last read (empty before the first read of all
+    // parameters of this product), and when that read was.
+    const QList<quint16> &deviceRegisters() const { return deviceWords; }
+    const QDateTime &deviceReadTime() const { return deviceTime; }
 
     // Marks the row of a value cell the user changed. False when the change
     // is not a user edit of a writable field's value (the program's own
@@ -65,5 +72,7 @@ private:
     QTableWidget *table;
     const ProductConfig &product;
     QSet<int> modified;
+    QList<quint16> deviceWords;
+    QDateTime deviceTime;
     bool editingLocked = false;
 };

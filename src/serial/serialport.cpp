@@ -8,6 +8,11 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 namespace {
 
 bool isHexDigit(QChar c)
@@ -154,11 +159,51 @@ qint64 SerialPort::write(const QByteArray &data)
         emit errorOccurred(tr("串口未打开，无法发送"));
         return -1;
     }
-    QIODevice *const device = activeDevice();
-    const qint64 written = device->write(data);
-    if (written < 0)
-        emit errorOccurred(tr("写入失败：%1").arg(device->errorString()));
-    return written;
+    if (networkLink) {
+        QIODevice *const device = activeDevice();
+        const qint64 written = device->write(data);
+        if (written < 0)
+            emit errorOccurred(tr("写入失败：%1").arg(device->errorString()));
+        return written;
+    }
+    const qint64 sent = sendNow(data);
+    if (sent < 0) {
+        emit errorOccurred(tr("写入失败：%1").arg(qt_error_string(errno)));
+        return -1;
+    }
+    if (sent == data.size())
+        return sent;
+    // The rest waits in QSerialPort's queue and leaves once the port is
+    // writable again.
+    if (serial->write(data.mid(int(sent))) < 0) {
+        emit errorOccurred(tr("写入失败：%1").arg(serial->errorString()));
+        return -1;
+    }
+#ifndef Q_OS_UNIX
+    // Otherwise the queue starts only on the next turn of the event loop.
+    serial->flush();
+#endif
+    return data.size();
+}
+
+// A request goes straight to the device when nothing waits in QSerialPort's
+// queue: it leaves at once, in one system call. QSerialPort's own path sends
+// it a turn of the event loop later and switches a write notifier on and off,
+// which wakes the loop twice: 10 system calls per read instead of 4.
+// Returns the bytes taken, -1 with errno set on a failure.
+qint64 SerialPort::sendNow(const QByteArray &data)
+{
+#ifdef Q_OS_UNIX
+    if (serial->bytesToWrite() > 0)
+        return 0;
+    const ssize_t sent = ::write(int(serial->handle()), data.constData(), size_t(data.size()));
+    if (sent < 0 && (errno == EAGAIN || errno == EINTR))
+        return 0;
+    return sent;
+#else
+    Q_UNUSED(data)
+    return 0;
+#endif
 }
 
 QStringList SerialPort::availablePortNames()

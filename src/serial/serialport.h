@@ -55,6 +55,7 @@ private:
     void applySettings();
     void closeNetwork();
     QIODevice *activeDevice() const;
+    qint64 sendNow(const QByteArray &data);
 
     QSerialPort *serial;
     NetworkLink *network;

@@ -10,16 +10,10 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    static QString settingsFile()
-    {
-        return QSettings().fileName();
-    }
+    static QString settingsFile() { return QSettings().fileName(); }
 
 private slots:
-    void initTestCase()
-    {
-        appidentity::applyToApplication();
-    }
+    void initTestCase() { appidentity::applyToApplication(); }
 
     void init() { QFile::remove(settingsFile()); }
 
@@ -216,8 +210,38 @@ private slots:
         QCOMPARE(unitFont.pointSize(), 18);
         QVERIFY(unitFont.bold());
         const QFont logFont = window.findChild<QPlainTextEdit *>("txtLog")->font();
-        QCOMPARE(logFont.family(), QStringLiteral("Consolas"));
+        if (QFontDatabase().hasFamily(QStringLiteral("Consolas")))
+            QCOMPARE(logFont.family(), QStringLiteral("Consolas"));
+        else
+            QVERIFY(QFontInfo(logFont).fixedPitch());
         QCOMPARE(logFont.pointSize(), 11);
+    }
+
+    // A family the platform has is taken; a missing one gives way to the
+    // platform's font for the role, a fixed-pitch one for the fixed role.
+    void preferredFontFallsBackToThePlatform_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("expectedFamily"); // empty: any fixed-pitch family
+        const QString present = QFontDatabase().families().value(0);
+        const QString missing = QStringLiteral("No Such Family 7f3a");
+        QTest::newRow("present") << present << int(QFontDatabase::GeneralFont) << present;
+        QTest::newRow("missing, general") << missing << int(QFontDatabase::GeneralFont)
+                                          << QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        QTest::newRow("missing, fixed") << missing << int(QFontDatabase::FixedFont) << QString();
+    }
+    void preferredFontFallsBackToThePlatform()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, role);
+        QFETCH(QString, expectedFamily);
+        const QFont font = appidentity::preferredFont(family, 13, QFontDatabase::SystemFont(role));
+        if (expectedFamily.isEmpty())
+            QVERIFY(QFontInfo(font).fixedPitch());
+        else
+            QCOMPARE(font.family(), expectedFamily);
+        QCOMPARE(font.pointSize(), 13);
     }
 
     void layoutOrder_data()
@@ -225,14 +249,14 @@ private slots:
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("toolbar") << "horizontalLayoutToolbar"
-                                 << QStringList{"labPort", "cmbPort", "btnRefresh", "labBaud", "cmbBaud",
-                                                "-", "btnOpen"};
+                                 << QStringList{"labPort", "cmbPort", "btnRefresh", "labBaud",
+                                                "cmbBaud", "-",       "btnOpen"};
         QTest::newRow("param tools") << "horizontalLayoutParamTools"
-                                     << QStringList{"labSlave", "spnSlaveAddr", "btnReadAll",
-                                                    "btnWriteParam", "-", "chkQuickLog"};
-        QTest::newRow("params panel") << "verticalLayoutParams"
-                                      << QStringList{"<horizontalLayoutParamTools>", "tblParams",
-                                                     "labParamHint"};
+                                     << QStringList{"labSlave", "spnSlaveAddr", "btnReadAll", "btnWriteParam",
+                                                    "-",        "chkQuickLog"};
+        QTest::newRow("params panel")
+            << "verticalLayoutParams"
+            << QStringList{"<horizontalLayoutParamTools>", "tblParams", "labParamHint"};
         QTest::newRow("curve tools") << "horizontalLayoutCurveTools"
                                      << QStringList{"btnCurveStart", "labInterval", "spnInterval", "-",
                                                     "chkShowPollFrames"};
@@ -240,16 +264,18 @@ private slots:
                                     << QStringList{"-", "labDistance", "labDistanceUnit"};
         QTest::newRow("curve panel") << "verticalLayoutCurve"
                                      << QStringList{"<horizontalLayoutCurveTools>",
-                                                    "<horizontalLayoutLiveValue>", "wdgChart",
-                                                    "<horizontalLayoutEventTools>", "txtEvents"};
+                                                    "<horizontalLayoutLiveValue>",
+                                                    "wdgChart",
+                                                    "wdgChartMeasure",
+                                                    "<horizontalLayoutEventTools>",
+                                                    "txtEvents"};
         QTest::newRow("event tools") << "horizontalLayoutEventTools"
                                      << QStringList{"btnToggleEvents", "-", "btnClearEvents"};
         QTest::newRow("debug top") << "horizontalLayout_4" << QStringList{"txtLog", "grpFrameBuilder"};
         QTest::newRow("log tools") << "horizontalLayoutLogTools" << QStringList{"-", "btnClearLog"};
         QTest::newRow("send row") << "horizontalLayoutSend"
                                   << QStringList{"txtSend", "chkHexSend", "btnSend"};
-        QTest::newRow("central") << "verticalLayout"
-                                 << QStringList{"<horizontalLayoutToolbar>", "tabWidget"};
+        QTest::newRow("central") << "verticalLayout" << QStringList{"<horizontalLayoutToolbar>", "tabWidget"};
     }
     void layoutOrder()
     {
@@ -276,9 +302,9 @@ private slots:
         MainWindow window;
         auto *grid = window.findChild<QGridLayout *>("gridLayoutFrame");
         QVERIFY(grid);
-        const QStringList left{"labFrameSlave", "labFrameFunc", "labFrameReg", "labFrameAddr",
-                               "labFrameValue", "labFrameCount", "btnBuildFrame", "labFrameResult",
-                               "edFrameResult"};
+        const QStringList left{"labFrameSlave", "labFrameFunc",   "labFrameReg",
+                               "labFrameAddr",  "labFrameValue",  "labFrameCount",
+                               "btnBuildFrame", "labFrameResult", "edFrameResult"};
         for (int row = 0; row < left.size(); ++row) {
             QLayoutItem *item = grid->itemAtPosition(row, 0);
             QVERIFY(item && item->widget());
@@ -313,7 +339,8 @@ private slots:
                 entries[menuAction->text()] << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
         }
         QCOMPARE(captions, (QStringList{"文件(&F)", "视图(&V)", "产品(&P)", "帮助(&H)"}));
-        QCOMPARE(entries["文件(&F)"], (QStringList{"手动保存日志…", "打开日志目录", "-", "退出"}));
+        QCOMPARE(entries["文件(&F)"],
+                 (QStringList{"手动保存日志…", "打开日志目录", "-", "导出参数…", "导入参数…", "-", "退出"}));
         QCOMPARE(entries["视图(&V)"],
                  (QStringList{"曲线抗锯齿（更漂亮，稍费 CPU）", "设备在线检测（空闲每 3 秒探活）"}));
         QCOMPARE(entries["产品(&P)"].mid(0, 2), (QStringList{"重新加载产品配置", "-"}));
@@ -321,7 +348,7 @@ private slots:
 
         const QList<QAction *> file = window.menuBar()->actions().at(0)->menu()->actions();
         QCOMPARE(file.at(0)->shortcut(), QKeySequence(QKeySequence::Save));
-        QCOMPARE(file.at(3)->shortcut(), QKeySequence(QKeySequence::Quit));
+        QCOMPARE(file.last()->shortcut(), QKeySequence(QKeySequence::Quit));
         const QList<QAction *> view = window.menuBar()->actions().at(1)->menu()->actions();
         QVERIFY(view.at(0)->isCheckable() && !view.at(0)->isChecked());
         QVERIFY(view.at(1)->isCheckable() && view.at(1)->isChecked());
@@ -331,7 +358,7 @@ private slots:
     {
         MainWindow window;
         window.show();
-        QAction *quit = window.menuBar()->actions().at(0)->menu()->actions().at(3);
+        QAction *quit = window.menuBar()->actions().at(0)->menu()->actions().last();
         quit->trigger();
         QVERIFY(!window.isVisible());
         QVERIFY(QFile::exists(settingsFile()));
@@ -362,7 +389,8 @@ private slots:
         window.logFrame(true, QByteArray::fromHex("010300000001840a"));
         QCOMPARE(window.logLines().size(), before + 2);
         const QRegularExpression event(R"(^\[\d\d-\d\d\.\d\d-\d\d:\d\d:\d\d\.\d{3}\] 事件 %1$)");
-        QVERIFY2(event.match(window.logLines().at(before)).hasMatch(), qPrintable(window.logLines().at(before)));
+        QVERIFY2(event.match(window.logLines().at(before)).hasMatch(),
+                 qPrintable(window.logLines().at(before)));
         const QRegularExpression frame(
             R"(^\[\d\d-\d\d\.\d\d-\d\d:\d\d:\d\d\.\d{3}\]发→◇01 03 00 00 00 01 84 0A$)");
         QVERIFY(frame.match(window.logLines().last()).hasMatch());

@@ -1,3 +1,4 @@
+#include "app/linefile.h"
 #include "curve/csvrecorder.h"
 #include "support/filesizelimit.h"
 
@@ -9,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -308,6 +312,30 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("CSV 记录已中止：")) &&
                      message.endsWith(QStringLiteral("文件中保留了 0 行数据")),
                  qPrintable(message));
+    }
+
+    // A process under `ulimit -f` that has not asked for SIGXFSZ to be ignored
+    // is killed by the first write past the limit; the program asks at start-up.
+    void fileSizeLimitIsAWriteErrorNotADeath()
+    {
+        const QString path = QDir(tmp->path()).filePath(QStringLiteral("limited.csv"));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            LineFile::reportFileSizeLimitAsWriteError();
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            LineFile file;
+            file.create(path);
+            file.append(QString(200, QLatin1Char('x')));
+            _exit(!file.flush() && file.hasFailed() ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status), "the write past the limit ended the process");
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
 private:

@@ -7,7 +7,45 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace {
+
+// The far end of a pseudo-terminal whose port side SerialPort opens.
+class PtyFarEnd
+{
+public:
+    PtyFarEnd() : fd(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+        if (fd >= 0 && grantpt(fd) == 0 && unlockpt(fd) == 0)
+            port = QString::fromLocal8Bit(ptsname(fd));
+    }
+    ~PtyFarEnd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    PtyFarEnd(const PtyFarEnd &) = delete;
+    PtyFarEnd &operator=(const PtyFarEnd &) = delete;
+
+    // What has arrived so far, without waiting.
+    QByteArray takeArrived()
+    {
+        QByteArray arrived;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            arrived.append(buffer, int(got));
+        return arrived;
+    }
+
+    QString port;
+
+private:
+    int fd;
+};
 
 // One read through the channel and a master; empty when nothing valid came.
 QList<quint16> readRegisters(SerialPort &port, ModbusRtu &rtu, quint16 start, quint16 count)
@@ -114,6 +152,35 @@ private slots:
         QCOMPARE(port.write(QByteArray::fromHex("010300000001840a")), qint64(-1));
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("串口未打开，无法发送"));
+    }
+
+    // The bytes leave inside write(), not on a later turn of the event loop;
+    // what the tty does not take at once follows in order.
+    void writeSendsBeforeReturning_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("read request") << QByteArray::fromHex("010300000024 45d1");
+        QByteArray large(256 * 1024, '\0');
+        for (int i = 0; i < large.size(); ++i)
+            large[i] = char(i * 7 + i / 256);
+        QTest::newRow("more than the tty takes at once") << large;
+    }
+    void writeSendsBeforeReturning()
+    {
+        QFETCH(QByteArray, data);
+        PtyFarEnd farEnd;
+        QVERIFY(!farEnd.port.isEmpty());
+        SerialPort port;
+        QSignalSpy errors(&port, &SerialPort::errorOccurred);
+        QVERIFY(port.open(farEnd.port, 115200));
+
+        QCOMPARE(port.write(data), qint64(data.size()));
+        QByteArray arrived = farEnd.takeArrived();
+        QVERIFY(!arrived.isEmpty());
+        QVERIFY(data.startsWith(arrived));
+        QTRY_COMPARE_WITH_TIMEOUT((arrived += farEnd.takeArrived()).size(), data.size(), 5000);
+        QCOMPARE(arrived, data);
+        QCOMPARE(errors.count(), 0);
     }
 
     void closeAndDestructionAnnounceOnlyARealClose()

@@ -1,0 +1,100 @@
+#pragma once
+
+// Clocks and statistics the benchmark programs share. CPU time is the figure
+// to compare on a busy machine; wall time is printed beside it.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace bench {
+
+inline qint64 clockNs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// CPU time of the calling thread: what the code under test costs, whatever
+// else the machine runs.
+inline qint64 threadCpuNs()
+{
+    return clockNs(CLOCK_THREAD_CPUTIME_ID);
+}
+inline qint64 processCpuNs()
+{
+    return clockNs(CLOCK_PROCESS_CPUTIME_ID);
+}
+// Comparable between processes (the simulator's stamps and ours).
+inline qint64 monotonicNs()
+{
+    return clockNs(CLOCK_MONOTONIC);
+}
+
+// Value at fraction q (0 … 1) of the sorted samples.
+inline double quantile(std::vector<double> samples, double q)
+{
+    if (samples.empty())
+        return 0.0;
+    std::sort(samples.begin(), samples.end());
+    const auto index = std::size_t(q * double(samples.size() - 1) + 0.5);
+    return samples[std::min(index, samples.size() - 1)];
+}
+
+struct Spread
+{
+    double median = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+};
+
+inline Spread spread(const std::vector<double> &samples)
+{
+    if (samples.empty())
+        return {};
+    const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
+    return {quantile(samples, 0.5), *lo, *hi};
+}
+
+// "median [min–max]" with the given number of decimals.
+inline QByteArray format(const Spread &s, int decimals)
+{
+    return QByteArray::number(s.median, 'f', decimals) + " [" + QByteArray::number(s.min, 'f', decimals) +
+           "–" + QByteArray::number(s.max, 'f', decimals) + "]";
+}
+
+// Element-wise a[i] / b[i], for ratios of paired rounds.
+inline std::vector<double> ratios(const std::vector<double> &a, const std::vector<double> &b)
+{
+    std::vector<double> result;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        result.push_back(b[i] > 0.0 ? a[i] / b[i] : 0.0);
+    return result;
+}
+
+// Waits (outside any timing) until the file holds a line containing text.
+inline bool waitForFileLine(const QString &path, const QByteArray &text, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                if (line.contains(text))
+                    return true;
+            }
+        }
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+} // namespace bench

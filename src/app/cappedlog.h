@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+class QPlainTextEdit;
+
+// Line stores that keep only their newest lines, at a cost per line that
+// does not grow once they are full.
+namespace cappedlog {
+
+// Appends line to lines, then drops the oldest lines beyond cap.
+void appendLine(QStringList &lines, const QString &line, int cap);
+
+// Drops the oldest blocks of view so that one more fits within its
+// maximumBlockCount() (no limit when 0).
+void makeRoomForOneLine(QPlainTextEdit *view);
+
+// Appends line as a new paragraph to view, which keeps at most its
+// maximumBlockCount() blocks (no limit when 0); the oldest go first.
+void appendLine(QPlainTextEdit *view, const QString &line);
+
+} // namespace cappedlog

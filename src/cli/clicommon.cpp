@@ -1,0 +1,137 @@
+#include "cli/clicommon.h"
+
+#include "params/fieldcodec.h"
+#include "product/productsource.h"
+
+#include <cstdio>
+
+namespace cli {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+void printJson(const QJsonDocument &document)
+{
+    out() << QString::fromUtf8(document.toJson(QJsonDocument::Indented)) << Qt::flush;
+}
+
+QString hexText(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+Outcome usageError(const QString &message)
+{
+    return {Usage, message};
+}
+
+Outcome deviceFailure(const QString &message)
+{
+    return {Failure, message};
+}
+
+CommandLine::CommandLine(const QString &commandName, const QString &description, const QString &positional)
+    : command(commandName)
+{
+    parser.setApplicationDescription(description);
+    parser.addPositionalArgument(commandName, text("the command"), commandName);
+    if (!positional.isEmpty())
+        parser.addPositionalArgument(positional.section(QLatin1Char(' '), 0, 0),
+                                     positional.section(QLatin1Char(' '), 1),
+                                     positional.section(QLatin1Char(' '), 0, 0));
+    parser.addHelpOption();
+}
+
+void CommandLine::addLinkOptions()
+{
+    parser.addOptions({
+        {QStringLiteral("port"), text("serial port, or tcp://HOST:PORT"), QStringLiteral("P")},
+        {QStringLiteral("baud"), text("baud rate (default: the product's)"), QStringLiteral("B")},
+        {QStringLiteral("slave"), text("slave address 1-255 (default: the product's)"), QStringLiteral("N")},
+        {QStringLiteral("product"),
+         text("product id in the catalogue, or a product file (default: built-in)"),
+         QStringLiteral("ID|FILE")},
+        {QStringLiteral("timeout"), text("answer timeout in ms (default 1000)"), QStringLiteral("MS")},
+    });
+}
+
+void CommandLine::addJsonOption()
+{
+    parser.addOption({QStringLiteral("json"), text("machine-readable output")});
+}
+
+bool CommandLine::parse(const QStringList &arguments, Outcome *outcome)
+{
+    if (!parser.parse(QStringList{QCoreApplication::applicationFilePath()} + arguments)) {
+        *outcome = usageError(parser.errorText());
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        out() << parser.helpText() << Qt::flush;
+        *outcome = {};
+        return false;
+    }
+    return true;
+}
+
+bool CommandLine::intOption(const QString &name, int min, int max, int fallback, int *value,
+                            Outcome *outcome) const
+{
+    if (!parser.isSet(name)) {
+        *value = fallback;
+        return true;
+    }
+    bool ok = false;
+    const int number = parser.value(name).toInt(&ok);
+    if (!ok || number < min || number > max) {
+        *outcome = usageError(text("--%1 takes a whole number from %2 to %3, not \"%4\"")
+                                  .arg(name, QString::number(min), QString::number(max), parser.value(name)));
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+bool openLink(const CommandLine &line, Link *link, Outcome *outcome)
+{
+    const QCommandLineParser &parser = line.parser;
+    const QString port = parser.value(QStringLiteral("port"));
+    if (port.isEmpty()) {
+        *outcome = usageError(text("--port is required"));
+        return false;
+    }
+    QString error;
+    if (!loadNamedProduct(parser.value(QStringLiteral("product")), QCoreApplication::applicationDirPath(),
+                          &link->product, &error)) {
+        *outcome = usageError(error);
+        return false;
+    }
+    int baud = 0, slave = 0, timeoutMs = 0;
+    if (!line.intOption(QStringLiteral("baud"), 1, INT_MAX, link->product.defaultBaud, &baud, outcome) ||
+        !line.intOption(QStringLiteral("slave"), 1, 255, link->product.defaultSlave, &slave, outcome) ||
+        !line.intOption(QStringLiteral("timeout"), 10, 60000, DeviceSession::defaultTimeoutMs, &timeoutMs,
+                        outcome))
+        return false;
+    if (!fieldcodec::standardBaudRates().contains(baud)) {
+        *outcome = usageError(text("--baud %1 is not a rate the device supports").arg(baud));
+        return false;
+    }
+    link->session.setSlaveAddress(quint8(slave));
+    link->session.setTimeoutMs(timeoutMs);
+    if (!link->session.open(port, baud, &error)) {
+        *outcome = deviceFailure(error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace cli

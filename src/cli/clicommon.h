@@ -1,0 +1,72 @@
+#pragma once
+
+#include "device/devicesession.h"
+#include "product/productconfig.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace cli {
+
+enum Exit { Ok = 0, Failure = 1, Usage = 2 };
+
+// Carries a text to standard error and the exit status it ends with.
+struct Outcome
+{
+    int exitCode = Ok;
+    QString message;
+};
+
+inline QString text(const char *source)
+{
+    return QCoreApplication::translate("lmv-cli", source);
+}
+
+// A text with "%n" that a translation may word by number.
+inline QString text(const char *source, int n)
+{
+    return QCoreApplication::translate("lmv-cli", source, nullptr, n);
+}
+
+QTextStream &out();
+QTextStream &err();
+void printJson(const QJsonDocument &document);
+QString hexText(const QByteArray &bytes);
+
+// A command's parser with --help; parse() fills *outcome and returns false
+// when the command should end (after the help, or on a usage error).
+class CommandLine
+{
+public:
+    CommandLine(const QString &command, const QString &description, const QString &positional = {});
+    QCommandLineParser parser;
+
+    void addLinkOptions();
+    void addJsonOption();
+    bool parse(const QStringList &arguments, Outcome *outcome);
+
+    bool json() const { return parser.isSet(QStringLiteral("json")); }
+    // An integer option within [min, max], or fallback when not given.
+    bool intOption(const QString &name, int min, int max, int fallback, int *value, Outcome *outcome) const;
+
+private:
+    QString command;
+};
+
+// The product and the open link that --port, --baud, --slave, --product and
+// --timeout describe.
+struct Link
+{
+    ProductConfig product;
+    DeviceSession session;
+};
+bool openLink(const CommandLine &line, Link *link, Outcome *outcome);
+
+Outcome usageError(const QString &message);
+Outcome deviceFailure(const QString &message);
+
+} // namespace cli

@@ -1,0 +1,180 @@
+#include "curve/chartmeasurepanel.h"
+
+#include "app/elidedlabel.h"
+#include "app/messagelog.h"
+#include "curve/chartview.h"
+#include "curve/plotvalue.h"
+#include "curve/samplestats.h"
+#include "curve/trendchart.h"
+#include "params/parambackup.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLineSeries>
+
+using namespace QtCharts;
+
+namespace {
+
+QLineSeries *lineSeries(const TrendChart *chart)
+{
+    return qobject_cast<QLineSeries *>(chart->view()->chart()->series().value(0));
+}
+
+QDateTimeAxis *timeAxis(const TrendChart *chart)
+{
+    return qobject_cast<QDateTimeAxis *>(chart->view()->chart()->axes(Qt::Horizontal).value(0));
+}
+
+QToolButton *toolButton(const QString &name, const QString &text, const QString &tip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(tip);
+    return button;
+}
+
+} // namespace
+
+ChartMeasurePanel::ChartMeasurePanel(TrendChart *trendChart, const ProductConfig &config,
+                                     MessageLog *messageLog, QWidget *mainWindow)
+    : QObject(mainWindow), chart(trendChart), product(config), log(messageLog), window(mainWindow),
+      row(new QWidget(mainWindow)), statsLabel(new QLabel(row)),
+      lastFolder(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+{
+    setObjectName(QStringLiteral("chartMeasurePanel"));
+    row->setObjectName(QStringLiteral("wdgChartMeasure"));
+    statsLabel->setObjectName(QStringLiteral("labChartStats"));
+    // Updated twice a second: a fixed height keeps the tab's layout still.
+    statsLabel->setFixedHeight(statsLabel->fontMetrics().height() + 4);
+    statsLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    elidedlabel::elideWithToolTip(statsLabel);
+    QToolButton *image = toolButton(QStringLiteral("btnExportChartImage"), tr("导出图片…"),
+                                    tr("把当前曲线图（含标题）保存为 PNG 图片"), row);
+    QToolButton *samples = toolButton(QStringLiteral("btnExportChartSamples"), tr("导出数据…"),
+                                      tr("把图中可见时间范围内的采样点保存为 CSV"), row);
+    connect(image, &QToolButton::clicked, this, &ChartMeasurePanel::exportImage);
+    connect(samples, &QToolButton::clicked, this, &ChartMeasurePanel::exportSamples);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(statsLabel, 1);
+    layout->addWidget(image);
+    layout->addWidget(samples);
+    connectToChart();
+    updateStats();
+}
+
+// The view moves on every flush while following and on every wheel turn or
+// drag; the points change on a flush even when the view stays.
+void ChartMeasurePanel::connectToChart()
+{
+    connect(timeAxis(chart), &QDateTimeAxis::rangeChanged, this, &ChartMeasurePanel::updateStats);
+    QLineSeries *series = lineSeries(chart);
+    connect(series, &QXYSeries::pointsReplaced, this, &ChartMeasurePanel::updateStats);
+    connect(series, &QXYSeries::pointsRemoved, this, &ChartMeasurePanel::updateStats);
+    connect(series, &QXYSeries::pointAdded, this, &ChartMeasurePanel::updateStats);
+}
+
+QVector<QPointF> ChartMeasurePanel::samplesInView() const
+{
+    const QDateTimeAxis *axis = timeAxis(chart);
+    const double from = double(axis->min().toMSecsSinceEpoch());
+    const double to = double(axis->max().toMSecsSinceEpoch());
+    QVector<QPointF> inView;
+    for (const QPointF &point : lineSeries(chart)->pointsVector()) {
+        if (point.x() >= from && point.x() <= to)
+            inView.append(point);
+    }
+    return inView;
+}
+
+QString ChartMeasurePanel::valueText(double value) const
+{
+    const FieldSpec *field = plotFieldSpec(product);
+    return QString::number(value, 'f', field ? field->decimals : 3);
+}
+
+QString ChartMeasurePanel::unitText() const
+{
+    const FieldSpec *field = plotFieldSpec(product);
+    return field ? field->displayUnit : QString(); // as the chart's titles
+}
+
+void ChartMeasurePanel::updateStats()
+{
+    const QDateTimeAxis *axis = timeAxis(chart);
+    const samplestats::Stats stats =
+        samplestats::statsInRange(lineSeries(chart)->pointsVector(), double(axis->min().toMSecsSinceEpoch()),
+                                  double(axis->max().toMSecsSinceEpoch()));
+    if (stats.count == 0) {
+        statsLabel->setText(tr("图中没有采样点"));
+        return;
+    }
+    statsLabel->setText(tr("图中 %1 点　最小 %2　最大 %3　平均 %4　标准差 %5　峰峰值 %6 %7")
+                            .arg(QString::number(stats.count), valueText(stats.min), valueText(stats.max),
+                                 valueText(stats.mean), valueText(stats.standardDeviation),
+                                 valueText(stats.peakToPeak), unitText())
+                            .trimmed());
+}
+
+QString ChartMeasurePanel::askExportPath(const QString &caption, const QString &suffix, const QString &filter)
+{
+    const QString suggested =
+        QDir(lastFolder)
+            .filePath(
+                tr("曲线-%1.%2")
+                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix));
+    QString chosenFilter;
+    const QString path = pathquestion::withFilterSuffix(
+        askPath(window, pathquestion::Purpose::Save, caption, suggested, filter, &chosenFilter), filter);
+    if (!path.isEmpty())
+        lastFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
+void ChartMeasurePanel::saveOrReport(const QString &path, const QByteArray &content)
+{
+    QString error;
+    if (!parambackup::writeFile(path, content, &error)) {
+        log->reportError(error);
+        return;
+    }
+    log->appendLog(tr("已导出：%1").arg(QDir::toNativeSeparators(path)));
+}
+
+void ChartMeasurePanel::exportImage()
+{
+    const QString path = askExportPath(tr("导出曲线图片"), QStringLiteral("png"), tr("PNG 图片 (*.png)"));
+    if (path.isEmpty())
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    chart->view()->grab().save(&buffer, "PNG");
+    saveOrReport(path, png);
+}
+
+// Time and value per line; UTF-8 with a byte-order mark so a spreadsheet reads
+// the Chinese header right.
+void ChartMeasurePanel::exportSamples()
+{
+    const QString path = askExportPath(tr("导出曲线数据"), QStringLiteral("csv"), tr("CSV 表格 (*.csv)"));
+    if (path.isEmpty())
+        return;
+    const QString valueHeader = unitText().isEmpty() ? tr("数值") : tr("数值(%1)").arg(unitText());
+    QString text = QChar(0xFEFF) + tr("时间") + QLatin1Char(',') + valueHeader + QLatin1Char('\n');
+    for (const QPointF &point : samplesInView()) {
+        text += QDateTime::fromMSecsSinceEpoch(qint64(point.x()))
+                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                QLatin1Char(',') + valueText(point.y()) + QLatin1Char('\n');
+    }
+    saveOrReport(path, text.toUtf8());
+}

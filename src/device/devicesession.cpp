@@ -1,0 +1,190 @@
+#include "device/devicesession.h"
+
+#include "params/blockread.h"
+#include "serial/networklink.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+quint16 wordAt(const QByteArray &bytes, int index)
+{
+    return quint16(quint8(bytes.at(index)) << 8 | quint8(bytes.at(index + 1)));
+}
+
+} // namespace
+
+DeviceSession::DeviceSession(QObject *parent) : QObject(parent)
+{
+    connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
+    connect(&port, &SerialPort::received, this, &DeviceSession::received);
+    connect(&port, &SerialPort::errorOccurred, this, [this](const QString &message) { linkError = message; });
+    connect(&port, &SerialPort::stateChanged, this, [this](bool open) {
+        if (!open && linkError.isEmpty())
+            linkError = tr("连接已断开");
+    });
+}
+
+bool DeviceSession::open(const QString &portName, int baudRate, QString *error)
+{
+    linkError.clear();
+    bool connected = false;
+    QObject guard;
+    connect(&port, &SerialPort::stateChanged, &guard, [&connected](bool open) { connected = open; });
+    if (!port.open(portName, baudRate) ||
+        !waitUntil([&connected] { return connected; }, NetworkLink::connectTimeoutMs + timeoutMs)) {
+        *error = linkError.isEmpty() ? tr("打开 %1 失败：连接超时").arg(portName) : linkError;
+        port.close();
+        return false;
+    }
+    return true;
+}
+
+void DeviceSession::close()
+{
+    port.close();
+}
+
+bool DeviceSession::readRegisters(quint16 start, quint16 count, QList<quint16> *values, QString *error)
+{
+    QObject guard;
+    connect(&master, &ModbusRtu::registersRead, &guard,
+            [values](quint16, const QList<quint16> &read) { *values = read; });
+    QString exception;
+    connect(&master, &ModbusRtu::exceptionReceived, &guard,
+            [&exception](quint8, quint8 code) { exception = modbusanswer::exceptionText(code); });
+    if (!exchange(master.buildReadHoldingRegisters(start, count), error))
+        return false;
+    if (exception.isEmpty())
+        return true;
+    *error = tr("设备返回异常：%1").arg(exception);
+    return false;
+}
+
+bool DeviceSession::readBlock(int total, QList<quint16> *registers, QString *error)
+{
+    BlockRead block;
+    block.start(total);
+    for (;;) {
+        const BlockRead::Chunk chunk = block.pendingChunk();
+        QList<quint16> values;
+        if (!readRegisters(chunk.start, chunk.count, &values, error))
+            return false;
+        if (block.accept(chunk.start, values) == BlockRead::Step::Complete) {
+            *registers = block.registers();
+            return true;
+        }
+    }
+}
+
+bool DeviceSession::sendRaw(const QByteArray &bytes, RawAnswer *answer, QString *error)
+{
+    *answer = RawAnswer();
+    if (!adoptRequest(bytes)) {
+        // Not a request the master tracks: nothing can be matched, so every
+        // byte of the timeout is shown as it came.
+        QObject guard;
+        connect(&port, &SerialPort::received, &guard,
+                [answer](const QByteArray &data) { answer->frame += data; });
+        linkError.clear();
+        if (port.write(bytes) < 0) {
+            *error = linkError;
+            return false;
+        }
+        emit sent(bytes);
+        waitUntil([] { return false; }, timeoutMs);
+        if (!linkError.isEmpty() || answer->frame.isEmpty()) {
+            *error = linkError.isEmpty() ? tr("%1 ms 内没有应答").arg(timeoutMs) : linkError;
+            return false;
+        }
+        return true;
+    }
+    answer->request = master.outstandingRequest();
+    QObject guard;
+    connect(&master, &ModbusRtu::frameReceived, &guard, [answer](const QByteArray &frame) {
+        answer->frame = frame;
+        answer->matched = true;
+    });
+    connect(&master, &ModbusRtu::registersRead, &guard,
+            [answer](quint16, const QList<quint16> &values) { answer->registers = values; });
+    connect(&master, &ModbusRtu::exceptionReceived, &guard,
+            [answer](quint8, quint8 code) { answer->exception = modbusanswer::exceptionText(code); });
+    return exchange(bytes, error);
+}
+
+// The master knows what answers a request only when it built it; so the
+// request is built from the fields of the bytes, and adopted when that gives
+// the very same bytes.
+bool DeviceSession::adoptRequest(const QByteArray &bytes)
+{
+    if (bytes.size() < 8 || ModbusRtu::crc16(bytes.left(bytes.size() - 2)) !=
+                                quint16(quint8(bytes.at(bytes.size() - 2)) | quint8(bytes.back()) << 8))
+        return false;
+    const quint8 slave = master.slaveAddress();
+    master.setSlaveAddress(quint8(bytes.at(0)));
+    QByteArray rebuilt;
+    switch (quint8(bytes.at(1))) {
+    case 0x03:
+        rebuilt = master.buildReadHoldingRegisters(wordAt(bytes, 2), wordAt(bytes, 4));
+        break;
+    case 0x06:
+        rebuilt = master.buildWriteSingleRegister(wordAt(bytes, 2), wordAt(bytes, 4));
+        break;
+    case 0x10: {
+        QList<quint16> values;
+        for (int i = 7; i + 1 < bytes.size() - 2; i += 2)
+            values << wordAt(bytes, i);
+        rebuilt = master.buildWriteMultipleRegisters(wordAt(bytes, 2), values);
+        break;
+    }
+    default:
+        break;
+    }
+    master.setSlaveAddress(slave);
+    if (rebuilt == bytes)
+        return true;
+    master.cancelRequest();
+    return false;
+}
+
+bool DeviceSession::exchange(const QByteArray &request, QString *error)
+{
+    linkError.clear();
+    bool answered = false;
+    QObject guard;
+    connect(&master, &ModbusRtu::frameReceived, &guard, [&answered] { answered = true; });
+    if (port.write(request) < 0) {
+        master.cancelRequest();
+        *error = linkError;
+        return false;
+    }
+    emit sent(request);
+    if (waitUntil([&answered] { return answered; }, timeoutMs))
+        return true;
+    master.cancelRequest();
+    *error = linkError.isEmpty() ? tr("%1 ms 内没有应答").arg(timeoutMs) : linkError;
+    return false;
+}
+
+// Runs the event loop until done() holds, the link fails or ms have passed.
+bool DeviceSession::waitUntil(const std::function<bool()> &done, int ms)
+{
+    QEventLoop loop;
+    const auto check = [&] {
+        if (done() || !linkError.isEmpty())
+            loop.quit();
+    };
+    if (done() || !linkError.isEmpty())
+        return done();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Connected last, so each check runs after the master and the session have seen the signal.
+    connect(&port, &SerialPort::received, &loop, check);
+    connect(&port, &SerialPort::stateChanged, &loop, check);
+    connect(&port, &SerialPort::errorOccurred, &loop, check);
+    deadline.start(ms);
+    loop.exec();
+    return done();
+}

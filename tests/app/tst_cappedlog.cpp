@@ -1,0 +1,73 @@
+#include "app/cappedlog.h"
+
+#include <QPlainTextEdit>
+#include <QtTest>
+
+namespace {
+
+QStringList numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    return lines;
+}
+
+} // namespace
+
+class TestCappedLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The newest lines stay, the oldest go first, in both stores.
+    void keepsTheNewestLines_data()
+    {
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<int>("appended");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("below the cap") << 5 << 3 << numberedLines(3);
+        QTest::newRow("at the cap") << 3 << 3 << numberedLines(3);
+        QTest::newRow("one beyond") << 3 << 4 << QStringList(numberedLines(4).mid(1));
+        QTest::newRow("far beyond") << 3 << 50 << QStringList(numberedLines(50).mid(47));
+        QTest::newRow("cap of one") << 1 << 4 << QStringList{QStringLiteral("line 4")};
+    }
+    void keepsTheNewestLines()
+    {
+        QFETCH(int, cap);
+        QFETCH(int, appended);
+        QFETCH(QStringList, kept);
+        QPlainTextEdit view;
+        view.setMaximumBlockCount(cap);
+        QStringList history;
+        for (const QString &line : numberedLines(appended)) {
+            cappedlog::appendLine(&view, line);
+            cappedlog::appendLine(history, line, cap);
+        }
+        QCOMPARE(view.toPlainText(), kept.join(QLatin1Char('\n')));
+        QCOMPARE(view.blockCount(), kept.size());
+        QCOMPARE(history, kept);
+    }
+
+    void viewWithoutLimitKeepsEverything()
+    {
+        QPlainTextEdit view;
+        for (const QString &line : numberedLines(40))
+            cappedlog::appendLine(&view, line);
+        QCOMPARE(view.toPlainText(), numberedLines(40).join(QLatin1Char('\n')));
+    }
+
+    // A user clearing a full view starts it again from one line.
+    void clearedViewFillsAgain()
+    {
+        QPlainTextEdit view;
+        view.setMaximumBlockCount(2);
+        for (const QString &line : numberedLines(5))
+            cappedlog::appendLine(&view, line);
+        view.clear();
+        cappedlog::appendLine(&view, QStringLiteral("after"));
+        QCOMPARE(view.toPlainText(), QStringLiteral("after"));
+    }
+};
+
+QTEST_MAIN(TestCappedLog)
+#include "tst_cappedlog.moc"

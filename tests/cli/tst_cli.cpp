@@ -1,0 +1,248 @@
+#include "modbus/modbusrtu.h"
+#include "support/simprocess.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+    qint64 elapsedMs = 0;
+};
+
+Run runCli(const QStringList &arguments, int timeoutMs = 20000)
+{
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(LMV_CLI), arguments);
+    Run run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.elapsedMs = clock.elapsed();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// Whether any request reached the simulator; the acknowledged control line
+// makes sure every line it printed before has been read.
+bool simReceivedRequest(SimProcess &sim)
+{
+    if (!sim.send(QStringLiteral("silent off")))
+        return true;
+    for (const QString &line : sim.lines()) {
+        if (line.startsWith(QLatin1String("rx ")))
+            return true;
+    }
+    return false;
+}
+
+QString readFrameHex(quint8 slave, quint16 start, quint16 count)
+{
+    ModbusRtu rtu;
+    rtu.setSlaveAddress(slave);
+    return QString::fromLatin1(rtu.buildReadHoldingRegisters(start, count).toHex(' '));
+}
+
+QJsonObject fieldById(const QJsonArray &fields, const QString &id)
+{
+    for (const QJsonValue &value : fields) {
+        if (value.toObject().value(QStringLiteral("id")).toString() == id)
+            return value.toObject();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+private slots:
+    void badArgumentsSendNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no command") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"erase", "--port", "PORT"};
+        QTest::newRow("unknown option") << QStringList{"read", "--port", "PORT", "--fast"};
+        QTest::newRow("missing port") << QStringList{"read"};
+        QTest::newRow("baud not supported") << QStringList{"read", "--port", "PORT", "--baud", "1234"};
+        QTest::newRow("slave out of range") << QStringList{"read", "--port", "PORT", "--slave", "0"};
+        QTest::newRow("slave not a number") << QStringList{"read", "--port", "PORT", "--slave", "one"};
+        QTest::newRow("unknown product") << QStringList{"read", "--port", "PORT", "--product", "nope"};
+        QTest::newRow("stray argument") << QStringList{"read", "--port", "PORT", "extra"};
+        QTest::newRow("bad hex") << QStringList{"send", "--port", "PORT", "01 0G"};
+        QTest::newRow("no frame") << QStringList{"send", "--port", "PORT"};
+        QTest::newRow("count zero") << QStringList{"sample", "--port", "PORT", "--count", "0"};
+        QTest::newRow("count and duration")
+            << QStringList{"sample", "--port", "PORT", "--count", "2", "--duration", "1"};
+        QTest::newRow("ports with argument") << QStringList{"ports", "extra"};
+    }
+    void badArgumentsSendNothing()
+    {
+        QFETCH(QStringList, arguments);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        arguments.replaceInStrings(QStringLiteral("PORT"), sim.linkPath());
+        const Run run = runCli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(!run.err.trimmed().isEmpty());
+        QVERIFY(!simReceivedRequest(sim));
+    }
+
+    void everyCommandHasHelp_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("ports") << "ports"
+                               << "--json";
+        QTest::newRow("read") << "read"
+                              << "--product";
+        QTest::newRow("sample") << "sample"
+                                << "--csv";
+        QTest::newRow("send") << "send"
+                              << "--timeout";
+    }
+    void everyCommandHasHelp()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, option);
+        const Run run = runCli({command, QStringLiteral("--help")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(option.toUtf8()), run.out.constData());
+    }
+
+    void silentDeviceFailsWithinTheTimeouts_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("read") << QStringList{"read"};
+        QTest::newRow("send") << QStringList{"send", readFrameHex(1, 0, 2)};
+        QTest::newRow("sample") << QStringList{"sample", "--count", "2"};
+    }
+    void silentDeviceFailsWithinTheTimeouts()
+    {
+        QFETCH(QStringList, arguments);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("silent on")));
+        const Run run = runCli(arguments + QStringList{"--port", sim.linkPath(), "--timeout", "300"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.elapsedMs < 5000, qPrintable(QString::number(run.elapsedMs)));
+        QVERIFY(!run.err.trimmed().isEmpty());
+    }
+
+    void readShowsTheDeviceSettings_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("slave");
+        QTest::newRow("defaults") << 115200 << 1;
+        QTest::newRow("9600, slave 3") << 9600 << 3;
+    }
+    void readShowsTheDeviceSettings()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, slave);
+        SimProcess sim;
+        QVERIFY2(sim.start({"--baud", QString::number(baud), "--slave", QString::number(slave)}),
+                 qPrintable(sim.errorString()));
+        const Run run = runCli({"read", "--port", sim.linkPath(), "--baud", QString::number(baud), "--slave",
+                                QString::number(slave), "--json"});
+        QCOMPARE(run.exitCode, 0);
+        QJsonParseError error;
+        const QJsonArray fields = QJsonDocument::fromJson(run.out, &error).array();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+
+        const QJsonObject slaveField = fieldById(fields, QStringLiteral("slave_addr"));
+        QCOMPARE(slaveField.value(QStringLiteral("value")).toString(), QString::number(slave));
+        QCOMPARE(slaveField.value(QStringLiteral("words")).toArray(), QJsonArray{slave});
+        const QJsonObject baudField = fieldById(fields, QStringLiteral("baud"));
+        QCOMPARE(baudField.value(QStringLiteral("value")).toString(), QString::number(baud));
+        QCOMPARE(baudField.value(QStringLiteral("unit")).toString(), QStringLiteral("bps"));
+        QCOMPARE(baudField.value(QStringLiteral("words")).toArray(), (QJsonArray{baud >> 16, baud & 0xFFFF}));
+        // A scaled field shows the table's text, not the raw number.
+        QCOMPARE(fieldById(fields, QStringLiteral("ana_k")).value(QStringLiteral("value")).toString(),
+                 QStringLiteral("1.00000"));
+    }
+
+    void sendDecodesTheMatchedAnswer()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--slave", "7"}), qPrintable(sim.errorString()));
+        const Run run = runCli({"send", "--port", sim.linkPath(), "--json", readFrameHex(7, 5, 1)});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject answer = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(answer.value(QStringLiteral("matched")).toBool(), true);
+        QCOMPARE(answer.value(QStringLiteral("registers")).toArray(), QJsonArray{7});
+        QVERIFY(
+            answer.value(QStringLiteral("answer")).toString().startsWith(QLatin1String("07 03 02 00 07")));
+    }
+
+    void sampleLinesCarryValueAndUnit()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const Run run = runCli({"sample", "--port", sim.linkPath(), "--count", "3", "--interval", "50"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        for (const QString &line : lines) {
+            const QStringList columns = line.split(QLatin1Char('\t'));
+            QCOMPARE(columns.size(), 3);
+            QVERIFY(
+                QDateTime::fromString(columns.at(0), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid());
+            bool number = false;
+            QVERIFY(columns.at(1).toDouble(&number) > 0 && number);
+            QCOMPARE(columns.at(2), QStringLiteral("m"));
+        }
+    }
+
+    void sampleCsvNeverOverwrites()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("run.csv"));
+        const QStringList arguments{"sample", "--port", sim.linkPath(), "--count", "2", "--csv", path};
+        QCOMPARE(runCli(arguments).exitCode, 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray recorded = file.readAll();
+        file.close();
+        const QList<QByteArray> rows = recorded.split('\n');
+        QVERIFY(rows.at(0).startsWith("\xEF\xBB\xBF"));
+        QVERIFY(rows.at(1).contains(','));
+        QVERIFY(rows.at(2).contains(','));
+
+        QCOMPARE(runCli(arguments).exitCode, 1);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), recorded);
+    }
+
+    void portsJsonIsAnArrayOfNamedPorts()
+    {
+        const Run run = runCli({"ports", "--json"});
+        QCOMPARE(run.exitCode, 0);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY(document.isArray());
+        for (const QJsonValue &port : document.array())
+            QVERIFY(!port.toObject().value(QStringLiteral("name")).toString().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
