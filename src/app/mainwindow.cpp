@@ -82,25 +82,13 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
-void MainWindow::appendLog(const QString &message)
-{
-    messageLog->appendLog(message);
-}
+void MainWindow::appendLog(const QString &message) { messageLog->appendLog(message); }
 
-void MainWindow::logFrame(bool isTx, const QByteArray &frame)
-{
-    messageLog->logFrame(isTx, frame);
-}
+void MainWindow::logFrame(bool isTx, const QByteArray &frame) { messageLog->logFrame(isTx, frame); }
 
-void MainWindow::showStatus(const QString &text, bool isError)
-{
-    messageLog->showStatus(text, isError);
-}
+void MainWindow::showStatus(const QString &text, bool isError) { messageLog->showStatus(text, isError); }
 
-const QStringList &MainWindow::logLines() const
-{
-    return messageLog->logLines();
-}
+const QStringList &MainWindow::logLines() const { return messageLog->logLines(); }
 
 void MainWindow::refuse(const QString &message)
 {
@@ -108,10 +96,7 @@ void MainWindow::refuse(const QString &message)
     showStatus(message, true);
 }
 
-void MainWindow::on_btnClearLog_clicked()
-{
-    messageLog->clearView();
-}
+void MainWindow::on_btnClearLog_clicked() { messageLog->clearView(); }
 
 // Every received byte reaches the three fed masters in this order; each one
 // assembles and checks frames on its own.
@@ -137,15 +122,9 @@ void MainWindow::connectPortAndMasters()
     probeRtu.setFellowMasters({&paramRtu, &curveRtu});
 }
 
-bool MainWindow::samplingRunning() const
-{
-    return sampler && sampler->isRunning();
-}
+bool MainWindow::samplingRunning() const { return sampler && sampler->isRunning(); }
 
-bool MainWindow::batchWriteBusy() const
-{
-    return batchWriter->batchWriteBusy();
-}
+bool MainWindow::batchWriteBusy() const { return batchWriter->batchWriteBusy(); }
 
 void MainWindow::buildParamTable()
 {
@@ -225,7 +204,8 @@ void MainWindow::applyProductToWindow()
     if (logoLabel)
         return;
     logoLabel = new QLabel(this);
-    logoLabel->setPixmap(icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logoLabel->setPixmap(
+        icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logoLabel->setToolTip(tr("澄岳仪表 Korvu"));
     ui->tabWidget->setCornerWidget(logoLabel, Qt::TopRightCorner);
 }
