@@ -93,25 +93,13 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
-void MainWindow::appendLog(const QString &message)
-{
-    messageLog->appendLog(message);
-}
+void MainWindow::appendLog(const QString &message) { messageLog->appendLog(message); }
 
-void MainWindow::logFrame(bool isTx, const QByteArray &frame)
-{
-    messageLog->logFrame(isTx, frame);
-}
+void MainWindow::logFrame(bool isTx, const QByteArray &frame) { messageLog->logFrame(isTx, frame); }
 
-void MainWindow::showStatus(const QString &text, bool isError)
-{
-    messageLog->showStatus(text, isError);
-}
+void MainWindow::showStatus(const QString &text, bool isError) { messageLog->showStatus(text, isError); }
 
-const QStringList &MainWindow::logLines() const
-{
-    return messageLog->logLines();
-}
+const QStringList &MainWindow::logLines() const { return messageLog->logLines(); }
 
 void MainWindow::refuse(const QString &message)
 {
@@ -123,10 +111,7 @@ void MainWindow::appendError(const QString &message)
     messageLog->appendError(message);
 }
 
-void MainWindow::on_btnClearLog_clicked()
-{
-    messageLog->clearView();
-}
+void MainWindow::on_btnClearLog_clicked() { messageLog->clearView(); }
 
 // Under the chart, so failures are seen while working on the main tab; the
 // user may fold it away (remembered with the other settings).
@@ -164,15 +149,9 @@ void MainWindow::connectPortAndMasters()
     probeRtu.setFellowMasters({&paramRtu, &curveRtu});
 }
 
-bool MainWindow::samplingRunning() const
-{
-    return sampler && sampler->isRunning();
-}
+bool MainWindow::samplingRunning() const { return sampler && sampler->isRunning(); }
 
-bool MainWindow::batchWriteBusy() const
-{
-    return batchWriter->batchWriteBusy();
-}
+bool MainWindow::batchWriteBusy() const { return batchWriter->batchWriteBusy(); }
 
 void MainWindow::buildParamTable()
 {
@@ -262,7 +241,8 @@ void MainWindow::applyProductToWindow()
     if (logoLabel)
         return;
     logoLabel = new QLabel(this);
-    logoLabel->setPixmap(icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logoLabel->setPixmap(
+        icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logoLabel->setToolTip(tr("澄岳仪表 Korvu"));
     ui->tabWidget->setCornerWidget(logoLabel, Qt::TopRightCorner);
 }

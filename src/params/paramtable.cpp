@@ -90,20 +90,11 @@ void ParamTable::buildRow(int row, const FieldSpec &field)
     }
 }
 
-int ParamTable::rowCount() const
-{
-    return product.fields.size();
-}
+int ParamTable::rowCount() const { return product.fields.size(); }
 
-const FieldSpec &ParamTable::field(int row) const
-{
-    return product.fields.at(row);
-}
+const FieldSpec &ParamTable::field(int row) const { return product.fields.at(row); }
 
-QTableWidgetItem *ParamTable::valueItem(int row) const
-{
-    return table->item(row, valueColumn);
-}
+QTableWidgetItem *ParamTable::valueItem(int row) const { return table->item(row, valueColumn); }
 
 void ParamTable::setValueText(int row, const QString &text)
 {
