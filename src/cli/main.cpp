@@ -1,4 +1,5 @@
 // lmv-cli: the device core without a window, for scripts and end-of-line stations.
+#include "app/linefile.h"
 #include "cli/commands.h"
 #include "resources/lmvresources.h"
 
@@ -56,6 +57,7 @@ cli::Outcome dispatch(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    LineFile::reportFileSizeLimitAsWriteError();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lmv-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LMV_VERSION));
