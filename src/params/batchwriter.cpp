@@ -271,8 +271,8 @@ void BatchWriter::settleSlaveAddress()
             log->appendLog(text("设备仍在原地址 %1 应答，继续使用从机地址 %1").arg(writeSlave));
         return;
     }
+    // The probe's master follows the spin box, the curve's takes it when it resumes.
     spnSlaveAddr->setValue(answering);
-    emit slaveAddressFollowed(answering);
     log->appendLog(text("提示：从机地址已改为 %1，后续请求将使用新地址").arg(answering));
 }
 

@@ -71,10 +71,6 @@ public:
     // A new product's rows replace the old ones.
     void forgetQueuedWrites() { writeQueue.clear(); }
 
-signals:
-    // The device answers at its new slave address; every master goes there.
-    void slaveAddressFollowed(quint8 address);
-
 private:
     enum class BatchState { Idle, WaitingForPoll, AwaitingConfirmation, AwaitingReadBack };
     BatchState state() const;

@@ -48,8 +48,11 @@ LinkSupervisor::LinkSupervisor(SerialPort &serialPort, ModbusRtu &probeMaster, c
     probeTimeoutTimer->setInterval(probeTimeoutMs);
     connect(probeTimeoutTimer, &QTimer::timeout, this, &LinkSupervisor::onProbeTimeout);
 
-    // Any valid frame from our slave counts as a sign of life, whoever asked for it.
+    // Any valid frame from our slave counts as a sign of life, whoever asked
+    // for it; our slave is the one the spin box names now.
     connect(&probeRtu, &ModbusRtu::signOfLife, this, &LinkSupervisor::onProbeFrame);
+    connect(spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), this,
+            [this](int address) { probeRtu.setSlaveAddress(static_cast<quint8>(address)); });
     connect(&probeRtu, &ModbusRtu::frameReceived, probeTimeoutTimer, &QTimer::stop);
 }
 
