@@ -1,4 +1,5 @@
 #include "params/fieldcodec.h"
+#include "support/builtinproduct.h"
 #include "params/parambackup.h"
 #include "product/productconfig.h"
 #include "resources/lmvresources.h"
@@ -14,15 +15,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-ProductConfig builtInProduct()
-{
-    lmv::initResources();
-    ProductConfig config;
-    if (!config.loadFromFile(QStringLiteral(":/products/lmv.json"), nullptr))
-        qFatal("built-in product does not load");
-    return config;
-}
 
 // The built-in product's 36 registers as a device might hold them.
 QList<quint16> deviceRegisters()

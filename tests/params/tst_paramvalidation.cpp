@@ -1,4 +1,5 @@
 #include "params/fieldcodec.h"
+#include "support/builtinproduct.h"
 #include "params/paramvalidation.h"
 #include "product/productconfig.h"
 #include "resources/lmvresources.h"
@@ -8,15 +9,6 @@
 Q_DECLARE_METATYPE(FieldSpec)
 
 namespace {
-
-ProductConfig builtInProduct()
-{
-    lmv::initResources();
-    ProductConfig config;
-    if (!config.loadFromFile(QStringLiteral(":/products/lmv.json"), nullptr))
-        qFatal("built-in product does not load");
-    return config;
-}
 
 FieldSpec makeField(const char *name, quint8 words, bool isSigned, double scale, int decimals, qint64 min,
                     qint64 max)

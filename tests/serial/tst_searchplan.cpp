@@ -1,4 +1,5 @@
 #include "product/productconfig.h"
+#include "support/builtinproduct.h"
 #include "resources/lmvresources.h"
 #include "serial/searchplan.h"
 
@@ -14,15 +15,6 @@ ProductConfig product(const QByteArray &json)
     QString error;
     if (!config.loadFromJson(json, &error))
         qFatal("test product does not load: %s", qPrintable(error));
-    return config;
-}
-
-ProductConfig builtInProduct()
-{
-    lmv::initResources();
-    ProductConfig config;
-    if (!config.loadFromFile(QStringLiteral(":/products/lmv.json"), nullptr))
-        qFatal("built-in product does not load");
     return config;
 }
 
