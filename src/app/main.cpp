@@ -1,4 +1,5 @@
 #include "app/appidentity.h"
+#include "app/language.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     appidentity::applyToApplication();
+    language::apply(language::preferred());
 
     MainWindow window;
     if (QScreen *screen = QGuiApplication::primaryScreen())

@@ -101,5 +101,5 @@ QString frameRegisterItemText(const FieldSpec &field)
     QString range = registerHex(field.address);
     if (field.words > 1)
         range += QLatin1Char('-') + registerHex(field.address + field.words - 1);
-    return QStringLiteral("%1  %2").arg(field.name, range);
+    return QStringLiteral("%1  %2").arg(field.shownName(), range);
 }

@@ -1,6 +1,7 @@
 #include "console/logfilecontroller.h"
 
 #include "app/messagelog.h"
+#include "app/windowtext.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -18,12 +19,6 @@ QString logsDir(const QString &sub = QString())
 {
     const QString logs = QCoreApplication::applicationDirPath() + QStringLiteral("/logs");
     return sub.isEmpty() ? logs : logs + QLatin1Char('/') + sub;
-}
-
-// The window shows these texts, so they are translated in its context.
-QString windowText(const char *text)
-{
-    return QCoreApplication::translate("MainWindow", text);
 }
 
 } // namespace
@@ -60,29 +55,29 @@ void LogFileController::stopQuickLog()
 
 void LogFileController::saveLogManually()
 {
-    const QString title = windowText("保存日志");
+    const QString title = WindowText::tr("保存日志");
     const QString manualDir = logsDir(QStringLiteral("manual"));
     if (!QDir().mkpath(manualDir)) {
-        QMessageBox::warning(window, title, windowText("无法创建 logs\\manual 目录"));
+        QMessageBox::warning(window, title, WindowText::tr("无法创建 logs\\manual 目录"));
         return;
     }
     const QStringList &lines = messageLog->logLines();
     if (lines.isEmpty()) {
-        QMessageBox::information(window, title, windowText("当前没有可保存的日志"));
+        QMessageBox::information(window, title, WindowText::tr("当前没有可保存的日志"));
         return;
     }
     const QString path =
-        askSavePath(windowText("手动保存日志"),
+        askSavePath(WindowText::tr("手动保存日志"),
                     manualDir + QLatin1Char('/') + manualLogFileName(QDateTime::currentDateTime()),
-                    windowText("日志文件 (*.log);;文本文件 (*.txt)"));
+                    WindowText::tr("日志文件 (*.log);;文本文件 (*.txt)"));
     if (path.isEmpty())
         return;
     if (writeLogFile(path, lines))
         QMessageBox::information(window, title,
-                                 windowText("已保存 %1 行到：\n%2")
+                                 WindowText::tr("已保存 %1 行到：\n%2")
                                      .arg(QString::number(lines.size()), QDir::toNativeSeparators(path)));
     else
-        QMessageBox::warning(window, title, windowText("写入失败：%1").arg(path));
+        QMessageBox::warning(window, title, WindowText::tr("写入失败：%1").arg(path));
 }
 
 void LogFileController::openLogDir()

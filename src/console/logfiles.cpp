@@ -42,8 +42,8 @@ bool QuickLog::start(const QString &quickDir, const QDateTime &now, QString *mes
     }
     stream.setDevice(&file);
     beginUtf8WithMark(stream);
-    stream << QCoreApplication::translate("MainWindow", "# 快速保存开始 %1（从勾选这一刻开始记录）\n")
-                  .arg(headerStamp(now));
+    // Header and footer lines belong to the file's format and stay in Chinese.
+    stream << QStringLiteral("# 快速保存开始 %1（从勾选这一刻开始记录）\n").arg(headerStamp(now));
     stream.flush();
     lines = 0;
     *message = QCoreApplication::translate("MainWindow", "快速保存已开始，正在逐行写入：%1")
@@ -64,8 +64,8 @@ bool QuickLog::stop(const QDateTime &now, QString *message)
 {
     if (!file.isOpen())
         return false;
-    stream << QCoreApplication::translate("MainWindow", "# 快速保存结束 %1，本次共 %2 行\n")
-                  .arg(headerStamp(now), QString::number(lines));
+    stream
+        << QStringLiteral("# 快速保存结束 %1，本次共 %2 行\n").arg(headerStamp(now), QString::number(lines));
     stream.flush();
     stream.setDevice(nullptr);
     file.close();

@@ -11,10 +11,11 @@ namespace {
 constexpr int flushEveryRows = 50;
 constexpr qint64 flushEveryMs = 2000;
 
+// The header is part of the file's format: it does not follow the interface language.
 QString valueHeader(const FieldSpec *plotField)
 {
     if (!plotField)
-        return QCoreApplication::translate("MainWindow", "数值");
+        return QStringLiteral("数值");
     if (plotField->displayUnit.isEmpty())
         return plotField->name;
     return QStringLiteral("%1(%2)").arg(plotField->name, plotField->displayUnit);
@@ -59,8 +60,7 @@ bool CsvRecorder::start(const QString &logsDir, const QString &productId, const 
     field = plotField ? std::optional<FieldSpec>(*plotField) : std::nullopt;
     stream.setDevice(&file);
     stream.setCodec("UTF-8");
-    stream << QChar(0xFEFF) << QCoreApplication::translate("MainWindow", "时间") << ','
-           << valueHeader(plotField) << '\n';
+    stream << QChar(0xFEFF) << QStringLiteral("时间") << ',' << valueHeader(plotField) << '\n';
     stream.flush();
     rows = 0;
     lastFlushMs = now.toMSecsSinceEpoch();

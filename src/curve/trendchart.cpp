@@ -50,7 +50,6 @@ TrendChart::TrendChart(const ProductConfig &config, QLabel *valueLabel, QLabel *
 void TrendChart::setUpChart(QWidget *host)
 {
     series = new QLineSeries;
-    series->setName(tr("实测值"));
     chart = new QChart;
     chart->addSeries(series);
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -59,7 +58,6 @@ void TrendChart::setUpChart(QWidget *host)
     timeAxis = new QDateTimeAxis;
     timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
     timeAxis->setTickCount(6);
-    timeAxis->setTitleText(tr("时间"));
     chart->addAxis(timeAxis, Qt::AlignBottom);
     series->attachAxis(timeAxis);
 
@@ -80,7 +78,7 @@ void TrendChart::setUpChart(QWidget *host)
     connect(chartView, &ChartView::hoverMoved, this, &TrendChart::showHoverReadout);
     connect(chartView, &ChartView::hoverLeft, this, &TrendChart::hideHoverReadout);
 
-    updateChartTitles();
+    retranslate();
 
     flushTimer->setInterval(flushIntervalMs);
     connect(flushTimer, &QTimer::timeout, this, &TrendChart::flushPendingPoints);
@@ -155,10 +153,17 @@ void TrendChart::startFollowing(int windowSec)
     valueAxis->setRange(startValueMin, startValueMax);
 }
 
+void TrendChart::retranslate()
+{
+    series->setName(tr("实测值"));
+    timeAxis->setTitleText(tr("时间"));
+    updateChartTitles();
+}
+
 void TrendChart::updateChartTitles()
 {
     const FieldSpec *field = plotFieldSpec(product);
-    const QString name = field ? field->name : tr("实测值");
+    const QString name = field ? field->shownName() : tr("实测值");
     const QString unit = field ? field->displayUnit : QString();
     const QString suffix = autoFollow ? QString() : tr(" —— 手动查看中，双击图表恢复自动跟随");
 

@@ -1,6 +1,7 @@
 #include "params/batchwriter.h"
 
 #include "app/messagelog.h"
+#include "app/windowtext.h"
 #include "modbus/modbusrtu.h"
 #include "params/baudswitch.h"
 #include "params/fieldcodec.h"
@@ -8,7 +9,6 @@
 #include "product/productconfig.h"
 #include "serial/serialport.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -16,11 +16,6 @@
 #include <utility>
 
 namespace {
-// Shown by the window, so translated in its context.
-QString text(const char *source)
-{
-    return QCoreApplication::translate("MainWindow", source);
-}
 const QString slaveAddrId = QStringLiteral("slave_addr");
 const QString baudId = QStringLiteral("baud");
 } // namespace
@@ -76,11 +71,11 @@ void BatchWriter::refuse(const QString &message)
 void BatchWriter::onBtnWriteParamClicked()
 {
     if (!port.isOpen()) {
-        refuse(text("串口未打开，无法写入"));
+        refuse(WindowText::tr("串口未打开，无法写入"));
         return;
     }
     if (batchWriteBusy()) {
-        refuse(text("上一批参数还在写入，请等写完再点"));
+        refuse(WindowText::tr("上一批参数还在写入，请等写完再点"));
         return;
     }
     sampling.pauseSamplingForWrite();
@@ -125,7 +120,7 @@ void BatchWriter::startBatchWrite()
 {
     const QList<int> rows = rowsInWriteOrder();
     if (rows.isEmpty()) {
-        setHint(text("没有要写入的修改，双击「值」列改完再点「写入参数」"));
+        setHint(WindowText::tr("没有要写入的修改，双击「值」列改完再点「写入参数」"));
         sampling.resumeSamplingAfterWrite();
         return;
     }
@@ -158,7 +153,7 @@ void BatchWriter::cancelBatch(int row, const QString &error)
 {
     tblParams->setCurrentCell(row, ParamTable::valueColumn);
     setHint(error);
-    log->appendLog(text("写入已取消：%1").arg(error));
+    log->appendLog(WindowText::tr("写入已取消：%1").arg(error));
     sampling.resumeSamplingAfterWrite();
 }
 
@@ -186,17 +181,17 @@ void BatchWriter::writeNextQueued()
     }
     writeIndex = row;
     writeExpected = raw;
-    setHint(text("正在写入 %1/%2：「%3」等待设备确认…")
+    setHint(WindowText::tr("正在写入 %1/%2：「%3」等待设备确认…")
                 .arg(writeTotal - writeQueue.size())
                 .arg(writeTotal)
-                .arg(field.name));
+                .arg(field.shownName()));
     writeTimer->start(stepTimeoutMs);
 }
 
 // The dropped writes count neither as successes nor as failures.
 void BatchWriter::dropRestAfterSendFailure()
 {
-    log->appendLog(text("串口发送失败，剩余 %1 个参数已放弃").arg(writeQueue.size()));
+    log->appendLog(WindowText::tr("串口发送失败，剩余 %1 个参数已放弃").arg(writeQueue.size()));
     writeQueue.clear();
     endBatch();
 }
@@ -216,7 +211,7 @@ void BatchWriter::onWriteConfirmed(quint16, quint16)
 void BatchWriter::sendReadBack()
 {
     const FieldSpec &field = stepField();
-    setHint(text("设备已确认，正在回读校验「%1」…").arg(field.name));
+    setHint(WindowText::tr("设备已确认，正在回读校验「%1」…").arg(field.shownName()));
     const QByteArray request = paramRtu.buildReadHoldingRegisters(field.address, field.words);
     log->logFrame(true, request);
     readBackPending = true;
@@ -249,13 +244,13 @@ void BatchWriter::stepSucceeded(const FieldSpec &field, const QString &shown)
 {
     paramTable->clearRowModified(writeIndex);
     ++writeOkCount;
-    setHint(text("写入成功：%1 = %2").arg(field.name, shown));
+    setHint(WindowText::tr("写入成功：%1 = %2").arg(field.shownName(), shown));
     if (field.id == slaveAddrId) {
         spnSlaveAddr->setValue(writeExpected);
-        log->appendLog(text("提示：从机地址已改为 %1，后续请求将使用新地址").arg(writeExpected));
+        log->appendLog(WindowText::tr("提示：从机地址已改为 %1，后续请求将使用新地址").arg(writeExpected));
     } else if (field.id == baudId) {
         pendingBaud = writeExpected;
-        log->appendLog(text("波特率已写入 %1，本批写完后自动切换到新速率").arg(writeExpected));
+        log->appendLog(WindowText::tr("波特率已写入 %1，本批写完后自动切换到新速率").arg(writeExpected));
     }
 }
 
@@ -264,7 +259,7 @@ void BatchWriter::stepSucceeded(const FieldSpec &field, const QString &shown)
 void BatchWriter::stepMismatched(const FieldSpec &field, const QString &shown)
 {
     ++writeFailCount;
-    const QString mismatch = text("「%1」回读不一致（设备实际 %2）").arg(field.name, shown);
+    const QString mismatch = WindowText::tr("「%1」回读不一致（设备实际 %2）").arg(field.shownName(), shown);
     setHint(mismatch);
     log->appendLog(mismatch);
 }
@@ -290,16 +285,16 @@ void BatchWriter::baudTakenWithoutReadBack()
     ++writeOkCount;
     pendingBaud = writeExpected;
     log->appendLog(
-        text("波特率已写入 %1（回读无响应，设备应已切到新速率），准备自动切换").arg(writeExpected));
-    setHint(text("波特率已写入 %1，正在切换串口速率…").arg(writeExpected));
+        WindowText::tr("波特率已写入 %1（回读无响应，设备应已切到新速率），准备自动切换").arg(writeExpected));
+    setHint(WindowText::tr("波特率已写入 %1，正在切换串口速率…").arg(writeExpected));
 }
 
 void BatchWriter::stepTimedOut(const FieldSpec &field)
 {
     readBackPending = false;
     ++writeFailCount;
-    log->appendLog(text("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.name));
-    setHint(text("「%1」写入超时").arg(field.name));
+    log->appendLog(WindowText::tr("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.shownName()));
+    setHint(WindowText::tr("「%1」写入超时").arg(field.shownName()));
 }
 
 void BatchWriter::endStep()
@@ -314,7 +309,7 @@ void BatchWriter::endBatch()
 {
     writeIndex = -1;
     const QString summary =
-        text("批量写入结束：成功 %1 个，失败 %2 个").arg(writeOkCount).arg(writeFailCount);
+        WindowText::tr("批量写入结束：成功 %1 个，失败 %2 个").arg(writeOkCount).arg(writeFailCount);
     setHint(summary);
     log->appendLog(summary);
     if (pendingBaud > 0)
@@ -334,5 +329,5 @@ void BatchWriter::abortBatchWrite()
     readBackPending = false;
     writeIndex = -1;
     writeQueue.clear();
-    log->appendLog(text("串口已关闭，未完成的参数写入已中止"));
+    log->appendLog(WindowText::tr("串口已关闭，未完成的参数写入已中止"));
 }

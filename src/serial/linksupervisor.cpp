@@ -1,22 +1,16 @@
 #include "serial/linksupervisor.h"
 
 #include "app/messagelog.h"
+#include "app/windowtext.h"
 #include "modbus/modbusrtu.h"
 #include "serial/serialport.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTimer>
 
 namespace {
-// Shown by the window, so translated in its context.
-QString text(const char *source)
-{
-    return QCoreApplication::translate("MainWindow", source);
-}
-
 const QString connectedStyle = QStringLiteral("color:#1a7f37;");
 const QString troubleStyle = QStringLiteral("color:#b42318;");
 
@@ -72,24 +66,24 @@ void LinkSupervisor::updateConnectionLabel()
     const QString baud = QString::number(currentBaud);
     switch (linkState()) {
     case LinkState::Reconnecting:
-        connectionLabel->setText(text("串口掉线，正在重连 %1 …").arg(lastPortName));
+        connectionLabel->setText(WindowText::tr("串口掉线，正在重连 %1 …").arg(lastPortName));
         connectionLabel->setStyleSheet(troubleStyle);
         return;
     case LinkState::Connected:
-        connectionLabel->setText(text("已连接 %1 @ %2 8N1").arg(name, baud));
+        connectionLabel->setText(WindowText::tr("已连接 %1 @ %2 8N1").arg(name, baud));
         connectionLabel->setStyleSheet(connectedStyle);
         return;
     case LinkState::ConnectedOnline:
-        connectionLabel->setText(text("已连接 %1 @ %2 8N1 · 设备在线").arg(name, baud));
+        connectionLabel->setText(WindowText::tr("已连接 %1 @ %2 8N1 · 设备在线").arg(name, baud));
         connectionLabel->setStyleSheet(connectedStyle);
         return;
     case LinkState::ConnectedOffline:
         connectionLabel->setText(
-            text("已连接 %1 @ %2 · 设备离线（查 A/B 线、地址、波特率）").arg(name, baud));
+            WindowText::tr("已连接 %1 @ %2 · 设备离线（查 A/B 线、地址、波特率）").arg(name, baud));
         connectionLabel->setStyleSheet(troubleStyle);
         return;
     case LinkState::Disconnected:
-        connectionLabel->setText(text("已断开"));
+        connectionLabel->setText(WindowText::tr("已断开"));
         connectionLabel->setStyleSheet(QString());
         return;
     }
@@ -102,8 +96,9 @@ void LinkSupervisor::startAutoReconnect(bool resumeSampling)
     if (!lastPortName.isEmpty()) {
         reconnecting = true;
         reconnectTimer->start();
-        log->appendLog(text("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(lastPortName));
-        log->showStatus(text("串口掉线，正在重连 %1 …").arg(lastPortName), true);
+        log->appendLog(
+            WindowText::tr("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(lastPortName));
+        log->showStatus(WindowText::tr("串口掉线，正在重连 %1 …").arg(lastPortName), true);
     }
     updateConnectionLabel();
 }
@@ -118,7 +113,7 @@ void LinkSupervisor::stopReconnecting()
 void LinkSupervisor::completeReconnection()
 {
     stopReconnecting();
-    log->appendLog(text("已自动重连 %1（%2 8N1）").arg(lastPortName, QString::number(currentBaud)));
+    log->appendLog(WindowText::tr("已自动重连 %1（%2 8N1）").arg(lastPortName, QString::number(currentBaud)));
     if (resumeSamplingAfterReconnect) {
         resumeSamplingAfterReconnect = false;
         if (hooks.restartSampling)
@@ -171,7 +166,8 @@ void LinkSupervisor::setDeviceOnlineFromSilence(qint64 now)
         return;
     deviceOnline = answering;
     updateConnectionLabel();
-    log->appendLog(answering ? text("设备已恢复应答") : text("设备 8 秒无应答，判定离线"));
+    log->appendLog(answering ? WindowText::tr("设备已恢复应答")
+                             : WindowText::tr("设备 8 秒无应答，判定离线"));
 }
 
 bool LinkSupervisor::busIdle(qint64 now) const

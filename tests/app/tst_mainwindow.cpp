@@ -247,11 +247,12 @@ private slots:
             for (QAction *entry : menuAction->menu()->actions())
                 entries[menuAction->text()] << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
         }
-        QCOMPARE(captions, (QStringList{"文件(&F)", "视图(&V)", "产品(&P)", "帮助(&H)"}));
+        QCOMPARE(captions, (QStringList{"文件(&F)", "视图(&V)", "产品(&P)", "语言 / &Language", "帮助(&H)"}));
         QCOMPARE(entries["文件(&F)"], (QStringList{"手动保存日志…", "打开日志目录", "-", "退出"}));
         QCOMPARE(entries["视图(&V)"],
                  (QStringList{"曲线抗锯齿（更漂亮，稍费 CPU）", "设备在线检测（空闲每 3 秒探活）"}));
         QCOMPARE(entries["产品(&P)"].mid(0, 2), (QStringList{"重新加载产品配置", "-"}));
+        QCOMPARE(entries["语言 / &Language"], (QStringList{"中文", "English"}));
         QCOMPARE(entries["帮助(&H)"], QStringList{"关于"});
 
         const QList<QAction *> file = window.menuBar()->actions().at(0)->menu()->actions();
