@@ -84,12 +84,12 @@ private slots:
         const QStringList english{"LMV Laser Distance Sensor —— LMV Host-V2.1.10",
                                   "&File",
                                   "Open port",
-                                  "Read all parameters",
+                                  "Read all",
                                   "Not read yet",
                                   "Parameter",
-                                  "Firmware version",
+                                  "FW version",
                                   "RO",
-                                  "Start sampling",
+                                  "Start",
                                   "Send",
                                   "03 Read registers",
                                   "Disconnected"};
@@ -132,7 +132,7 @@ private slots:
 
         chooseLanguage(window, QStringLiteral("English"));
         QTRY_COMPARE(widget<QPushButton>(window, "btnReadAll")->text(),
-                     QStringLiteral("Read all parameters"));
+                     QStringLiteral("Read all"));
         QCOMPARE(widget<QLabel>(window, "labParamHint")->text(), hint);
         chooseLanguage(window, QStringLiteral("中文"));
     }

@@ -36,11 +36,11 @@
     </message>
     <message>
         <source>读取全部参数</source>
-        <translation>Read all parameters</translation>
+        <translation>Read all</translation>
     </message>
     <message>
         <source>写入参数</source>
-        <translation>Write parameters</translation>
+        <translation>Write</translation>
     </message>
     <message>
         <source>勾选后，从此刻起把日志逐行写入 logs\quick；取消勾选即停止并保存</source>
@@ -48,7 +48,7 @@
     </message>
     <message>
         <source>快速保存日志</source>
-        <translation>Quick-save log</translation>
+        <translation>Quick log</translation>
     </message>
     <message>
         <source>尚未读取</source>
@@ -56,7 +56,7 @@
     </message>
     <message>
         <source>开始采集</source>
-        <translation>Start sampling</translation>
+        <translation>Start</translation>
     </message>
     <message>
         <source>采样间隔</source>
@@ -68,7 +68,7 @@
     </message>
     <message>
         <source>显示采集报文</source>
-        <translation>Show poll frames</translation>
+        <translation>Trace polls</translation>
     </message>
     <message>
         <source>串口调试</source>
@@ -116,7 +116,7 @@
     </message>
     <message>
         <source>十进制或 0x1F（多个值用空格分开）</source>
-        <translation>Decimal or 0x1F (separate several values with spaces)</translation>
+        <translation>Decimal or 0x1F, space-separated</translation>
     </message>
     <message>
         <source>个数</source>
@@ -342,7 +342,7 @@
     </message>
     <message>
         <source>停止采集</source>
-        <translation>Stop sampling</translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>开始采集「%1」，间隔 %2 ms</source>
@@ -434,7 +434,7 @@
     </message>
     <message>
         <source>没有要写入的修改，双击「值」列改完再点「写入参数」</source>
-        <translation>No changes to write; double-click the &quot;Value&quot; column to edit, then click &quot;Write parameters&quot;</translation>
+        <translation>No changes to write; double-click the &quot;Value&quot; column to edit, then click &quot;Write&quot;</translation>
     </message>
     <message>
         <source>写入已取消：%1</source>
@@ -578,7 +578,7 @@
     </message>
     <message>
         <source>已修改 %1 个参数，点「写入参数」一次性下发到设备</source>
-        <translation>%1 parameter(s) changed; click &quot;Write parameters&quot; to send them to the device</translation>
+        <translation>%1 parameter(s) changed; click &quot;Write&quot; to send them to the device</translation>
     </message>
     <message>
         <source>先用数字键选参数，再按空格改值</source>
@@ -642,7 +642,7 @@
     </message>
     <message>
         <source>曲线正在采集，请先点「停止采集」再读取全部参数</source>
-        <translation>Sampling is running; click &quot;Stop sampling&quot; before reading all parameters</translation>
+        <translation>Sampling is running; click &quot;Stop&quot; before reading all parameters</translation>
     </message>
     <message>
         <source>正在批量写入参数，请等写完再读取</source>
@@ -824,11 +824,11 @@
     </message>
     <message>
         <source>双击改值，然后点「写入参数」一次性下发</source>
-        <translation>Double-click to edit, then click &quot;Write parameters&quot; to send all changes</translation>
+        <translation>Double-click to edit, then click &quot;Write&quot; to send all changes</translation>
     </message>
     <message>
         <source>双击从下拉列表选择，然后点「写入参数」下发</source>
-        <translation>Double-click to choose from the list, then click &quot;Write parameters&quot;</translation>
+        <translation>Double-click to choose from the list, then click &quot;Write&quot;</translation>
     </message>
     <message>
         <source>双击填小数，写入时自动 ×%1 后下发</source>
