@@ -2,7 +2,8 @@
 #
 # One QtTest program per subject. Each program runs in a folder of its own
 # (build/tests/<name>/), so the logs/ and products/ folders it finds beside
-# its executable, and its settings store, belong to it alone.
+# its executable, its settings store and its per-user data folder belong to
+# it alone.
 function(lmv_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -17,7 +18,7 @@ function(lmv_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${dir})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${dir}/config;LMV_SIM=$<TARGET_FILE:lmv-sim>"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${dir}/config;XDG_DATA_HOME=${dir}/data;LMV_SIM=$<TARGET_FILE:lmv-sim>"
     LABELS "${T_LABELS}"
     TIMEOUT ${T_TIMEOUT})
 endfunction()

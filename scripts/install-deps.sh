@@ -7,8 +7,11 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qtbase5-dev libqt5serialport5-dev libqt5charts5-dev
   libmodbus-dev mbpoll
-  fonts-noto-cjk xvfb xauth
+  qttranslations5-l10n fonts-noto-cjk xvfb xauth
 )
+# Fuzzing (scripts/fuzz.sh): clang, and libFuzzer's runtime, which Debian 12 ships
+# in libclang-rt-14-dev (only recommended by clang, so named here).
+packages+=(clang libclang-rt-14-dev)
 
 # lupdate/lrelease and their CMake module for the English translation; Qt's own
 # Chinese translation (qtbase_zh_CN.qm) for Qt's dialogs.

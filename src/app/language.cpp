@@ -19,13 +19,19 @@ UiLanguage shown = UiLanguage::Chinese;
 QPointer<QTranslator> installed;
 
 // The program's English texts, or Qt's Chinese ones; Chinese needs no program translation
-// and English none of Qt's.
+// and English none of Qt's. Qt's catalogue is looked for where Qt keeps its translations,
+// then in "translations" beside the program.
 bool loadTranslation(QTranslator *translator, UiLanguage language)
 {
     if (language == UiLanguage::English)
         return translator->load(QStringLiteral(":/translations/lmv_en.qm"));
-    return translator->load(QStringLiteral("qtbase_zh_CN"),
-                            QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    const QStringList folders{QLibraryInfo::location(QLibraryInfo::TranslationsPath),
+                              QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+    for (const QString &folder : folders) {
+        if (translator->load(QStringLiteral("qtbase_zh_CN"), folder))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -59,18 +65,18 @@ void remember(UiLanguage language)
     QSettings().setValue(settingsKey(), code(language));
 }
 
-void apply(UiLanguage language)
+bool apply(UiLanguage language)
 {
     lmv::initResources();
     delete installed; // a translator removes itself from the application when deleted
     shown = language;
     auto *translator = new QTranslator(QCoreApplication::instance());
     if (loadTranslation(translator, language)) {
-        QCoreApplication::installTranslator(translator);
         installed = translator;
-    } else {
-        delete translator;
+        return QCoreApplication::installTranslator(translator);
     }
+    delete translator;
+    return false;
 }
 
 UiLanguage current()

@@ -29,9 +29,11 @@ void remember(UiLanguage language);
 
 // Installs the translators of the language on the application, replacing those
 // of an earlier call: the program's own texts and the texts of Qt's dialogs
-// (Qt's Chinese translation from the system's Qt translations folder, when
-// installed there). Widgets then receive a LanguageChange event.
-void apply(UiLanguage language);
+// (Qt's Chinese translation where Qt keeps its translations or in
+// "translations" beside the program). Widgets then receive a LanguageChange
+// event. False when the language's translation was not found: the texts then
+// stay as written (the program's Chinese, Qt's English).
+bool apply(UiLanguage language);
 
 // The language of the last apply(); Chinese before any.
 UiLanguage current();

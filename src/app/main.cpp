@@ -1,5 +1,6 @@
 #include "app/appidentity.h"
 #include "app/language.h"
+#include "app/linefile.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    LineFile::reportFileSizeLimitAsWriteError();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);

@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 
 #include "app/appidentity.h"
+#include "app/datapaths.h"
+#include "app/elidedlabel.h"
 #include "app/language.h"
 #include "app/messagelog.h"
 #include "console/logfilecontroller.h"
@@ -16,6 +18,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -23,7 +26,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::MainWindow), logsFolder(datapaths::logsDir())
 {
     lmv::initResources();
     ui->setupUi(this);
@@ -31,7 +35,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     setWindowTitle(QApplication::applicationDisplayName());
 
     messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
-    logFiles = new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, this);
+    setUpEventsView();
+    logFiles = new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, logsFolder, this);
     readTimeoutTimer = new QTimer(this);
     readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
     ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
@@ -51,6 +56,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     setUpStatusBar();
     setUpBaudSwitch();
     setUpLinkSupervision();
+    setUpPortBox();
     setUpChart();
     paramTable = new ParamTable(ui->tblParams, product, this);
     buildParamTable();
@@ -72,32 +78,67 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     updateOpenButton(false);
     linkSupervisor->updateConnectionLabel();
+    appendLog(tr("CSV 记录和日志文件保存在：%1").arg(QDir::toNativeSeparators(logsFolder)));
 }
 
 // Quick saving ends first, so its file gets the footer while the window is
 // whole; the CSV message then reaches only the history.
 MainWindow::~MainWindow()
 {
+    // A cell editor still open commits when the widgets go, after this body:
+    // no edit handler may run on the half-destroyed window then.
+    disconnect(ui->tblParams, nullptr, this, nullptr);
     logFiles->stopQuickLog();
     sampler->stopCsvRecording();
     delete ui;
 }
 
-void MainWindow::appendLog(const QString &message) { messageLog->appendLog(message); }
+void MainWindow::appendLog(const QString &message)
+{
+    messageLog->appendLog(message);
+}
 
-void MainWindow::logFrame(bool isTx, const QByteArray &frame) { messageLog->logFrame(isTx, frame); }
+void MainWindow::logFrame(bool isTx, const QByteArray &frame)
+{
+    messageLog->logFrame(isTx, frame);
+}
 
-void MainWindow::showStatus(const QString &text, bool isError) { messageLog->showStatus(text, isError); }
+void MainWindow::showStatus(const QString &text, bool isError)
+{
+    messageLog->showStatus(text, isError);
+}
 
-const QStringList &MainWindow::logLines() const { return messageLog->logLines(); }
+const QStringList &MainWindow::logLines() const
+{
+    return messageLog->logLines();
+}
 
 void MainWindow::refuse(const QString &message)
 {
-    appendLog(message);
-    showStatus(message, true);
+    messageLog->reportError(message);
 }
 
-void MainWindow::on_btnClearLog_clicked() { messageLog->clearView(); }
+void MainWindow::appendError(const QString &message)
+{
+    messageLog->appendError(message);
+}
+
+void MainWindow::on_btnClearLog_clicked()
+{
+    messageLog->clearView();
+}
+
+// Under the chart, so failures are seen while working on the main tab; the
+// user may fold it away (remembered with the other settings).
+void MainWindow::setUpEventsView()
+{
+    messageLog->setEventView(ui->txtEvents);
+    connect(ui->btnClearEvents, &QPushButton::clicked, messageLog, &MessageLog::clearEvents);
+    connect(ui->btnToggleEvents, &QToolButton::toggled, this, [this](bool shown) {
+        ui->txtEvents->setVisible(shown);
+        ui->btnToggleEvents->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    });
+}
 
 // Every received byte reaches the three fed masters in this order; each one
 // assembles and checks frames on its own.
@@ -110,20 +151,28 @@ void MainWindow::connectPortAndMasters()
     connect(&paramRtu, &ModbusRtu::registersRead, this, &MainWindow::onRegistersRead);
     connect(&paramRtu, &ModbusRtu::exceptionReceived, this, &MainWindow::onModbusException);
     connect(&paramRtu, &ModbusRtu::frameDiscarded, this, &MainWindow::onModbusDiscarded);
-    // The probe's answer is not traced, like the probe itself.
-    connect(&paramRtu, &ModbusRtu::frameReceived, this, [this](const QByteArray &frame) {
-        if (!samplingRunning() && !linkSupervisor->takeProbePending())
-            logFrame(false, frame);
-    });
+    // Only answers to its own requests: the probe's answer, like the probe, is not traced.
+    connect(&paramRtu, &ModbusRtu::frameReceived, this,
+            [this](const QByteArray &frame) { logFrame(false, frame); });
     readTimeoutTimer->setSingleShot(true);
     connect(readTimeoutTimer, &QTimer::timeout, this, &MainWindow::onReadTimeout);
     connect(&port, &SerialPort::received, &curveRtu, &ModbusRtu::feed);
     connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
+    // An answer to one master's request passes the others without a discard.
+    paramRtu.setFellowMasters({&curveRtu, &probeRtu});
+    curveRtu.setFellowMasters({&paramRtu, &probeRtu});
+    probeRtu.setFellowMasters({&paramRtu, &curveRtu});
 }
 
-bool MainWindow::samplingRunning() const { return sampler && sampler->isRunning(); }
+bool MainWindow::samplingRunning() const
+{
+    return sampler && sampler->isRunning();
+}
 
-bool MainWindow::batchWriteBusy() const { return batchWriter->batchWriteBusy(); }
+bool MainWindow::batchWriteBusy() const
+{
+    return batchWriter->batchWriteBusy();
+}
 
 void MainWindow::buildParamTable()
 {
@@ -144,6 +193,10 @@ void MainWindow::setUpStatusBar()
     ui->labStatus->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ui->labStatus->setContentsMargins(6, 0, 0, 0);
     statusBar()->addWidget(ui->labStatus, 1);
+
+    // Paths and explanations can be long: neither line may widen the window.
+    elidedlabel::elideWithToolTip(ui->labStatus);
+    elidedlabel::elideWithToolTip(ui->labParamHint);
 
     connectionLabel = new QLabel(this);
     connectionLabel->setMinimumWidth(300);
@@ -288,8 +341,7 @@ void MainWindow::applyProductToWindow()
     if (logoLabel)
         return;
     logoLabel = new QLabel(this);
-    logoLabel->setPixmap(
-        icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logoLabel->setPixmap(icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ui->tabWidget->setCornerWidget(logoLabel, Qt::TopRightCorner);
 }
 
@@ -313,9 +365,10 @@ QMessageBox *MainWindow::createAboutBox()
     box->setWindowTitle(tr("关于"));
     box->setTextFormat(Qt::RichText);
     box->setText(tr("<h3>澄岳仪表 Korvu</h3><p><b>%1-V%2</b></p><p>当前产品：%3<br>寄存器数量：%4<br>"
-                    "通信协议：Modbus RTU<br>Qt %5</p>")
+                    "通信协议：Modbus RTU<br>Qt %5</p><p>日志目录：%6</p>")
                      .arg(product.shownAppName(), appidentity::version(), product.shownDisplayName(),
-                          QString::number(product.registersTotal), QString::fromLatin1(qVersion())));
+                          QString::number(product.registersTotal), QString::fromLatin1(qVersion()),
+                          QDir::toNativeSeparators(logsFolder).toHtmlEscaped()));
     const QPixmap logo(QStringLiteral(":/logo/logo.png"));
     if (!logo.isNull())
         box->setIconPixmap(logo.scaled(180, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modbus/modbusrtu.h"
+#include "params/blockread.h"
 #include "product/productconfig.h"
 #include "serial/serialport.h"
 
@@ -76,6 +77,7 @@ private slots:
 private:
     // app/
     void connectPortAndMasters();
+    void setUpEventsView();
     void fillBaudList();
     void setUpStatusBar();
     void buildMenus();
@@ -92,6 +94,7 @@ private:
     void restoreSettings();
 
     // serial/
+    void setUpPortBox();
     void setUpLinkSupervision();
     QString chosenPortName() const;
     void keepOpenedPortListed(const QString &name);
@@ -104,8 +107,9 @@ private:
     void applyProduct(const QString &path);
     void rebuildProductMenu();
 
-    // A refused request: into the log and the status line as an error.
+    // A refused request or failed action: an error line and the status line.
     void refuse(const QString &message);
+    void appendError(const QString &message);
     // curve/
     void createSampler();
     void setUpChart();
@@ -122,11 +126,13 @@ private:
     void nameFrameRegisterItems();
     void nameFrameFunctions();
     void onFrameFunctionChanged();
+    void matchCountToPickedField();
     void onFrameRegisterChanged(int index);
     void onFrameAddressChanged(int value);
     void onBuildFrameClicked();
     QByteArray builtFrame(QString *error);
     QString readAllRefusal() const;
+    void sendReadChunk();
     void onReadAllAnswer(quint16 startReg, const QList<quint16> &values);
     bool handleParamKey(QKeyEvent *event);
     void editCurrentValue();
@@ -136,6 +142,8 @@ private:
     bool batchWriteBusy() const;
 
     Ui::MainWindow *ui;
+    // CSV recordings and log files, decided once at start.
+    QString logsFolder;
     ProductConfig product;
     SerialPort port;
     ModbusRtu paramRtu;
@@ -147,8 +155,9 @@ private:
     int currentBaud = 115200;
     bool userClosing = false;
 
-    // Reply timeout of reading all parameters.
+    // Reply timeout of reading all parameters, per chunk.
     QTimer *readTimeoutTimer = nullptr;
+    BlockRead blockRead;
 
     MessageLog *messageLog = nullptr;
     LinkSupervisor *linkSupervisor = nullptr;

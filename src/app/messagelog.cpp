@@ -2,25 +2,48 @@
 
 #include "app/logformat.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTimer>
 
+namespace {
+// The status line's error red, "color:#b42318;".
+const QColor errorColour(0xb4, 0x23, 0x18);
+} // namespace
+
 MessageLog::MessageLog(QPlainTextEdit *frameView, QLabel *statusLabel, QObject *parent)
     : QObject(parent), view(frameView), status(statusLabel), clearTimer(new QTimer(parent))
 {
-    view->setMaximumBlockCount(maxViewBlocks);
+    capView(view);
     clearTimer->setObjectName(QStringLiteral("statusClearTimer"));
     clearTimer->setSingleShot(true);
     clearTimer->setInterval(statusClearMs);
     connect(clearTimer, &QTimer::timeout, status, &QLabel::clear);
 }
 
+void MessageLog::setEventView(QPlainTextEdit *eventView)
+{
+    events = eventView;
+    capView(events);
+}
+
 void MessageLog::appendLog(const QString &message)
 {
-    appendLogLine(logformat::eventLine(logTimestamp(), message), false);
+    appendLine(logformat::eventLine(logTimestamp(), message), LineKind::Event);
+}
+
+void MessageLog::appendError(const QString &message)
+{
+    appendLine(logformat::eventLine(logTimestamp(), message), LineKind::Error);
+}
+
+void MessageLog::reportError(const QString &message)
+{
+    appendError(message);
+    showStatus(message, true);
 }
 
 void MessageLog::logFrame(bool isTx, const QByteArray &frame)
@@ -29,7 +52,7 @@ void MessageLog::logFrame(bool isTx, const QByteArray &frame)
         lastTx = QDateTime::currentMSecsSinceEpoch();
     if (frameTraceMuted && frameTraceMuted())
         return;
-    appendLogLine(logformat::frameLine(logTimestamp(), isTx, frame), true);
+    appendLine(logformat::frameLine(logTimestamp(), isTx, frame), LineKind::Frame);
 }
 
 void MessageLog::showStatus(const QString &text, bool isError)
@@ -39,12 +62,12 @@ void MessageLog::showStatus(const QString &text, bool isError)
     clearTimer->start();
 }
 
-void MessageLog::appendLogLine(const QString &line, bool show)
+void MessageLog::appendLine(const QString &line, LineKind kind)
 {
-    if (show) {
-        view->appendPlainText(line);
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-    }
+    if (kind == LineKind::Frame)
+        appendToView(view, line, QColor());
+    else if (events)
+        appendToView(events, line, kind == LineKind::Error ? errorColour : QColor());
     lines.append(line);
     if (lines.size() > maxHistoryLines)
         lines.removeFirst();
@@ -55,6 +78,29 @@ void MessageLog::appendLogLine(const QString &line, bool show)
 QString MessageLog::logTimestamp() const { return logformat::timestamp(QDateTime::currentDateTime()); }
 
 void MessageLog::clearView() { view->clear(); }
+
+void MessageLog::clearEvents()
+{
+    if (events)
+        events->clear();
+}
+
+void MessageLog::capView(QPlainTextEdit *target)
+{
+    target->setMaximumBlockCount(maxViewBlocks);
+}
+
+// A coloured line is inserted as its own span, so the next plain line does
+// not inherit the colour.
+void MessageLog::appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour)
+{
+    if (colour.isValid())
+        target->appendHtml(QStringLiteral("<span style=\"color:%1; white-space:pre\">%2</span>")
+                               .arg(colour.name(), line.toHtmlEscaped()));
+    else
+        target->appendPlainText(line);
+    target->verticalScrollBar()->setValue(target->verticalScrollBar()->maximum());
+}
 
 void MessageLog::setFrameTraceMuted(std::function<bool()> muted) { frameTraceMuted = std::move(muted); }
 

@@ -4,13 +4,14 @@
 #include <QStringList>
 #include <functional>
 
+class QColor;
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
 
-// The one reporting seam of the window: the log history, the frame view and
-// the quick-log sink behind appendLog / logFrame, and the status line behind
-// showStatus.
+// The one reporting seam of the window: the log history, the frame view, the
+// events view and the quick-log sink behind appendLog / logFrame, and the
+// status line behind showStatus.
 class MessageLog : public QObject
 {
     Q_OBJECT
@@ -21,12 +22,19 @@ public:
 
     MessageLog(QPlainTextEdit *frameView, QLabel *statusLabel, QObject *parent);
 
+    // Event lines are shown here too, in arrival order, errors in the error colour.
+    void setEventView(QPlainTextEdit *eventView);
+
     void appendLog(const QString &message);
+    // An event line that tells of a failure.
+    void appendError(const QString &message);
+    // A refused or failed user action: an error line and the status line.
+    void reportError(const QString &message);
     void logFrame(bool isTx, const QByteArray &frame);
     void showStatus(const QString &text, bool isError);
-    void appendLogLine(const QString &line, bool show);
     QString logTimestamp() const;
     void clearView();
+    void clearEvents();
 
     const QStringList &logLines() const { return lines; }
     qint64 lastTxMs() const { return lastTx; }
@@ -39,7 +47,14 @@ public:
     void setLineSink(std::function<void(const QString &)> sink);
 
 private:
+    enum class LineKind { Frame, Event, Error };
+    void appendLine(const QString &line, LineKind kind);
+    // The frame and event views share one way of growing and trimming.
+    static void capView(QPlainTextEdit *target);
+    static void appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour);
+
     QPlainTextEdit *view;
+    QPlainTextEdit *events = nullptr;
     QLabel *status;
     QTimer *clearTimer;
     QStringList lines;

@@ -1,5 +1,6 @@
-// The settings that survive a restart: connection choices, product and the
-// window's geometry and splitter position.
+// The settings that survive a restart: connection choices, product, the
+// window's geometry and splitter position, whether the events view is folded
+// and the HEX choice of the send box.
 #include "app/mainwindow.h"
 
 #include "app/windowfit.h"
@@ -15,6 +16,8 @@ const QString keySlave = QStringLiteral("connection/slave");
 const QString keyProduct = QStringLiteral("product/id");
 const QString keyGeometry = QStringLiteral("ui/geometry");
 const QString keySplitter = QStringLiteral("ui/splitter");
+const QString keyEventsShown = QStringLiteral("ui/eventsShown");
+const QString keyHexSend = QStringLiteral("console/hexSend");
 
 QRect availableArea()
 {
@@ -33,6 +36,8 @@ void MainWindow::saveSettings()
     settings.setValue(keyProduct, product.id);
     settings.setValue(keyGeometry, saveGeometry());
     settings.setValue(keySplitter, ui->splitterMain->saveState());
+    settings.setValue(keyEventsShown, ui->btnToggleEvents->isChecked());
+    settings.setValue(keyHexSend, ui->chkHexSend->isChecked());
 }
 
 void MainWindow::restoreSettings()
@@ -65,4 +70,7 @@ void MainWindow::restoreSettings()
     const int slave = settings.value(keySlave, 0).toInt();
     if (slave > 0)
         ui->spnSlaveAddr->setValue(slave);
+
+    ui->btnToggleEvents->setChecked(settings.value(keyEventsShown, true).toBool());
+    ui->chkHexSend->setChecked(settings.value(keyHexSend, false).toBool());
 }

@@ -26,7 +26,7 @@ void MainWindow::connectDebugConsole()
 void MainWindow::on_btnSend_clicked()
 {
     if (!port.isOpen()) {
-        appendLog(tr("串口未打开，无法发送"));
+        refuse(tr("串口未打开，无法发送"));
         return;
     }
     const QString text = ui->txtSend->toPlainText().trimmed();
@@ -35,7 +35,7 @@ void MainWindow::on_btnSend_clicked()
         QString error;
         bytes = SerialPort::parseHex(text, &error);
         if (!error.isEmpty()) {
-            appendLog(tr("发送取消：%1").arg(error));
+            refuse(tr("发送取消：%1").arg(error));
             return;
         }
     } else {

@@ -52,6 +52,21 @@ void MainWindow::onFrameFunctionChanged()
         if (function == 6)
             ui->spnFrameCount->setValue(1);
     }
+    matchCountToPickedField();
+}
+
+// A multiple write of a picked field writes it whole: one or two registers.
+void MainWindow::matchCountToPickedField()
+{
+    if (ui->cmbFrameFunc->currentData().toInt() != 16 || ui->cmbFrameReg->currentIndex() <= 0)
+        return;
+    const int address = ui->cmbFrameReg->currentData().toInt();
+    for (const FieldSpec &field : qAsConst(product.fields)) {
+        if (field.address == address) {
+            ui->spnFrameCount->setValue(field.words);
+            return;
+        }
+    }
 }
 
 void MainWindow::onFrameRegisterChanged(int index)
@@ -63,12 +78,14 @@ void MainWindow::onFrameRegisterChanged(int index)
         return;
     const QSignalBlocker blocker(ui->spnFrameAddr);
     ui->spnFrameAddr->setValue(address);
+    matchCountToPickedField();
 }
 
 void MainWindow::onFrameAddressChanged(int value)
 {
     const QSignalBlocker blocker(ui->cmbFrameReg);
     ui->cmbFrameReg->setCurrentIndex(qMax(0, ui->cmbFrameReg->findData(value)));
+    matchCountToPickedField();
 }
 
 // Nothing is sent or logged: the frame lands in the send box with HEX mode

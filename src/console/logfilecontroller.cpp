@@ -9,54 +9,70 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
 
-namespace {
-
-QString logsDir(const QString &sub = QString())
-{
-    const QString logs = QCoreApplication::applicationDirPath() + QStringLiteral("/logs");
-    return sub.isEmpty() ? logs : logs + QLatin1Char('/') + sub;
-}
-
-} // namespace
-
 LogFileController::LogFileController(MessageLog *log, QAbstractButton *quickLogCheckBox, QLabel *hintLabel,
-                                     QWidget *parentWindow)
+                                     QString logsDir, QWidget *parentWindow)
     : QObject(parentWindow), messageLog(log), quickLogBox(quickLogCheckBox), hint(hintLabel),
-      window(parentWindow)
+      window(parentWindow), logs(std::move(logsDir))
 {
     askSavePath = [parentWindow](const QString &caption, const QString &proposedPath,
                                  const QString &filters) {
         return QFileDialog::getSaveFileName(parentWindow, caption, proposedPath, filters);
     };
     openFolder = [](const QUrl &folder) { QDesktopServices::openUrl(folder); };
-    messageLog->setLineSink([this](const QString &line) { quickLog.writeLine(line); });
+    messageLog->setLineSink([this](const QString &line) { writeQuickLogLine(line); });
+}
+
+QString LogFileController::logsSubDir(const char *name) const
+{
+    return logs + QLatin1Char('/') + QLatin1String(name);
 }
 
 void LogFileController::startQuickLog()
 {
     QString message;
-    const bool started =
-        quickLog.start(logsDir(QStringLiteral("quick")), QDateTime::currentDateTime(), &message);
+    const bool started = quickLog.start(logsSubDir("quick"), QDateTime::currentDateTime(), &message);
     hint->setText(message);
-    if (!started)
-        quickLogBox->setChecked(false);
+    if (started)
+        return;
+    messageLog->reportError(message);
+    quickLogBox->setChecked(false);
 }
 
 void LogFileController::stopQuickLog()
 {
     QString message;
-    if (quickLog.stop(QDateTime::currentDateTime(), &message))
-        hint->setText(message);
+    if (!quickLog.stop(QDateTime::currentDateTime(), &message))
+        return;
+    hint->setText(message);
+    if (quickLog.hasFailed())
+        messageLog->reportError(message);
+}
+
+// The file is closed before the failure is reported, so the report itself
+// does not come back here.
+void LogFileController::writeQuickLogLine(const QString &line)
+{
+    QString message;
+    if (!quickLog.writeLine(line, &message))
+        reportQuickLogFailure(message);
+}
+
+void LogFileController::reportQuickLogFailure(const QString &message)
+{
+    hint->setText(message);
+    quickLogBox->setChecked(false);
+    messageLog->reportError(message);
 }
 
 void LogFileController::saveLogManually()
 {
     const QString title = WindowText::tr("保存日志");
-    const QString manualDir = logsDir(QStringLiteral("manual"));
+    const QString manualDir = logsSubDir("manual");
     if (!QDir().mkpath(manualDir)) {
         QMessageBox::warning(window, title, WindowText::tr("无法创建 logs\\manual 目录"));
         return;
@@ -72,21 +88,28 @@ void LogFileController::saveLogManually()
                     WindowText::tr("日志文件 (*.log);;文本文件 (*.txt)"));
     if (path.isEmpty())
         return;
-    if (writeLogFile(path, lines))
+    const int total = lines.size();
+    int written = 0;
+    QString error;
+    if (writeLogFile(path, lines, &written, &error)) {
         QMessageBox::information(window, title,
                                  WindowText::tr("已保存 %1 行到：\n%2")
-                                     .arg(QString::number(lines.size()), QDir::toNativeSeparators(path)));
-    else
-        QMessageBox::warning(window, title, WindowText::tr("写入失败：%1").arg(path));
+                                     .arg(QString::number(written), QDir::toNativeSeparators(path)));
+        return;
+    }
+    QString failure = WindowText::tr("写入失败：%1").arg(path);
+    if (written > 0 || QFileInfo::exists(path))
+        failure += QLatin1Char('\n') + WindowText::tr("%1；文件中只有前 %2 行（共 %3 行）")
+                                           .arg(error, QString::number(written), QString::number(total));
+    messageLog->reportError(failure.simplified());
+    QMessageBox::warning(window, title, failure);
 }
 
 void LogFileController::openLogDir()
 {
-    const QString logs = logsDir();
     QDir().mkpath(logs); // best effort: the shell is asked to open it in any case
     openFolder(QUrl::fromLocalFile(logs));
 }
-
 void LogFileController::setSavePathChooser(SavePathChooser chooser)
 {
     askSavePath = std::move(chooser);

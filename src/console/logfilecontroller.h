@@ -26,7 +26,8 @@ public:
     using FolderOpener = std::function<void(const QUrl &folder)>;
 
     // Every line the log finishes from now on is offered to the quick-log file.
-    LogFileController(MessageLog *log, QAbstractButton *quickLogCheckBox, QLabel *hintLabel,
+    // logsDir holds the "quick" and "manual" folders.
+    LogFileController(MessageLog *log, QAbstractButton *quickLogCheckBox, QLabel *hintLabel, QString logsDir,
                       QWidget *parentWindow);
 
     void startQuickLog();
@@ -39,10 +40,15 @@ public:
     void setFolderOpener(FolderOpener opener);
 
 private:
+    void writeQuickLogLine(const QString &line);
+    void reportQuickLogFailure(const QString &message);
+    QString logsSubDir(const char *name) const;
+
     MessageLog *messageLog;
     QAbstractButton *quickLogBox;
     QLabel *hint;
     QWidget *window;
+    QString logs;
     QuickLog quickLog;
     SavePathChooser askSavePath;
     FolderOpener openFolder;

@@ -1,6 +1,7 @@
 #include "console/logfiles.h"
 
 #include "app/uniquepath.h"
+#include "app/windowtext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,63 +18,69 @@ QString headerStamp(const QDateTime &when)
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void beginUtf8WithMark(QTextStream &stream)
-{
-    stream.setCodec("UTF-8");
-    stream << QChar(0xFEFF);
-}
-
 } // namespace
 
 bool QuickLog::start(const QString &quickDir, const QDateTime &now, QString *message)
 {
     stop(now, nullptr);
     if (!QDir().mkpath(quickDir)) {
-        *message = QCoreApplication::translate("MainWindow", "无法创建 logs\\quick 目录");
+        *message = WindowText::tr("无法创建 logs\\quick 目录");
         return false;
     }
     filePath = uniqueFilePath(quickDir, QStringLiteral("quick_") + fileStamp(now), QStringLiteral("log"));
-    file.setFileName(filePath);
-    // NewOnly: an earlier quick log is never overwritten, even if the name was taken meanwhile.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly)) {
-        *message = QCoreApplication::translate("MainWindow", "快速保存失败：无法写入 %1")
-                       .arg(QDir::toNativeSeparators(filePath));
+    file = std::make_unique<LineFile>();
+    lines = 0;
+    if (!file->create(filePath)) {
+        *message = WindowText::tr("快速保存失败：无法写入 %1").arg(QDir::toNativeSeparators(filePath));
         return false;
     }
-    stream.setDevice(&file);
-    beginUtf8WithMark(stream);
     // Header and footer lines belong to the file's format and stay in Chinese.
-    stream << QStringLiteral("# 快速保存开始 %1（从勾选这一刻开始记录）\n").arg(headerStamp(now));
-    stream.flush();
-    lines = 0;
-    *message = QCoreApplication::translate("MainWindow", "快速保存已开始，正在逐行写入：%1")
-                   .arg(QDir::toNativeSeparators(filePath));
+    file->append(QStringLiteral("# 快速保存开始 %1（从勾选这一刻开始记录）").arg(headerStamp(now)));
+    if (!file->flush()) {
+        *message = failureMessage();
+        return false;
+    }
+    *message = WindowText::tr("快速保存已开始，正在逐行写入：%1").arg(QDir::toNativeSeparators(filePath));
     return true;
 }
 
-void QuickLog::writeLine(const QString &line)
+bool QuickLog::writeLine(const QString &line, QString *message)
 {
-    if (!file.isOpen())
-        return;
-    stream << line << '\n';
-    stream.flush();
-    ++lines;
+    if (!isOpen())
+        return true;
+    file->append(line);
+    const bool flushed = file->flush();
+    lines = qMax(0, file->linesOnDisk() - 1); // the header is not a log line
+    if (flushed)
+        return true;
+    *message = failureMessage();
+    return false;
 }
 
 bool QuickLog::stop(const QDateTime &now, QString *message)
 {
-    if (!file.isOpen())
+    if (!isOpen())
         return false;
-    stream
-        << QStringLiteral("# 快速保存结束 %1，本次共 %2 行\n").arg(headerStamp(now), QString::number(lines));
-    stream.flush();
-    stream.setDevice(nullptr);
-    file.close();
+    file->append(QStringLiteral("# 快速保存结束 %1，本次共 %2 行")
+                     .arg(headerStamp(now), QString::number(lineCount())));
+    const bool closed = file->close();
     if (message) {
-        *message = QCoreApplication::translate("MainWindow", "快速保存已停止，共 %1 行：%2")
-                       .arg(QString::number(lines), QDir::toNativeSeparators(filePath));
+        *message = closed ? WindowText::tr("快速保存已停止，共 %1 行：%2")
+                                .arg(QString::number(lineCount()), QDir::toNativeSeparators(filePath))
+                          : failureMessage();
     }
     return true;
+}
+
+bool QuickLog::hasFailed() const
+{
+    return file && file->hasFailed();
+}
+
+QString QuickLog::failureMessage() const
+{
+    return WindowText::tr("快速保存已中止：写入 %1 失败（%2），文件中保留了 %3 行")
+        .arg(QDir::toNativeSeparators(filePath), file->errorString(), QString::number(lineCount()));
 }
 
 QString manualLogFileName(const QDateTime &now)
@@ -81,15 +88,19 @@ QString manualLogFileName(const QDateTime &now)
     return QStringLiteral("log_%1.log").arg(fileStamp(now));
 }
 
-bool writeLogFile(const QString &path, const QStringList &lines)
+bool writeLogFile(const QString &path, const QStringList &lines, int *written, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    LineFile file;
+    *written = 0;
+    if (!file.create(path, LineFile::Existing::Replace)) {
+        *error = file.errorString();
         return false;
-    QTextStream stream(&file);
-    beginUtf8WithMark(stream);
+    }
     for (const QString &line : lines)
-        stream << line << '\n';
-    stream.flush();
-    return true;
+        file.append(line);
+    const bool closed = file.close();
+    *written = file.linesOnDisk();
+    if (!closed)
+        *error = file.errorString();
+    return closed;
 }

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "app/linefile.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QTextStream>
+
+#include <memory>
 
 // Streams log lines to a fresh "quick_<yyMMdd_HHmmss>.log" (with _2, _3, ...
 // when that name is taken, so ticking twice within a second keeps both files),
-// flushing after each line so the file is complete if the program stops.
+// writing each line at once so the file is complete if the program stops.
 // start() and stop() return the finished text for the hint under the table.
+// A failed write ends the saving; the file keeps the lines that reached it.
 class QuickLog
 {
 public:
@@ -22,22 +25,29 @@ public:
     // null) is "快速保存已开始，正在逐行写入：…" or why nothing is saved.
     bool start(const QString &quickDir, const QDateTime &now, QString *message);
 
-    // The line and a line feed, flushed at once; counted. Nothing while closed.
-    void writeLine(const QString &line);
+    // The line and a line feed, written at once; counted once on disk. Nothing
+    // while closed. False when the write failed: the file is closed then, and
+    // the message (not null) says which file, why and how many lines it kept.
+    bool writeLine(const QString &line, QString *message);
 
     // Writes the footer with the line count and closes. False, without a
-    // message, when nothing was open; else "快速保存已停止，共 n 行：…".
+    // message, when nothing was open; else "快速保存已停止，共 n 行：…", or
+    // the failure when the footer could not be written.
     bool stop(const QDateTime &now, QString *message);
+    // A write to the current or last file failed.
+    bool hasFailed() const;
 
-    bool isOpen() const { return file.isOpen(); }
+    bool isOpen() const { return file && file->isOpen(); }
     // The current or last file, also after a failed open.
     QString path() const { return filePath; }
-    // Lines written since the start; header and footer are not counted.
+    // Lines on disk since the start; header and footer are not counted.
     int lineCount() const { return lines; }
 
 private:
-    QFile file;
-    QTextStream stream; // declared after file: it flushes into it on destruction
+    QString failureMessage() const;
+
+    // A new one per file, so nothing of an earlier file can reach the next.
+    std::unique_ptr<LineFile> file;
     QString filePath;
     int lines = 0;
 };
@@ -45,6 +55,8 @@ private:
 // The proposed name of a manual save: "log_<yyMMdd_HHmmss>.log".
 QString manualLogFileName(const QDateTime &now);
 
-// Writes the byte-order mark and each line followed by a line feed, in UTF-8.
-// False when the file cannot be opened.
-bool writeLogFile(const QString &path, const QStringList &lines);
+// Writes the byte-order mark and each line followed by a line feed, in UTF-8,
+// replacing the file. *written is the number of lines that reached the disk.
+// False with *error set when the file cannot be opened or a write fails; the
+// lines written before the failure stay whole.
+bool writeLogFile(const QString &path, const QStringList &lines, int *written, QString *error);

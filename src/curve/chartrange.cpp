@@ -1,6 +1,7 @@
 #include "curve/chartrange.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace chartrange {
 
@@ -37,6 +38,24 @@ std::optional<ValueRange> followValueRange(const QVector<qint64> &times, const Q
     }
     const double pad = (hi - lo) * 0.1;
     return ValueRange{lo - pad, hi + pad};
+}
+
+ValueTicks roundTicks(const ValueRange &range, int maxTicks)
+{
+    const double span = range.hi - range.lo;
+    if (!(span > 0) || maxTicks < 2)
+        return {range.lo, range.hi, 2};
+    const double magnitude = std::pow(10.0, std::floor(std::log10(span / (maxTicks - 1))));
+    for (double multiple : {1.0, 2.0, 5.0, 10.0, 20.0}) {
+        const double step = multiple * magnitude;
+        // A little slack, so that a value already on a tick is not pushed to the next.
+        const double lo = std::floor(range.lo / step + 1e-9) * step;
+        const double hi = std::ceil(range.hi / step - 1e-9) * step;
+        const int count = int(std::lround((hi - lo) / step)) + 1;
+        if (count <= maxTicks)
+            return {lo, hi, count};
+    }
+    return {range.lo, range.hi, 2};
 }
 
 int excessPoints(int pointCount)

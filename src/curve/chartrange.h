@@ -37,6 +37,17 @@ TimeRange followTimeRange(qint64 lastMs);
 std::optional<ValueRange> followValueRange(const QVector<qint64> &times, const QVector<double> &values,
                                            qint64 lastMs);
 
+struct ValueTicks
+{
+    double lo;
+    double hi;
+    int count; // ticks from lo to hi, both ends included
+};
+
+// The range widened to round tick values: a step of 1, 2 or 5 times a power
+// of ten that gives at most maxTicks ticks, lo and hi on multiples of it.
+ValueTicks roundTicks(const ValueRange &range, int maxTicks = 6);
+
 // How many of the oldest points to drop so that at most maxPoints remain.
 int excessPoints(int pointCount);
 

@@ -1,6 +1,7 @@
 #include "curve/csvrecorder.h"
 
 #include "app/uniquepath.h"
+#include "app/windowtext.h"
 #include "curve/plotvalue.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@ namespace {
 constexpr int flushEveryRows = 50;
 constexpr qint64 flushEveryMs = 2000;
 
-// The header is part of the file's format: it does not follow the interface language.
 QString valueHeader(const FieldSpec *plotField)
 {
     if (!plotField)
@@ -44,56 +44,68 @@ bool CsvRecorder::start(const QString &logsDir, const QString &productId, const 
 {
     stop(nullptr);
     if (!QDir().mkpath(logsDir)) {
-        *message = QCoreApplication::translate("MainWindow", "无法创建 logs 目录，本次不记录 CSV");
+        *message = WindowText::tr("无法创建 logs 目录，本次不记录 CSV");
         return false;
     }
     const QString baseName =
         QStringLiteral("%1_distance_%2")
             .arg(csvFileStem(productId), now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
     filePath = uniqueFilePath(logsDir, baseName, QStringLiteral("csv"));
-    file.setFileName(filePath);
-    // NewOnly: an earlier recording is never truncated, even if the name was taken meanwhile.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        *message = QCoreApplication::translate("MainWindow", "打开 CSV 失败：%1").arg(file.errorString());
+    file = std::make_unique<LineFile>();
+    // An earlier recording is never truncated, even if the name was taken meanwhile.
+    if (!file->create(filePath)) {
+        *message = WindowText::tr("打开 CSV 失败：%1").arg(file->errorString());
         return false;
     }
     field = plotField ? std::optional<FieldSpec>(*plotField) : std::nullopt;
-    stream.setDevice(&file);
-    stream.setCodec("UTF-8");
-    stream << QChar(0xFEFF) << QStringLiteral("时间") << ',' << valueHeader(plotField) << '\n';
-    stream.flush();
-    rows = 0;
+    file->append(QStringLiteral("时间") + QLatin1Char(',') + valueHeader(plotField));
+    rowsAdded = 0;
     lastFlushMs = now.toMSecsSinceEpoch();
-    *message =
-        QCoreApplication::translate("MainWindow", "开始记录 CSV：%1").arg(QDir::toNativeSeparators(filePath));
+    if (!file->flush()) {
+        *message = failureMessage();
+        return false;
+    }
+    *message = WindowText::tr("开始记录 CSV：%1").arg(QDir::toNativeSeparators(filePath));
     return true;
 }
 
-void CsvRecorder::appendRow(const QString &timeText, quint32 raw, qint64 nowMs)
+bool CsvRecorder::appendRow(const QString &timeText, quint32 raw, qint64 nowMs, QString *message)
 {
-    if (!file.isOpen())
-        return;
-    stream << timeText << ',' << valueText(raw) << '\n';
-    ++rows;
-    if (rows % flushEveryRows == 0 || nowMs - lastFlushMs >= flushEveryMs) {
-        lastFlushMs = nowMs;
-        stream.flush();
-        file.flush();
-    }
+    if (!isOpen())
+        return true;
+    file->append(timeText + QLatin1Char(',') + valueText(raw));
+    ++rowsAdded;
+    if (rowsAdded % flushEveryRows != 0 && nowMs - lastFlushMs < flushEveryMs)
+        return true;
+    lastFlushMs = nowMs;
+    if (file->flush())
+        return true;
+    *message = failureMessage();
+    return false;
 }
 
 bool CsvRecorder::stop(QString *message)
 {
-    if (!file.isOpen())
+    if (!isOpen())
         return false;
-    stream.flush();
-    stream.setDevice(nullptr);
-    file.close();
+    const bool closed = file->close();
     if (message) {
-        *message = QCoreApplication::translate("MainWindow", "CSV 已保存（%1 行数据）：%2")
-                       .arg(QString::number(rows), QDir::toNativeSeparators(filePath));
+        *message = closed ? WindowText::tr("CSV 已保存（%1 行数据）：%2")
+                                .arg(QString::number(rowCount()), QDir::toNativeSeparators(filePath))
+                          : failureMessage();
     }
     return true;
+}
+
+int CsvRecorder::rowCount() const
+{
+    return file ? qMax(0, file->linesOnDisk() - 1) : 0;
+}
+
+QString CsvRecorder::failureMessage() const
+{
+    return WindowText::tr("CSV 记录已中止：写入 %1 失败（%2），文件中保留了 %3 行数据")
+        .arg(QDir::toNativeSeparators(filePath), file->errorString(), QString::number(rowCount()));
 }
 
 QString CsvRecorder::valueText(quint32 raw) const

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/linefile.h"
 #include "product/productconfig.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QString>
-#include <QTextStream>
 
+#include <memory>
 #include <optional>
 
 // The product id lower-cased, every character but ASCII letters, digits, '-'
@@ -16,7 +16,8 @@ QString csvFileStem(const QString &productId);
 
 // Records one sampling run to "<stem>_distance_<yyyyMMdd_HHmmss>.csv" (with
 // _2, _3, ... when that name is taken): UTF-8 with a byte-order mark, a header
-// line, then one "time,value" line per sample, line feeds only.
+// line, then one "time,value" line per sample, line feeds only. A failed
+// write ends the recording; the file keeps the whole rows that reached it.
 //
 // Each operation that the user should hear about returns its finished message
 // text for the message log.
@@ -34,26 +35,32 @@ public:
     bool start(const QString &logsDir, const QString &productId, const FieldSpec *plotField,
                const QDateTime &now, QString *message);
 
-    // Writes "timeText,value"; pushes the rows to disk every 50 rows and
+    // Adds "timeText,value"; pushes the rows to disk every 50 rows and
     // whenever 2000 ms have passed since the last push. Nothing while closed.
-    void appendRow(const QString &timeText, quint32 raw, qint64 nowMs);
+    // False when a push failed: the recording is closed then and the message
+    // (not null) names the file, the reason and the rows it kept.
+    bool appendRow(const QString &timeText, quint32 raw, qint64 nowMs, QString *message);
 
     // Closes the file. False, without a message, when nothing was open;
-    // otherwise the message "CSV 已保存（n 行数据）：…".
+    // otherwise the message "CSV 已保存（n 行数据）：…", or the failure when
+    // the last rows could not be written (hasFailed() tells).
     bool stop(QString *message);
 
-    bool isOpen() const { return file.isOpen(); }
+    bool isOpen() const { return file && file->isOpen(); }
+    bool hasFailed() const { return file && file->hasFailed(); }
     // The current or last file, also after a failed open.
     QString path() const { return filePath; }
-    int rowCount() const { return rows; }
+    // Rows on disk; the header is not counted.
+    int rowCount() const;
 
 private:
     QString valueText(quint32 raw) const;
+    QString failureMessage() const;
 
-    QFile file;
-    QTextStream stream; // declared after file: it flushes into it on destruction
+    // A new one per recording, so nothing of an earlier run can reach the next.
+    std::unique_ptr<LineFile> file;
     std::optional<FieldSpec> field;
     QString filePath;
-    int rows = 0;
+    int rowsAdded = 0;
     qint64 lastFlushMs = 0;
 };

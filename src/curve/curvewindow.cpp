@@ -7,16 +7,13 @@
 #include "curve/trendchart.h"
 #include "ui_mainwindow.h"
 
-#include <QCoreApplication>
-
 void MainWindow::createSampler()
 {
     trendChart = new TrendChart(product, ui->labDistance, ui->labDistanceUnit, this);
     const SamplerWidgets widgets{ui->btnCurveStart,     ui->spnInterval,  ui->labDistance,
                                  ui->chkShowPollFrames, ui->spnSlaveAddr, ui->labParamHint};
-    const QString logsDir = QCoreApplication::applicationDirPath() + QStringLiteral("/logs");
     sampler = new Sampler(
-        port, curveRtu, product, *trendChart, widgets, *messageLog, logsDir,
+        port, curveRtu, product, *trendChart, widgets, *messageLog, logsFolder,
         [this] { return batchWriteBusy(); }, this);
     // While sampling runs, no frame is traced unless "显示采集报文" is checked.
     messageLog->setFrameTraceMuted([this] { return sampler->frameTraceMuted(); });

@@ -9,6 +9,7 @@
 #include "serial/serialport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr qint64 valueLogEveryMs = 1000;
+const QString staleValueStyle = QStringLiteral("color:#9e9e9e;");
 
 } // namespace
 
@@ -55,8 +57,7 @@ bool Sampler::frameTraceMuted() const
 
 void Sampler::reportError(const QString &message)
 {
-    log.appendLog(message);
-    log.showStatus(message, true);
+    log.reportError(message);
 }
 
 void Sampler::onStartButtonClicked()
@@ -120,6 +121,7 @@ void Sampler::stopSampling()
     pollTimeoutTimer->stop();
     chart.chartFlushTimer()->stop();
     chart.flushPendingPoints();
+    curveRtu.cancelRequest();
     pollInFlight = false;
     samplingPausedForWrite = false;
     writeWaitingForPoll = false;
@@ -142,21 +144,23 @@ void Sampler::onPollTick()
     const FieldSpec *field = plotFieldSpec(product);
     if (!field) {
         pollInFlight = false;
-        log.appendLog(WindowText::tr("产品配置没有指定曲线字段（plot.field），无法采集"));
+        log.appendError(WindowText::tr("产品配置没有指定曲线字段（plot.field），无法采集"));
         stopSampling();
         return;
     }
     const QByteArray request = curveRtu.buildReadHoldingRegisters(field->address, field->words);
     log.logFrame(true, request);
     if (port.write(request) < 0) {
-        pollInFlight = false; // the channel has reported it; the next tick tries again
+        // The channel has reported it; the next tick tries again.
+        curveRtu.cancelRequest();
+        pollInFlight = false;
         return;
     }
     pollTimeoutTimer->start(pollTimeoutMs);
 }
 
-// Every master sees every frame: only an answer to our outstanding request
-// (our register, our length) counts.
+// The master delivers only the answer to its own request; the poll's state
+// still decides whether it is wanted.
 void Sampler::onDistanceRead(quint16 startReg, const QList<quint16> &values)
 {
     const FieldSpec *field = plotFieldSpec(product);
@@ -176,10 +180,20 @@ void Sampler::onDistanceRead(quint16 startReg, const QList<quint16> &values)
         startPendingWrite();
 }
 
+void Sampler::markLiveValueStale()
+{
+    ui.labDistance->setStyleSheet(staleValueStyle);
+    ui.labDistance->setToolTip(WindowText::tr("通信中断前的最后读数，收到新数据后恢复"));
+}
+
 void Sampler::showLiveValue(const FieldSpec &field, quint32 raw)
 {
     const QString value = formatPlotValue(field, raw);
     ui.labDistance->setText(value);
+    if (!ui.labDistance->styleSheet().isEmpty()) {
+        ui.labDistance->setStyleSheet(QString());
+        ui.labDistance->setToolTip(QString());
+    }
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     if (nowMs - lastValueLogMs < valueLogEveryMs)
         return;
@@ -187,8 +201,10 @@ void Sampler::showLiveValue(const FieldSpec &field, quint32 raw)
     log.appendLog(QStringLiteral("%1 %2").arg(value, field.displayUnit).trimmed());
 }
 
+// A late answer to the abandoned poll is discarded by the master.
 void Sampler::onPollTimeout()
 {
+    curveRtu.cancelRequest();
     pollInFlight = false;
     if (samplingPausedForWrite) {
         if (writeWaitingForPoll)
@@ -197,7 +213,8 @@ void Sampler::onPollTimeout()
     }
     if (pollTimeoutReported)
         return;
-    log.appendLog(WindowText::tr("曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线"));
+    markLiveValueStale();
+    log.appendError(WindowText::tr("曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线"));
     log.showStatus(WindowText::tr("采样超时：500 ms 内没有收到设备应答"), true);
     pollTimeoutReported = true;
 }
@@ -249,6 +266,7 @@ void Sampler::startPendingWrite()
     writeWaitingForPoll = false;
     pollInFlight = false;
     pollTimeoutReported = false;
+    curveRtu.cancelRequest();
     curveRtu.clearBuffer();
     emit readyForBatchWrite();
 }
@@ -282,18 +300,27 @@ void Sampler::startCsvRecording()
 {
     stopCsvRecording();
     QString message;
-    csv.start(logsDir, product.id, plotFieldSpec(product), QDateTime::currentDateTime(), &message);
-    log.appendLog(message);
+    if (csv.start(logsDir, product.id, plotFieldSpec(product), QDateTime::currentDateTime(), &message))
+        log.appendLog(message);
+    else
+        reportError(message);
 }
 
+// Sampling goes on when the recording fails; only the file stops.
 void Sampler::appendCsvRow(const QString &timeText, quint32 raw)
 {
-    csv.appendRow(timeText, raw, QDateTime::currentMSecsSinceEpoch());
+    QString message;
+    if (!csv.appendRow(timeText, raw, QDateTime::currentMSecsSinceEpoch(), &message))
+        reportError(message);
 }
 
 void Sampler::stopCsvRecording()
 {
     QString message;
-    if (csv.stop(&message))
+    if (!csv.stop(&message))
+        return;
+    if (csv.hasFailed())
+        reportError(message);
+    else
         log.appendLog(message);
 }

@@ -70,6 +70,8 @@ public:
     void resumeSamplingAfterWrite();
 
     void stopCsvRecording();
+    // The link is lost: the live value shows its last reading greyed until a new one.
+    void markLiveValueStale();
 
 signals:
     // The way is clear: no poll outstanding, the curve's master emptied. The

@@ -14,6 +14,7 @@
 #include <QtCharts/QValueAxis>
 
 #include <cmath>
+#include <limits>
 
 using namespace QtCharts;
 
@@ -78,6 +79,9 @@ void TrendChart::setUpChart(QWidget *host)
     connect(chartView, &ChartView::hoverMoved, this, &TrendChart::showHoverReadout);
     connect(chartView, &ChartView::hoverLeft, this, &TrendChart::hideHoverReadout);
 
+    // Empty, the chart shows the product's window ending now, not six times 00:00:00.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    setTimeRange(timeAxis, now - qint64(product.plotWindowSec) * 1000, now);
     retranslate();
 
     flushTimer->setInterval(flushIntervalMs);
@@ -85,6 +89,25 @@ void TrendChart::setUpChart(QWidget *host)
 
     labDistance->setFont(boldCopy(labDistance->font(), 28));
     labDistanceUnit->setFont(boldCopy(labDistanceUnit->font(), 18));
+    fitLiveValueLabel();
+}
+
+// Room for the widest value the plot field can show, fixed: a new value never
+// clips and never asks the tab for a new layout.
+void TrendChart::fitLiveValueLabel()
+{
+    const FieldSpec *field = plotFieldSpec(product);
+    const quint32 largest = std::numeric_limits<quint32>::max();
+    const QString widest = field ? formatPlotValue(*field, largest) : QString::number(largest);
+    const QFontMetrics metrics(labDistance->font());
+    int digitWidth = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        digitWidth = qMax(digitWidth, metrics.horizontalAdvance(QLatin1Char(digit)));
+    int width = 0;
+    for (const QChar c : widest)
+        width += c.isDigit() ? digitWidth : metrics.horizontalAdvance(c);
+    const int margin = 2 * labDistance->margin() + metrics.averageCharWidth() / 2;
+    labDistance->setFixedSize(qMax(180, width + margin), qMax(46, metrics.height()));
 }
 
 void TrendChart::setAntialiasing(QChartView *view, bool on)
@@ -140,7 +163,14 @@ void TrendChart::followLatest(qint64 lastMs)
     for (const QPointF &point : points)
         values.append(point.y());
     if (const auto range = chartrange::followValueRange(pointTimes, values, lastMs))
-        valueAxis->setRange(range->lo, range->hi);
+        setValueRange(*range);
+}
+
+void TrendChart::setValueRange(const chartrange::ValueRange &range)
+{
+    const chartrange::ValueTicks ticks = chartrange::roundTicks(range);
+    valueAxis->setRange(ticks.lo, ticks.hi);
+    valueAxis->setTickCount(ticks.count);
 }
 
 void TrendChart::startFollowing(int windowSec)
@@ -150,7 +180,7 @@ void TrendChart::startFollowing(int windowSec)
     chart->zoomReset();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     setTimeRange(timeAxis, now - qint64(windowSec) * 1000, now);
-    valueAxis->setRange(startValueMin, startValueMax);
+    setValueRange({startValueMin, startValueMax});
 }
 
 void TrendChart::retranslate()
@@ -173,6 +203,7 @@ void TrendChart::updateChartTitles()
     const int decimals = field ? qBound(0, field->decimals, 6) : 0;
     valueAxis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
     labDistanceUnit->setText(unit);
+    fitLiveValueLabel();
 }
 
 void TrendChart::onChartUserInteracted()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "curve/chartrange.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -57,6 +59,9 @@ public:
     QString hoverText(QPoint viewPos) const;
 
 private:
+    void fitLiveValueLabel();
+    // The range widened to round tick values.
+    void setValueRange(const chartrange::ValueRange &range);
     // Both axes to the data of the last 30 s ending at lastMs.
     void followLatest(qint64 lastMs);
     void onChartUserInteracted();

@@ -1,6 +1,8 @@
 #include "modbus/modbusrtu.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -20,6 +22,14 @@ constexpr std::array<quint16, 256> makeCrcTable()
 
 constexpr std::array<quint16, 256> crcTable = makeCrcTable();
 
+quint16 crcOf(const char *data, int length)
+{
+    quint16 crc = 0xFFFF;
+    for (int i = 0; i < length; ++i)
+        crc = quint16((crc >> 8) ^ crcTable[(crc ^ quint8(data[i])) & 0xFF]);
+    return crc;
+}
+
 quint8 byteAt(const QByteArray &bytes, int index)
 {
     return quint8(bytes.at(index));
@@ -36,25 +46,26 @@ void appendWord(QByteArray &bytes, quint16 word)
     bytes.append(char(word & 0xFF));
 }
 
-// Length of the response that starts with this function byte, or 0 when the
-// function is not one this master understands.
-int expectedLength(quint8 function, quint8 thirdByte)
+// Candidate lengths of a frame at one position, shortest first, without repeats.
+class Lengths
 {
-    if (function & 0x80)
-        return 5;
-    switch (function) {
-    case 0x03:
-    case 0x04:
-        return thirdByte + 5;
-    case 0x05:
-    case 0x06:
-    case 0x0F:
-    case 0x10:
-        return 8;
-    default:
-        return 0;
+public:
+    void add(int length)
+    {
+        if (length <= 0 || count == int(values.size()) || std::find(begin(), end(), length) != end())
+            return;
+        values[size_t(count++)] = length;
+        std::sort(begin(), end());
     }
-}
+    const int *begin() const { return values.data(); }
+    const int *end() const { return values.data() + count; }
+    int *begin() { return values.data(); }
+    int *end() { return values.data() + count; }
+
+private:
+    std::array<int, 12> values{};
+    int count = 0;
+};
 
 } // namespace
 
@@ -72,10 +83,7 @@ quint8 ModbusRtu::slaveAddress() const
 
 quint16 ModbusRtu::crc16(const QByteArray &data)
 {
-    quint16 crc = 0xFFFF;
-    for (const char c : data)
-        crc = quint16((crc >> 8) ^ crcTable[(crc ^ quint8(c)) & 0xFF]);
-    return crc;
+    return crcOf(data.constData(), data.size());
 }
 
 QByteArray ModbusRtu::appendCrc(const QByteArray &data)
@@ -87,11 +95,11 @@ QByteArray ModbusRtu::appendCrc(const QByteArray &data)
     return frame;
 }
 
-void ModbusRtu::rememberRequest(quint8 function, quint16 start, quint16 count)
+QByteArray ModbusRtu::startRequest(const ModbusRequest &request, const QByteArray &frame)
 {
-    lastFunction = function;
-    lastStartReg = start;
-    lastCount = count;
+    clearBuffer();
+    outstanding = request;
+    return appendCrc(frame);
 }
 
 QByteArray ModbusRtu::requestHeader(quint8 function, quint16 first, quint16 second) const
@@ -106,25 +114,37 @@ QByteArray ModbusRtu::requestHeader(quint8 function, quint16 first, quint16 seco
 
 QByteArray ModbusRtu::buildReadHoldingRegisters(quint16 start, quint16 count)
 {
-    rememberRequest(0x03, start, count);
-    return appendCrc(requestHeader(0x03, start, count));
+    return startRequest({slaveAddr, 0x03, start, count, 0}, requestHeader(0x03, start, count));
 }
 
 QByteArray ModbusRtu::buildWriteSingleRegister(quint16 reg, quint16 value)
 {
-    rememberRequest(0x06, reg, 1);
-    return appendCrc(requestHeader(0x06, reg, value));
+    return startRequest({slaveAddr, 0x06, reg, 1, value}, requestHeader(0x06, reg, value));
 }
 
 QByteArray ModbusRtu::buildWriteMultipleRegisters(quint16 start, const QList<quint16> &values)
 {
     const quint16 count = quint16(values.size());
-    rememberRequest(0x10, start, count);
     QByteArray frame = requestHeader(0x10, start, count);
     frame.append(char(quint8(2 * count)));
     for (const quint16 value : values)
         appendWord(frame, value);
-    return appendCrc(frame);
+    return startRequest({slaveAddr, 0x10, start, count, 0}, frame);
+}
+
+void ModbusRtu::cancelRequest()
+{
+    outstanding = ModbusRequest();
+}
+
+bool ModbusRtu::isAnsweredBy(const QByteArray &frame) const
+{
+    return modbusanswer::answers(outstanding, frame);
+}
+
+void ModbusRtu::setFellowMasters(const QList<const ModbusRtu *> &masters)
+{
+    fellows = masters;
 }
 
 void ModbusRtu::feed(const QByteArray &data)
@@ -132,6 +152,7 @@ void ModbusRtu::feed(const QByteArray &data)
     rxBuffer.append(data);
     while (parseNextFrame()) {
     }
+    reportSkippedBytes();
     compactBuffer();
 }
 
@@ -139,6 +160,7 @@ void ModbusRtu::clearBuffer()
 {
     rxBuffer.clear();
     rxOffset = 0;
+    skipped.clear();
 }
 
 // Consumed bytes are only dropped once per feed, so sliding through long noise
@@ -150,48 +172,124 @@ void ModbusRtu::compactBuffer()
     rxOffset = 0;
 }
 
+bool ModbusRtu::anyoneWaiting() const
+{
+    if (outstanding.isSet())
+        return true;
+    return std::any_of(fellows.begin(), fellows.end(), [](const ModbusRtu *m) { return m->isWaiting(); });
+}
+
+bool ModbusRtu::crcMatches(int length) const
+{
+    const char *frame = rxBuffer.constData() + rxOffset;
+    const quint16 received = quint16(quint8(frame[length - 2]) | (quint8(frame[length - 1]) << 8));
+    return crcOf(frame, length - 2) == received;
+}
+
+// The length of a valid frame at the front of the buffer, or 0. A frame is
+// waited for (worthWaiting) only when it can be the answer a master on the
+// bus expects, with the length that request fixes; a header announcing any
+// other length is believed only once all its bytes are in. Without any
+// request outstanding, the header's own length is waited for.
+int ModbusRtu::frameLengthAtFront(bool *worthWaiting) const
+{
+    const int available = rxBuffer.size() - rxOffset;
+    Lengths expected;
+    expected.add(modbusanswer::plausibleAnswerLength(outstanding, rxBuffer, rxOffset));
+    for (const ModbusRtu *fellow : fellows)
+        expected.add(modbusanswer::plausibleAnswerLength(fellow->outstanding, rxBuffer, rxOffset));
+    const int announced =
+        modbusanswer::announcedLength(byteAt(rxBuffer, rxOffset + 1), byteAt(rxBuffer, rxOffset + 2));
+    const bool nobodyWaiting = !anyoneWaiting();
+
+    Lengths candidates = expected;
+    candidates.add(announced);
+    *worthWaiting = false;
+    for (const int length : candidates) {
+        if (length > available) {
+            const bool awaited = std::find(expected.begin(), expected.end(), length) != expected.end();
+            *worthWaiting = *worthWaiting || awaited || nobodyWaiting;
+        } else if (crcMatches(length)) {
+            return length;
+        }
+    }
+    return 0;
+}
+
 // Handles one frame or one skipped byte from the front of the buffer; false
 // when more bytes are needed. Handlers run inside the emits and may clear the
 // buffer, so its state is read afresh on every call.
 bool ModbusRtu::parseNextFrame()
 {
-    const int available = rxBuffer.size() - rxOffset;
-    if (available < minimumFrameLength)
+    if (rxBuffer.size() - rxOffset < minimumFrameLength)
         return false;
-    const quint8 function = byteAt(rxBuffer, rxOffset + 1);
-    const int length = expectedLength(function, byteAt(rxBuffer, rxOffset + 2));
-    if (length == 0) {
-        const QByteArray skipped = rxBuffer.mid(rxOffset, 1);
-        ++rxOffset;
-        emit frameDiscarded(skipped, tr("未知功能码 0x%1").arg(function, 2, 16, QLatin1Char('0')));
+    bool worthWaiting = false;
+    const int length = frameLengthAtFront(&worthWaiting);
+    if (length > 0) {
+        const QByteArray frame = rxBuffer.mid(rxOffset, length);
+        rxOffset += length;
+        reportSkippedBytes();
+        acceptFrame(frame);
         return true;
     }
-    if (available < length)
+    if (worthWaiting)
         return false;
-    const QByteArray frame = rxBuffer.mid(rxOffset, length);
-    rxOffset += length;
-    acceptFrame(frame);
+    // One byte only: a real frame may start right behind it.
+    skipByte();
     return true;
+}
+
+// A run of skipped bytes is reported once, with the reason of its first byte.
+void ModbusRtu::skipByte()
+{
+    if (skipped.isEmpty()) {
+        const quint8 function = byteAt(rxBuffer, rxOffset + 1);
+        skippedReason = modbusanswer::announcedLength(function, byteAt(rxBuffer, rxOffset + 2)) == 0
+                            ? tr("未知功能码 0x%1").arg(function, 2, 16, QLatin1Char('0'))
+                            : tr("CRC 校验失败");
+    }
+    skipped.append(rxBuffer.at(rxOffset));
+    ++rxOffset;
+}
+
+void ModbusRtu::reportSkippedBytes()
+{
+    if (!skipped.isEmpty())
+        emit frameDiscarded(std::exchange(skipped, QByteArray()), skippedReason);
 }
 
 void ModbusRtu::acceptFrame(const QByteArray &frame)
 {
-    const int payload = frame.size() - 2;
-    const quint16 received = quint16(byteAt(frame, payload) | (byteAt(frame, payload + 1) << 8));
-    if (crc16(frame.left(payload)) != received) {
-        emit frameDiscarded(frame, tr("CRC 校验失败"));
+    if (byteAt(frame, 0) == slaveAddr)
+        emit signOfLife();
+    if (isAnsweredBy(frame)) {
+        const ModbusRequest answered = std::exchange(outstanding, ModbusRequest());
+        emit frameReceived(frame);
+        dispatch(frame, answered);
         return;
     }
-    const quint8 address = byteAt(frame, 0);
-    if (address != slaveAddr) {
-        emit frameDiscarded(frame, tr("从机地址不匹配（期望 %1，收到 %2）").arg(slaveAddr).arg(address));
-        return;
-    }
-    emit frameReceived(frame);
-    dispatch(frame);
+    if (!answersFellow(frame))
+        emit frameDiscarded(frame, discardReason(frame));
 }
 
-void ModbusRtu::dispatch(const QByteArray &frame)
+bool ModbusRtu::answersFellow(const QByteArray &frame) const
+{
+    return std::any_of(fellows.begin(), fellows.end(),
+                       [&frame](const ModbusRtu *m) { return m->isAnsweredBy(frame); });
+}
+
+QString ModbusRtu::discardReason(const QByteArray &frame) const
+{
+    const quint8 expected = outstanding.isSet() ? outstanding.slave : slaveAddr;
+    const quint8 address = byteAt(frame, 0);
+    if (address != expected)
+        return tr("从机地址不匹配（期望 %1，收到 %2）").arg(expected).arg(address);
+    if (!outstanding.isSet())
+        return tr("没有等待中的请求");
+    return tr("应答与请求不符（%1）").arg(modbusanswer::mismatch(outstanding, frame));
+}
+
+void ModbusRtu::dispatch(const QByteArray &frame, const ModbusRequest &answered)
 {
     const quint8 function = byteAt(frame, 1);
     if (function & 0x80) {
@@ -199,23 +297,19 @@ void ModbusRtu::dispatch(const QByteArray &frame)
         return;
     }
     switch (function) {
-    case 0x03:
-    case 0x04: {
-        const int wordCount = byteAt(frame, 2) / 2;
+    case 0x03: {
         QList<quint16> values;
-        values.reserve(wordCount);
-        for (int i = 0; i < wordCount; ++i)
+        values.reserve(answered.quantity);
+        for (int i = 0; i < answered.quantity; ++i)
             values.append(wordAt(frame, 3 + 2 * i));
-        emit registersRead(lastStartReg, values);
+        emit registersRead(answered.start, values);
         return;
     }
     case 0x06:
         emit writeSingleDone(wordAt(frame, 2), wordAt(frame, 4));
         return;
-    case 0x10:
+    default:
         emit writeMultipleDone(wordAt(frame, 2), wordAt(frame, 4));
         return;
-    default:
-        return; // 0x05 and 0x0F: frameReceived only
     }
 }

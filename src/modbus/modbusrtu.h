@@ -1,13 +1,17 @@
 #pragma once
 
+#include "modbus/modbusanswer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-// One Modbus RTU master: builds requests for one slave address and turns the
-// received byte stream into checked response frames, each announced as a
-// signal. Never touches the port itself.
+// One Modbus RTU master: builds requests for one slave address, remembers
+// the request it is waiting for, and turns the received byte stream into
+// checked frames. Values are announced only for the answer to that request;
+// every other frame is discarded with a reason, or passed over quietly when
+// it answers a fellow master's request. Never touches the port itself.
 class ModbusRtu : public QObject
 {
     Q_OBJECT
@@ -22,33 +26,60 @@ public:
     // The bytes followed by their CRC, low byte first.
     static QByteArray appendCrc(const QByteArray &data);
 
+    // Each builder makes its request the outstanding one and empties the
+    // receive buffer: leftovers of an earlier exchange cannot answer it.
     QByteArray buildReadHoldingRegisters(quint16 start, quint16 count);
     QByteArray buildWriteSingleRegister(quint16 reg, quint16 value);
     QByteArray buildWriteMultipleRegisters(quint16 start, const QList<quint16> &values);
 
+    bool isWaiting() const { return outstanding.isSet(); }
+    const ModbusRequest &outstandingRequest() const { return outstanding; }
+    // The request timed out or was given up: an answer arriving later is discarded.
+    void cancelRequest();
+    // Whether this valid frame is the answer to the outstanding request.
+    bool isAnsweredBy(const QByteArray &frame) const;
+
+    // The other masters fed the same bytes. A frame that answers one of
+    // their requests is theirs: it passes here without a discard.
+    void setFellowMasters(const QList<const ModbusRtu *> &masters);
+
     void feed(const QByteArray &data);
     void clearBuffer();
+    int bufferedBytes() const { return rxBuffer.size() - rxOffset; }
 
 signals:
     void registersRead(quint16 startReg, QList<quint16> values);
     void writeSingleDone(quint16 reg, quint16 value);
     void writeMultipleDone(quint16 startReg, quint16 count);
     void exceptionReceived(quint8 function, quint8 code, QByteArray rawFrame);
+    // The answer to this master's request, before the specific signal.
     void frameReceived(QByteArray rawFrame);
+    // Every valid frame from this master's slave address, whoever asked for it.
+    void signOfLife();
+    // Bytes that form no valid frame (one report per run), and valid frames
+    // that answer no request on the bus.
     void frameDiscarded(QByteArray rawFrame, QString reason);
 
 private:
-    void rememberRequest(quint8 function, quint16 start, quint16 count);
+    QByteArray startRequest(const ModbusRequest &request, const QByteArray &frame);
     QByteArray requestHeader(quint8 function, quint16 first, quint16 second) const;
     bool parseNextFrame();
+    int frameLengthAtFront(bool *worthWaiting) const;
+    bool crcMatches(int length) const;
+    bool anyoneWaiting() const;
+    void skipByte();
+    void reportSkippedBytes();
     void compactBuffer();
     void acceptFrame(const QByteArray &frame);
-    void dispatch(const QByteArray &frame);
+    bool answersFellow(const QByteArray &frame) const;
+    QString discardReason(const QByteArray &frame) const;
+    void dispatch(const QByteArray &frame, const ModbusRequest &answered);
 
     quint8 slaveAddr = 1;
     QByteArray rxBuffer;
     int rxOffset = 0; // bytes at the front of rxBuffer already consumed
-    quint8 lastFunction = 0;
-    quint16 lastStartReg = 0;
-    quint16 lastCount = 0;
+    QByteArray skipped;
+    QString skippedReason;
+    ModbusRequest outstanding;
+    QList<const ModbusRtu *> fellows;
 };

@@ -29,6 +29,12 @@ void MainWindow::setUpBatchWrite()
     connect(&paramRtu, &ModbusRtu::writeSingleDone, batchWriter,
             [this] { batchWriter->onWriteConfirmed(0, 1); });
     connect(&paramRtu, &ModbusRtu::writeMultipleDone, batchWriter, &BatchWriter::onWriteConfirmed);
+    // The parameter master follows by itself; the others are set here, so
+    // answers from the new address count as signs of life at once.
+    connect(batchWriter, &BatchWriter::slaveAddressFollowed, this, [this](quint8 address) {
+        curveRtu.setSlaveAddress(address);
+        probeRtu.setSlaveAddress(address);
+    });
 }
 
 void MainWindow::onBtnWriteParamClicked()

@@ -2,6 +2,7 @@
 
 #include "app/messagelog.h"
 #include "app/windowtext.h"
+#include "modbus/modbusanswer.h"
 #include "modbus/modbusrtu.h"
 #include "params/baudswitch.h"
 #include "params/fieldcodec.h"
@@ -9,6 +10,7 @@
 #include "product/productconfig.h"
 #include "serial/serialport.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -63,8 +65,7 @@ void BatchWriter::setHint(const QString &text)
 
 void BatchWriter::refuse(const QString &message)
 {
-    log->appendLog(message);
-    log->showStatus(message, true);
+    log->reportError(message);
 }
 
 // Idle -> WaitingForPoll, or straight on to startBatchWrite.
@@ -76,6 +77,11 @@ void BatchWriter::onBtnWriteParamClicked()
     }
     if (batchWriteBusy()) {
         refuse(WindowText::tr("上一批参数还在写入，请等写完再点"));
+        return;
+    }
+    // The read-all's answer would overwrite the table under the batch.
+    if (paramRtu.isWaiting()) {
+        refuse(WindowText::tr("正在读取全部参数，请等读完再写入"));
         return;
     }
     sampling.pauseSamplingForWrite();
@@ -131,6 +137,8 @@ void BatchWriter::startBatchWrite()
     writeOkCount = 0;
     writeFailCount = 0;
     writeTotal = pairs.size();
+    // An edit made now would be overwritten, or its mark cleared, by its step.
+    paramTable->setEditingLocked(true);
     writeNextQueued();
 }
 
@@ -153,7 +161,7 @@ void BatchWriter::cancelBatch(int row, const QString &error)
 {
     tblParams->setCurrentCell(row, ParamTable::valueColumn);
     setHint(error);
-    log->appendLog(WindowText::tr("写入已取消：%1").arg(error));
+    log->appendError(WindowText::tr("写入已取消：%1").arg(error));
     sampling.resumeSamplingAfterWrite();
 }
 
@@ -167,7 +175,8 @@ void BatchWriter::writeNextQueued()
     const auto [row, raw] = writeQueue.takeFirst();
     const FieldSpec &field = paramTable->field(row);
     // Read every time: a slave address written earlier in the batch applies from here on.
-    paramRtu.setSlaveAddress(static_cast<quint8>(spnSlaveAddr->value()));
+    writeSlave = static_cast<quint8>(spnSlaveAddr->value());
+    paramRtu.setSlaveAddress(writeSlave);
     paramRtu.clearBuffer();
     const QList<quint16> words = fieldcodec::encodeFieldRaw(field, raw);
     const QByteArray request = field.words == 1
@@ -175,6 +184,7 @@ void BatchWriter::writeNextQueued()
                                    : paramRtu.buildWriteMultipleRegisters(field.address, words);
     log->logFrame(true, request);
     if (port.write(request) < 0) {
+        paramRtu.cancelRequest();
         ++writeFailCount;
         dropRestAfterSendFailure();
         return;
@@ -191,27 +201,34 @@ void BatchWriter::writeNextQueued()
 // The dropped writes count neither as successes nor as failures.
 void BatchWriter::dropRestAfterSendFailure()
 {
-    log->appendLog(WindowText::tr("串口发送失败，剩余 %1 个参数已放弃").arg(writeQueue.size()));
+    log->appendError(WindowText::tr("串口发送失败，剩余 %1 个参数已放弃").arg(writeQueue.size()));
     writeQueue.clear();
     endBatch();
 }
 
-// AwaitingConfirmation -> AwaitingReadBack. Any confirmation on the master
-// counts for the step in flight; a second one sends the read-back again.
+// AwaitingConfirmation -> AwaitingReadBack. The master delivers only the echo
+// of the step's own write, and only once.
 void BatchWriter::onWriteConfirmed(quint16, quint16)
 {
-    writeTimer->stop();
-    if (writeIndex < 0)
+    if (state() != BatchState::AwaitingConfirmation)
         return;
-    sendReadBack();
+    writeTimer->stop();
+    // A device takes a new slave address as soon as its echo is out, so the
+    // read-back asks there first.
+    sendReadBack(readBackAtNewAddress() ? quint8(writeExpected) : writeSlave);
 }
 
-// Slave address and receive buffer stay as the write set them. A failed send
-// ends the step by the timer.
-void BatchWriter::sendReadBack()
+bool BatchWriter::readBackAtNewAddress() const
+{
+    return stepField().id == slaveAddrId && quint8(writeExpected) != writeSlave;
+}
+
+// A failed send ends the step by the timer.
+void BatchWriter::sendReadBack(quint8 slave)
 {
     const FieldSpec &field = stepField();
     setHint(WindowText::tr("设备已确认，正在回读校验「%1」…").arg(field.shownName()));
+    paramRtu.setSlaveAddress(slave);
     const QByteArray request = paramRtu.buildReadHoldingRegisters(field.address, field.words);
     log->logFrame(true, request);
     readBackPending = true;
@@ -219,20 +236,20 @@ void BatchWriter::sendReadBack()
     writeTimer->start(stepTimeoutMs);
 }
 
-// Every master sees every answer: only one from the field's own address counts.
+// Only the pending read-back, with exactly the field's words from its address.
 void BatchWriter::onRegistersRead(quint16 startReg, const QList<quint16> &values)
 {
-    if (writeIndex < 0)
+    if (state() != BatchState::AwaitingReadBack)
         return;
     const FieldSpec &field = stepField();
-    if (startReg != field.address || values.size() < field.words)
+    if (startReg != field.address || values.size() != field.words)
         return;
     writeTimer->stop();
     readBackPending = false;
+    if (field.id == slaveAddrId)
+        settleSlaveAddress();
     const qint32 actual = fieldcodec::decodeFieldRaw(field, values);
     const QString shown = fieldcodec::formatFieldValue(field, actual);
-    // The cell shows what the device holds, whatever the outcome.
-    paramTable->setValueText(writeIndex, shown);
     if (actual == writeExpected)
         stepSucceeded(field, shown);
     else
@@ -240,28 +257,66 @@ void BatchWriter::onRegistersRead(quint16 startReg, const QList<quint16> &values
     endStep();
 }
 
+// The read-back of the slave address was answered: the device is at the
+// address it was sent to.
+void BatchWriter::settleSlaveAddress()
+{
+    const quint8 answering = paramRtu.slaveAddress();
+    if (answering == writeSlave) {
+        if (quint8(writeExpected) != writeSlave)
+            log->appendLog(WindowText::tr("设备仍在原地址 %1 应答，继续使用从机地址 %1").arg(writeSlave));
+        return;
+    }
+    spnSlaveAddr->setValue(answering);
+    emit slaveAddressFollowed(answering);
+    log->appendLog(WindowText::tr("提示：从机地址已改为 %1，后续请求将使用新地址").arg(answering));
+}
+
 void BatchWriter::stepSucceeded(const FieldSpec &field, const QString &shown)
 {
+    paramTable->setValueText(writeIndex, shown);
     paramTable->clearRowModified(writeIndex);
     ++writeOkCount;
     setHint(WindowText::tr("写入成功：%1 = %2").arg(field.shownName(), shown));
-    if (field.id == slaveAddrId) {
-        spnSlaveAddr->setValue(writeExpected);
-        log->appendLog(WindowText::tr("提示：从机地址已改为 %1，后续请求将使用新地址").arg(writeExpected));
-    } else if (field.id == baudId) {
+    if (field.id == baudId) {
         pendingBaud = writeExpected;
         log->appendLog(WindowText::tr("波特率已写入 %1，本批写完后自动切换到新速率").arg(writeExpected));
     }
 }
 
-// The next step or the summary replaces the hint at once, so the reason also
-// goes to the log, as a timeout's does.
+// The cell keeps the value the user asked for, still marked, so the next
+// batch writes that value again and never the device's one unasked.
 void BatchWriter::stepMismatched(const FieldSpec &field, const QString &shown)
 {
+    stepFailed(WindowText::tr("「%1」回读不一致（设备实际 %2）").arg(field.shownName(), shown));
+}
+
+// The next step or the summary replaces the hint at once, so the reason also
+// goes to the log.
+void BatchWriter::stepFailed(const QString &message)
+{
     ++writeFailCount;
-    const QString mismatch = WindowText::tr("「%1」回读不一致（设备实际 %2）").arg(field.shownName(), shown);
-    setHint(mismatch);
-    log->appendLog(mismatch);
+    setHint(message);
+    log->appendError(message);
+}
+
+// The device answered, so the step ends now rather than by its timer.
+void BatchWriter::onStepException(quint8 code)
+{
+    const BatchState waiting = state();
+    if (waiting != BatchState::AwaitingConfirmation && waiting != BatchState::AwaitingReadBack)
+        return;
+    writeTimer->stop();
+    readBackPending = false;
+    const FieldSpec &field = stepField();
+    if (waiting == BatchState::AwaitingReadBack && field.id == slaveAddrId)
+        settleSlaveAddress();
+    const QString failure = waiting == BatchState::AwaitingConfirmation
+                                ? WindowText::tr("写入「%1」被设备拒绝：%2（0x%3）")
+                                : WindowText::tr("回读「%1」失败：%2（0x%3）");
+    stepFailed(
+        failure.arg(field.shownName(), modbusanswer::exceptionText(code)).arg(code, 2, 16, QLatin1Char('0')));
+    endStep();
 }
 
 void BatchWriter::onWriteTimeout()
@@ -269,7 +324,15 @@ void BatchWriter::onWriteTimeout()
     const BatchState waiting = state();
     if (waiting != BatchState::AwaitingConfirmation && waiting != BatchState::AwaitingReadBack)
         return;
+    paramRtu.cancelRequest();
     const FieldSpec &field = stepField();
+    if (waiting == BatchState::AwaitingReadBack && paramRtu.slaveAddress() != writeSlave) {
+        log->appendLog(WindowText::tr("新从机地址 %1 没有应答，改用原地址 %2 回读")
+                           .arg(paramRtu.slaveAddress())
+                           .arg(writeSlave));
+        sendReadBack(writeSlave);
+        return;
+    }
     if (waiting == BatchState::AwaitingReadBack && field.id == baudId)
         baudTakenWithoutReadBack();
     else
@@ -293,8 +356,10 @@ void BatchWriter::stepTimedOut(const FieldSpec &field)
 {
     readBackPending = false;
     ++writeFailCount;
-    log->appendLog(WindowText::tr("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.shownName()));
+    log->appendError(WindowText::tr("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.shownName()));
     setHint(WindowText::tr("「%1」写入超时").arg(field.shownName()));
+    if (field.id == slaveAddrId)
+        log->appendLog(WindowText::tr("继续使用从机地址 %1").arg(writeSlave));
 }
 
 void BatchWriter::endStep()
@@ -308,6 +373,7 @@ void BatchWriter::endStep()
 void BatchWriter::endBatch()
 {
     writeIndex = -1;
+    paramTable->setEditingLocked(false);
     const QString summary =
         WindowText::tr("批量写入结束：成功 %1 个，失败 %2 个").arg(writeOkCount).arg(writeFailCount);
     setHint(summary);
@@ -326,8 +392,10 @@ void BatchWriter::abortBatchWrite()
     if (!batchWriteBusy())
         return;
     writeTimer->stop();
+    paramRtu.cancelRequest();
     readBackPending = false;
     writeIndex = -1;
     writeQueue.clear();
-    log->appendLog(WindowText::tr("串口已关闭，未完成的参数写入已中止"));
+    paramTable->setEditingLocked(false);
+    log->appendError(WindowText::tr("串口已关闭，未完成的参数写入已中止"));
 }

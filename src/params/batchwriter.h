@@ -19,17 +19,22 @@ struct FieldSpec;
 // Writes every modified row of the parameter table as one batch, one field at
 // a time: send the write, wait up to 1 s for the device's echo, read the
 // registers back, wait up to 1 s for them, compare. The slave address and the
-// baud rate go last: a new address is followed at once, a new rate is handed
-// to the baud switch when the batch ends. Sampling is paused for the batch.
+// baud rate go last: a new address is read back there first and followed when
+// the device answers there, a new rate is handed to the baud switch when the
+// batch ends. Sampling is paused and the table locked for the batch.
 //
 //   Idle --click, a poll in flight--> WaitingForPoll --poll done / 700 ms--> (start)
 //   Idle --click--> (start): nothing to write or a row invalid --> Idle
 //                            first write sent --> AwaitingConfirmation
 //   AwaitingConfirmation --echo--> AwaitingReadBack
-//   AwaitingConfirmation / AwaitingReadBack --read answer--> next step
+//   AwaitingReadBack --the field's words--> next step
+//   AwaitingReadBack --1 s at a new slave address--> AwaitingReadBack at the old one
+//   AwaitingConfirmation / AwaitingReadBack --exception--> next step (failure)
 //   AwaitingConfirmation / AwaitingReadBack --1 s--> next step (failure, or a baud write taken as done)
 //   any busy state --port closed--> Idle (abortBatchWrite)
-// "next step" is the next queued write, or the end of the batch.
+// "next step" is the next queued write, or the end of the batch. The master
+// delivers only answers to the request of the step, so a late, stray or
+// repeated frame never counts.
 class BatchWriter : public QObject
 {
     Q_OBJECT
@@ -60,9 +65,15 @@ public:
     void startBatchWrite();
     void onWriteConfirmed(quint16 startReg, quint16 count);
     void onRegistersRead(quint16 startReg, const QList<quint16> &values);
+    // The device answered the step's write or read-back with this exception code.
+    void onStepException(quint8 code);
     void abortBatchWrite();
     // A new product's rows replace the old ones.
     void forgetQueuedWrites() { writeQueue.clear(); }
+
+signals:
+    // The device answers at its new slave address; every master goes there.
+    void slaveAddressFollowed(quint8 address);
 
 private:
     enum class BatchState { Idle, WaitingForPoll, AwaitingConfirmation, AwaitingReadBack };
@@ -76,9 +87,12 @@ private:
     void cancelBatch(int row, const QString &error);
     void writeNextQueued();
     void dropRestAfterSendFailure();
-    void sendReadBack();
+    void sendReadBack(quint8 slave);
+    bool readBackAtNewAddress() const;
+    void settleSlaveAddress();
     void stepSucceeded(const FieldSpec &field, const QString &shown);
     void stepMismatched(const FieldSpec &field, const QString &shown);
+    void stepFailed(const QString &message);
     void baudTakenWithoutReadBack();
     void stepTimedOut(const FieldSpec &field);
     void endStep();
@@ -102,6 +116,7 @@ private:
     int writeFailCount = 0;
     int writeIndex = -1;
     qint32 writeExpected = 0;
+    quint8 writeSlave = 0; // the address the step's write went to
     bool readBackPending = false;
     int pendingBaud = 0;
     QTimer *writeTimer;

@@ -5,6 +5,7 @@
 #include "serial/serialport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QTimer>
 
 BaudSwitch::BaudSwitch(SerialPort &serialPort, QComboBox *baudBox, int &baud, bool &closingByUser,
@@ -97,9 +98,9 @@ void BaudSwitch::baudFallback()
         return;
     selectBaudItem(oldBaud);
     currentBaud = oldBaud;
-    log->appendLog(WindowText::tr("新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）")
-                       .arg(newBaud)
-                       .arg(oldBaud));
+    log->appendError(WindowText::tr("新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）")
+                         .arg(newBaud)
+                         .arg(oldBaud));
     log->showStatus(WindowText::tr("新波特率 %1 无应答，已回退到 %2").arg(newBaud).arg(oldBaud), true);
     if (port.isOpen())
         reopenPort();

@@ -9,12 +9,24 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
 namespace {
+
+// An editable combo box keeps the focus itself (its line edit is only its
+// focus proxy), so it is a text field as well.
+bool isTextField(const QWidget *focus)
+{
+    const auto *combo = qobject_cast<const QComboBox *>(focus);
+    return (combo && combo->isEditable()) || qobject_cast<const QLineEdit *>(focus) ||
+           qobject_cast<const QTextEdit *>(focus) || qobject_cast<const QPlainTextEdit *>(focus) ||
+           qobject_cast<const QAbstractSpinBox *>(focus) ||
+           qobject_cast<const QAbstractSpinBox *>(focus->parentWidget());
+}
 
 paramkeys::Focus focusKind(const QWidget *focus, const QWidget *tableViewport)
 {
@@ -23,9 +35,7 @@ paramkeys::Focus focusKind(const QWidget *focus, const QWidget *tableViewport)
         return Focus::None;
     if (tableViewport->isAncestorOf(focus))
         return Focus::CellEditor;
-    if (qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QTextEdit *>(focus) ||
-        qobject_cast<const QPlainTextEdit *>(focus) || qobject_cast<const QAbstractSpinBox *>(focus) ||
-        qobject_cast<const QAbstractSpinBox *>(focus->parentWidget()))
+    if (isTextField(focus))
         return Focus::TextInput;
     if (qobject_cast<const QAbstractButton *>(focus))
         return Focus::Button;
@@ -86,6 +96,10 @@ void MainWindow::editCurrentValue()
     const FieldSpec &field = paramTable->field(row);
     if (!field.writable) {
         showStatus(tr("「%1」是只读参数，不能改").arg(field.shownName()), true);
+        return;
+    }
+    if (paramTable->isEditingLocked()) {
+        showStatus(tr("正在批量写入参数，请等写完再改值"), true);
         return;
     }
     paramTable->openValueEditor(row);

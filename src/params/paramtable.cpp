@@ -14,6 +14,9 @@
 namespace {
 const QColor readOnlyText(220, 60, 60);
 const QColor modifiedBackground(255, 244, 214);
+// Typing does not start an edit: digits and space pick rows and open editors.
+constexpr QAbstractItemView::EditTriggers userEditTriggers =
+    QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed;
 
 QString registerText(const FieldSpec &field)
 {
@@ -32,9 +35,7 @@ void ParamTable::build()
 {
     table->setColumnCount(5);
     table->verticalHeader()->setVisible(false);
-    // Typing does not start an edit: digits and space pick rows and open editors.
-    table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                           QAbstractItemView::EditKeyPressed);
+    table->setEditTriggers(editingLocked ? QAbstractItemView::NoEditTriggers : userEditTriggers);
 
     // A delegate set on a row stays with that row number; drop the old ones.
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -55,7 +56,8 @@ void ParamTable::build()
     header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(4, QHeaderView::ResizeToContents);
     table->setColumnWidth(1, 140);
-    table->verticalHeader()->setDefaultSectionSize(34);
+    // As low as the text allows, so that a product of 18 fields fits a 768-pixel screen.
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     modified.clear();
 }
 
@@ -103,11 +105,20 @@ void ParamTable::nameRow(int row, const FieldSpec &field)
         value->setToolTip(tr("双击改值，然后点「写入参数」一次性下发"));
 }
 
-int ParamTable::rowCount() const { return product.fields.size(); }
+int ParamTable::rowCount() const
+{
+    return product.fields.size();
+}
 
-const FieldSpec &ParamTable::field(int row) const { return product.fields.at(row); }
+const FieldSpec &ParamTable::field(int row) const
+{
+    return product.fields.at(row);
+}
 
-QTableWidgetItem *ParamTable::valueItem(int row) const { return table->item(row, valueColumn); }
+QTableWidgetItem *ParamTable::valueItem(int row) const
+{
+    return table->item(row, valueColumn);
+}
 
 void ParamTable::setValueText(int row, const QString &text)
 {
@@ -166,10 +177,18 @@ void ParamTable::selectWritableByOrdinal(int ordinal)
 
 void ParamTable::openValueEditor(int row)
 {
+    if (editingLocked)
+        return;
     if (QTableWidgetItem *item = valueItem(row)) {
         table->setCurrentItem(item);
         table->editItem(item);
     }
+}
+
+void ParamTable::setEditingLocked(bool locked)
+{
+    editingLocked = locked;
+    table->setEditTriggers(locked ? QAbstractItemView::NoEditTriggers : userEditTriggers);
 }
 
 void ParamTable::markRowModified(int row)

@@ -49,6 +49,10 @@ public:
     bool isRow(int row) const { return row >= 0 && row < rowCount(); }
     void openValueEditor(int row);
 
+    // While a batch writes, no value can be edited.
+    void setEditingLocked(bool locked);
+    bool isEditingLocked() const { return editingLocked; }
+
     void markRowModified(int row);
     void clearRowModified(int row);
     const QSet<int> &modifiedRows() const { return modified; }
@@ -64,4 +68,5 @@ private:
     QTableWidget *table;
     const ProductConfig &product;
     QSet<int> modified;
+    bool editingLocked = false;
 };

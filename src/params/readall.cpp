@@ -1,5 +1,6 @@
-// Reading all parameters: one request for the product's whole register block
-// through the parameter master; the answer fills every row of the table.
+// Reading all parameters: the product's whole register block through the
+// parameter master, in chunks of at most 125 registers; the table is filled
+// once every chunk has arrived.
 #include "app/mainwindow.h"
 
 #include "params/batchwriter.h"
@@ -32,13 +33,22 @@ void MainWindow::on_btnReadAll_clicked()
         return;
     }
     paramRtu.setSlaveAddress(quint8(ui->spnSlaveAddr->value()));
+    blockRead.start(product.registersTotal);
+    sendReadChunk();
+}
+
+// One request per chunk of at most 125 registers, the next sent once the previous one is in.
+void MainWindow::sendReadChunk()
+{
+    const BlockRead::Chunk chunk = blockRead.pendingChunk();
     paramRtu.clearBuffer();
-    // The whole block in one request, never split: a device that cannot serve
-    // that many registers at once answers with an exception.
-    const QByteArray request = paramRtu.buildReadHoldingRegisters(0, quint16(product.registersTotal));
+    const QByteArray request = paramRtu.buildReadHoldingRegisters(chunk.start, chunk.count);
     logFrame(true, request);
-    if (port.write(request) < 0)
-        return; // the port has reported the failure itself
+    if (port.write(request) < 0) {
+        blockRead.cancel();
+        paramRtu.cancelRequest(); // the port has reported the failure itself
+        return;
+    }
     ui->labParamHint->setText(tr("已发送，等待响应…"));
     readTimeoutTimer->start(readTimeoutMs);
 }
@@ -55,11 +65,18 @@ void MainWindow::onRegistersRead(quint16 startReg, const QList<quint16> &values)
 void MainWindow::onReadAllAnswer(quint16 startReg, const QList<quint16> &values)
 {
     // Any other answer is left alone; without the right one the timeout ends the read.
-    if (startReg != 0 || values.size() != product.registersTotal)
+    switch (blockRead.accept(startReg, values)) {
+    case BlockRead::Step::Ignored:
         return;
+    case BlockRead::Step::NextChunk:
+        sendReadChunk();
+        return;
+    case BlockRead::Step::Complete:
+        break;
+    }
     readTimeoutTimer->stop();
-    paramTable->showDeviceValues(values);
-    const QString count = QString::number(values.size());
+    paramTable->showDeviceValues(blockRead.registers());
+    const QString count = QString::number(blockRead.registers().size());
     ui->labParamHint->setText(tr("读取成功 %1，共 %2 个寄存器")
                                   .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), count));
     appendLog(tr("参数读取成功（起始 %1，%2 个）").arg(QStringLiteral("0"), count));

@@ -105,6 +105,11 @@ QString parseCommands(const QJsonArray &array, qint32 registersTotal, QList<Comm
     return {};
 }
 
+QString tooLargeMessage(qint64 bytes)
+{
+    return ProductConfig::tr("产品文件过大（%1 字节），最多 1 MiB").arg(bytes);
+}
+
 } // namespace
 
 bool ProductConfig::loadFromFile(const QString &path, QString *error)
@@ -112,11 +117,17 @@ bool ProductConfig::loadFromFile(const QString &path, QString *error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(error, tr("无法打开 %1：%2").arg(path, file.errorString()));
-    return loadFromJson(file.readAll(), error);
+    if (file.size() > maxDocumentBytes)
+        return fail(error, tooLargeMessage(file.size()));
+    // One byte more than allowed, so that a file that grows meanwhile (or a device without a
+    // size) is still refused by loadFromJson instead of being read without end.
+    return loadFromJson(file.read(maxDocumentBytes + 1), error);
 }
 
 bool ProductConfig::loadFromJson(const QByteArray &json, QString *error)
 {
+    if (json.size() > maxDocumentBytes)
+        return fail(error, tooLargeMessage(json.size()));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
@@ -133,9 +144,14 @@ bool ProductConfig::loadFromJson(const QByteArray &json, QString *error)
     const qint32 newRegistersTotal = protocol.value(QStringLiteral("registersTotal")).toInt(32);
     if (newRegistersTotal <= 0)
         return fail(error, tr("protocol.registersTotal 必须大于 0"));
+    // Register addresses and request quantities are 16-bit on the wire.
+    if (newRegistersTotal > maxRegistersTotal)
+        return fail(error, tr("protocol.registersTotal 不能大于 65535"));
     const QJsonArray fieldArray = root.value(QStringLiteral("fields")).toArray();
     if (fieldArray.isEmpty())
         return fail(error, tr("fields 不能为空"));
+    if (fieldArray.size() > maxFields)
+        return fail(error, tr("fields 不能多于 1000 个（有 %1 个）").arg(fieldArray.size()));
 
     QList<FieldSpec> newFields;
     QString problem = parseFields(fieldArray, newRegistersTotal, &newFields);

@@ -65,6 +65,12 @@ public:
     QString plotField;
     qint32 plotWindowSec = 30;
 
+    // Limits that keep a hand-edited or foreign file from freezing the program or
+    // from addressing registers the 16-bit protocol cannot reach.
+    static constexpr qint64 maxDocumentBytes = 1 << 20;
+    static constexpr int maxFields = 1000;
+    static constexpr qint32 maxRegistersTotal = 65535;
+
     bool loadFromFile(const QString &path, QString *error);
     bool loadFromJson(const QByteArray &json, QString *error);
 

@@ -9,6 +9,7 @@
 #include "product/productcatalog.h"
 #include "ui_mainwindow.h"
 
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,20 +24,20 @@ void MainWindow::loadStartupProduct()
 {
     const QStringList files = productFiles();
     if (!loadProduct(files.isEmpty() ? builtInProduct : files.first()))
-        appendLog(tr("产品配置加载失败，界面可能不完整"));
+        appendError(tr("产品配置加载失败，界面可能不完整"));
 }
 
 bool MainWindow::loadProduct(const QString &path)
 {
     QString error;
     if (!product.loadFromFile(path, &error)) {
-        appendLog(tr("加载产品配置失败（%1）：%2").arg(path, error));
+        appendError(tr("加载产品配置失败（%1）：%2").arg(path, error));
         QString builtInError;
         if (!product.loadFromFile(builtInProduct, &builtInError)) {
-            appendLog(tr("内置产品配置也加载失败：%1").arg(builtInError));
+            appendError(tr("内置产品配置也加载失败：%1").arg(builtInError));
             return false;
         }
-        appendLog(tr("已退回内置产品配置"));
+        appendError(tr("已退回内置产品配置"));
     }
     appendLog(tr("产品：%1（%2 个字段，共 %3 个寄存器）")
                   .arg(product.shownDisplayName(), QString::number(product.fields.size()),
@@ -68,15 +69,20 @@ void MainWindow::rebuildProductMenu()
         productMenu->removeAction(entries.at(i));
         entries.at(i)->deleteLater(); // may be the entry whose trigger got us here
     }
+    for (QActionGroup *old : productMenu->findChildren<QActionGroup *>())
+        old->deleteLater();
     const QStringList files = productFiles();
     if (files.isEmpty()) {
         productMenu->addAction(tr("（未找到产品配置）"))->setEnabled(false);
         return;
     }
+    // One product is shown at a time, so one entry is checked.
+    auto *choice = new QActionGroup(productMenu);
     for (const QString &path : files) {
         const QString name = productcatalog::productBaseName(path);
         QAction *entry = productMenu->addAction(name);
         entry->setCheckable(true);
+        entry->setActionGroup(choice);
         entry->setChecked(name.compare(product.id, Qt::CaseInsensitive) == 0);
         entry->setData(path);
         connect(entry, &QAction::triggered, this, &MainWindow::onSwitchProduct);
@@ -86,7 +92,7 @@ void MainWindow::rebuildProductMenu()
 void MainWindow::onReloadProducts()
 {
     if (port.isOpen()) {
-        appendLog(tr("请先关闭串口再重新加载产品配置"));
+        refuse(tr("请先关闭串口再重新加载产品配置"));
         return;
     }
     const QStringList files = productFiles();
@@ -108,6 +114,7 @@ void MainWindow::onSwitchProduct()
     if (path.isEmpty())
         return;
     if (port.isOpen()) {
+        rebuildProductMenu(); // the refused entry does not stay checked
         QMessageBox::information(this, tr("切换产品"), tr("请先关闭串口再切换产品。"));
         return;
     }

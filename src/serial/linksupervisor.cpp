@@ -3,8 +3,10 @@
 #include "app/messagelog.h"
 #include "app/windowtext.h"
 #include "modbus/modbusrtu.h"
+#include "serial/networklink.h"
 #include "serial/serialport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QSpinBox>
@@ -12,6 +14,7 @@
 
 namespace {
 const QString connectedStyle = QStringLiteral("color:#1a7f37;");
+const QString waitingStyle = QStringLiteral("color:#595959;");
 const QString troubleStyle = QStringLiteral("color:#b42318;");
 
 qint64 nowMs()
@@ -25,7 +28,7 @@ LinkSupervisor::LinkSupervisor(SerialPort &serialPort, ModbusRtu &probeMaster, c
                                QObject *parent)
     : QObject(parent), port(serialPort), probeRtu(probeMaster), lastPortName(portName), currentBaud(baud),
       spnSlaveAddr(slaveAddr), connectionLabel(label), log(messageLog), reconnectTimer(new QTimer(parent)),
-      probeTimer(new QTimer(parent))
+      probeTimer(new QTimer(parent)), probeTimeoutTimer(new QTimer(parent))
 {
     reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
     reconnectTimer->setInterval(reconnectIntervalMs);
@@ -35,8 +38,14 @@ LinkSupervisor::LinkSupervisor(SerialPort &serialPort, ModbusRtu &probeMaster, c
     probeTimer->setInterval(probeIntervalMs);
     connect(probeTimer, &QTimer::timeout, this, &LinkSupervisor::onProbeTick);
 
+    probeTimeoutTimer->setObjectName(QStringLiteral("probeTimeoutTimer"));
+    probeTimeoutTimer->setSingleShot(true);
+    probeTimeoutTimer->setInterval(probeTimeoutMs);
+    connect(probeTimeoutTimer, &QTimer::timeout, this, &LinkSupervisor::onProbeTimeout);
+
     // Any valid frame from our slave counts as a sign of life, whoever asked for it.
-    connect(&probeRtu, &ModbusRtu::frameReceived, this, [this] { onProbeFrame(); });
+    connect(&probeRtu, &ModbusRtu::signOfLife, this, &LinkSupervisor::onProbeFrame);
+    connect(&probeRtu, &ModbusRtu::frameReceived, probeTimeoutTimer, &QTimer::stop);
 }
 
 void LinkSupervisor::setHooks(Hooks newHooks)
@@ -52,7 +61,15 @@ LinkSupervisor::LinkState LinkSupervisor::linkState() const
         return LinkState::Disconnected;
     if (!onlineProbeEnabled)
         return LinkState::Connected;
-    return deviceOnline ? LinkState::ConnectedOnline : LinkState::ConnectedOffline;
+    switch (presence) {
+    case Presence::Waiting:
+        return LinkState::ConnectedWaiting;
+    case Presence::Online:
+        return LinkState::ConnectedOnline;
+    case Presence::Offline:
+        break;
+    }
+    return LinkState::ConnectedOffline;
 }
 
 QString LinkSupervisor::shownPortName() const
@@ -72,6 +89,10 @@ void LinkSupervisor::updateConnectionLabel()
     case LinkState::Connected:
         connectionLabel->setText(WindowText::tr("已连接 %1 @ %2 8N1").arg(name, baud));
         connectionLabel->setStyleSheet(connectedStyle);
+        return;
+    case LinkState::ConnectedWaiting:
+        connectionLabel->setText(WindowText::tr("已连接 %1 @ %2 8N1 · 正在等待设备应答…").arg(name, baud));
+        connectionLabel->setStyleSheet(waitingStyle);
         return;
     case LinkState::ConnectedOnline:
         connectionLabel->setText(WindowText::tr("已连接 %1 @ %2 8N1 · 设备在线").arg(name, baud));
@@ -96,7 +117,7 @@ void LinkSupervisor::startAutoReconnect(bool resumeSampling)
     if (!lastPortName.isEmpty()) {
         reconnecting = true;
         reconnectTimer->start();
-        log->appendLog(
+        log->appendError(
             WindowText::tr("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）").arg(lastPortName));
         log->showStatus(WindowText::tr("串口掉线，正在重连 %1 …").arg(lastPortName), true);
     }
@@ -121,6 +142,10 @@ void LinkSupervisor::completeReconnection()
     }
 }
 
+// A network attempt has ended, one way or the other, before the next tick
+// starts another.
+static_assert(NetworkLink::connectTimeoutMs < LinkSupervisor::reconnectIntervalMs);
+
 // The first attempt comes one interval after the drop, never at once; there
 // is no limit on attempts.
 void LinkSupervisor::onReconnectTick()
@@ -133,11 +158,15 @@ void LinkSupervisor::onReconnectTick()
     updateConnectionLabel();
 }
 
-// Opening counts as an answer: the first tick finds less than 8 s of silence.
+// Opening is no answer: the device counts as online only once a valid frame
+// from our slave has arrived at this rate. The silence clock starts here.
 void LinkSupervisor::watchOpenedPort()
 {
-    deviceOnline = false;
+    presence = Presence::Waiting;
     lastResponseMs = nowMs();
+    endProbe();
+    probeRtu.clearBuffer();
+    probeRtu.setSlaveAddress(static_cast<quint8>(spnSlaveAddr->value()));
     updateConnectionLabel();
     probeTimer->start();
 }
@@ -145,7 +174,8 @@ void LinkSupervisor::watchOpenedPort()
 void LinkSupervisor::stopWatching()
 {
     probeTimer->stop();
-    deviceOnline = false;
+    endProbe();
+    presence = Presence::Waiting;
 }
 
 void LinkSupervisor::onProbeTick()
@@ -153,21 +183,31 @@ void LinkSupervisor::onProbeTick()
     if (!port.isOpen())
         return;
     const qint64 now = nowMs();
-    setDeviceOnlineFromSilence(now);
+    goOfflineAfterSilence(now);
     if (onlineProbeEnabled && busIdle(now))
         sendProbe();
 }
 
 // Runs whether or not the option is on; only the label hides the result.
-void LinkSupervisor::setDeviceOnlineFromSilence(qint64 now)
+void LinkSupervisor::goOfflineAfterSilence(qint64 now)
 {
-    const bool answering = now - lastResponseMs <= offlineAfterMs;
-    if (answering == deviceOnline)
+    if (now - lastResponseMs > offlineAfterMs)
+        setPresence(Presence::Offline, WindowText::tr("设备 8 秒无应答，判定离线"));
+}
+
+// Each change of the device's state is logged once; none while it stays.
+void LinkSupervisor::setPresence(Presence now, const QString &logLine)
+{
+    if (presence == now)
         return;
-    deviceOnline = answering;
+    presence = now;
     updateConnectionLabel();
-    log->appendLog(answering ? WindowText::tr("设备已恢复应答")
-                             : WindowText::tr("设备 8 秒无应答，判定离线"));
+    if (logLine.isEmpty())
+        return;
+    if (now == Presence::Offline)
+        log->appendError(logLine);
+    else
+        log->appendLog(logLine);
 }
 
 bool LinkSupervisor::busIdle(qint64 now) const
@@ -182,9 +222,25 @@ bool LinkSupervisor::busIdle(qint64 now) const
 void LinkSupervisor::sendProbe()
 {
     probeRtu.setSlaveAddress(static_cast<quint8>(spnSlaveAddr->value()));
-    probeRtu.clearBuffer();
-    probePending = true;
-    port.write(probeRtu.buildReadHoldingRegisters(0, 1));
+    const QByteArray request = probeRtu.buildReadHoldingRegisters(0, 1);
+    probeTimeoutTimer->start();
+    port.write(request);
+}
+
+// Every end of a probe: its answer (the timer is stopped by it), its timeout,
+// a close, the option turned off.
+void LinkSupervisor::endProbe()
+{
+    probeTimeoutTimer->stop();
+    probeRtu.cancelRequest();
+}
+
+// Before the first answer, an unanswered probe settles it: the device is offline.
+void LinkSupervisor::onProbeTimeout()
+{
+    probeRtu.cancelRequest();
+    if (presence == Presence::Waiting)
+        setPresence(Presence::Offline, WindowText::tr("设备没有应答探测请求，判定离线"));
 }
 
 void LinkSupervisor::onProbeFrame()
@@ -192,10 +248,8 @@ void LinkSupervisor::onProbeFrame()
     lastResponseMs = nowMs();
     if (hooks.deviceAnswered)
         hooks.deviceAnswered();
-    if (!deviceOnline) {
-        deviceOnline = true;
-        updateConnectionLabel();
-    }
+    setPresence(Presence::Online,
+                presence == Presence::Offline ? WindowText::tr("设备已恢复应答") : QString());
 }
 
 void LinkSupervisor::sendBaudVerifyProbe()
@@ -215,14 +269,7 @@ void LinkSupervisor::setOnlineProbeEnabled(bool enabled)
             probeTimer->start();
     } else {
         probeTimer->stop();
-        probePending = false;
+        endProbe();
     }
     updateConnectionLabel();
-}
-
-bool LinkSupervisor::takeProbePending()
-{
-    const bool pending = probePending;
-    probePending = false;
-    return pending;
 }

@@ -24,9 +24,17 @@ public:
     static constexpr int probeIntervalMs = 3000;
     static constexpr qint64 offlineAfterMs = 8000;
     static constexpr qint64 idleBeforeProbeMs = 3000;
+    static constexpr int probeTimeoutMs = 1000;
 
     // What the connection label shows, first match in this order.
-    enum class LinkState { Reconnecting, Connected, ConnectedOnline, ConnectedOffline, Disconnected };
+    enum class LinkState {
+        Reconnecting,
+        Connected,
+        ConnectedWaiting,
+        ConnectedOnline,
+        ConnectedOffline,
+        Disconnected
+    };
 
     // What the supervisor asks of the other features; each hook may stay empty.
     struct Hooks
@@ -63,20 +71,23 @@ public:
     void sendBaudVerifyProbe();
     void setOnlineProbeEnabled(bool enabled);
 
-    // The parameter master's trace hook consumes the mark, so the probe's
-    // answer is not traced.
-    bool takeProbePending();
-
 private slots:
     void onReconnectTick();
     void onProbeTick();
     void onProbeFrame();
+    void onProbeTimeout();
 
 private:
+    // Whether the device answers: unknown from an open until the first
+    // answer or the first unanswered probe.
+    enum class Presence { Waiting, Online, Offline };
+
     QString shownPortName() const;
     bool busIdle(qint64 now) const;
     void sendProbe();
-    void setDeviceOnlineFromSilence(qint64 now);
+    void endProbe();
+    void goOfflineAfterSilence(qint64 now);
+    void setPresence(Presence now, const QString &logLine);
 
     SerialPort &port;
     ModbusRtu &probeRtu;
@@ -89,10 +100,10 @@ private:
 
     QTimer *reconnectTimer;
     QTimer *probeTimer;
+    QTimer *probeTimeoutTimer;
     bool reconnecting = false;
     bool resumeSamplingAfterReconnect = false;
-    bool deviceOnline = false;
+    Presence presence = Presence::Waiting;
     bool onlineProbeEnabled = true;
-    bool probePending = false;
     qint64 lastResponseMs = 0;
 };

@@ -10,6 +10,7 @@
 #include "serial/linksupervisor.h"
 #include "ui_mainwindow.h"
 
+#include <QLineEdit>
 #include <QTimer>
 
 void MainWindow::on_btnRefresh_clicked()
@@ -34,15 +35,22 @@ void MainWindow::on_btnRefresh_clicked()
 
 // The port box is editable because the platform does not list every usable
 // port (virtual ports, pseudo-terminals): text that is not one of the listed
-// items is taken as a typed port name.
+// items is taken as a typed port name. Enter in the box opens what it shows;
+// it adds no item (a typed port becomes one once it has opened).
+void MainWindow::setUpPortBox()
+{
+    connect(ui->cmbPort->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (!port.isOpen())
+            on_btnOpen_clicked();
+    });
+}
+
 QString MainWindow::chosenPortName() const
 {
     const QString text = ui->cmbPort->currentText().trimmed();
-    const int index = ui->cmbPort->currentIndex();
-    if (index >= 0 && ui->cmbPort->itemText(index) == ui->cmbPort->currentText())
-        return ui->cmbPort->itemData(index).toString();
-    const int listed = ui->cmbPort->findText(text);
-    return listed >= 0 ? ui->cmbPort->itemData(listed).toString() : text;
+    const int listed = ui->cmbPort->findText(ui->cmbPort->currentText());
+    const QString listedName = listed >= 0 ? ui->cmbPort->itemData(listed).toString() : QString();
+    return listedName.isEmpty() ? text : listedName;
 }
 
 // A typed port that opened becomes an item, so it is saved like a listed one.
@@ -65,7 +73,7 @@ void MainWindow::on_btnOpen_clicked()
     }
     const QString name = chosenPortName();
     if (name.isEmpty()) {
-        appendLog(tr("没有可用串口，请先刷新列表"));
+        refuse(tr("没有可用串口，请先刷新列表"));
         return;
     }
     // The user's choice ends a running reconnection, even if this open fails.
@@ -77,7 +85,7 @@ void MainWindow::on_btnOpen_clicked()
 
 void MainWindow::onSerialError(const QString &message)
 {
-    appendLog(message);
+    appendError(message);
     // While reconnecting, every failed attempt reports here; the label says enough.
     if (linkSupervisor->isReconnecting())
         linkSupervisor->updateConnectionLabel();
@@ -122,6 +130,7 @@ void MainWindow::onPortClosed()
     const bool samplingWasActive = samplingRunning() || sampler->isPausedForWrite();
     appendLog(tr("串口已关闭"));
     sampler->stopSampling();
+    sampler->markLiveValueStale();
     linkSupervisor->stopWatching();
     batchWriter->abortBatchWrite();
     if (userClosing) {

@@ -1,5 +1,11 @@
 #include "serial/serialport.h"
 
+#include "serial/networklink.h"
+#include "serial/tcpaddress.h"
+
+#include "serial/openfailure.h"
+
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 namespace {
@@ -10,12 +16,63 @@ bool isHexDigit(QChar c)
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
 }
 
+bool isHexSeparator(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('\t') ||
+           c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// The tokens of the text run together, each without its "0x" prefix. The prefix counts
+// only at the start of a token: inside one it is a typo ("10 x5"), and removing it there
+// would turn the text into another frame.
+QString hexDigitsOf(const QString &text)
+{
+    QString digits;
+    int start = 0;
+    while (start < text.size()) {
+        int end = start;
+        while (end < text.size() && !isHexSeparator(text.at(end)))
+            ++end;
+        QStringView token = QStringView(text).mid(start, end - start);
+        if (token.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            token = token.mid(2);
+        digits += token;
+        start = end + 1;
+    }
+    return digits;
+}
+
+// What the device file tells about a failed open. Windows has no device file
+// to ask; a refused port there is one that another program holds.
+openfailure::Cause openFailureCause(const QString &name, QSerialPort::SerialPortError error)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo device(name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name);
+    return openfailure::causeOf(error, device.exists(), device.isReadable() && device.isWritable());
+#else
+    Q_UNUSED(name)
+    return openfailure::causeOf(error, true, true);
+#endif
+}
+
 } // namespace
 
-SerialPort::SerialPort(QObject *parent) : QObject(parent), serial(new QSerialPort(this))
+SerialPort::SerialPort(QObject *parent)
+    : QObject(parent), serial(new QSerialPort(this)), network(new NetworkLink(this))
 {
     connect(serial, &QSerialPort::readyRead, this, &SerialPort::handleReadyRead);
     connect(serial, &QSerialPort::errorOccurred, this, &SerialPort::handleError);
+
+    connect(network->device(), &QIODevice::readyRead, this, &SerialPort::handleReadyRead);
+    connect(network, &NetworkLink::connected, this, [this] { emit stateChanged(true); });
+    connect(network, &NetworkLink::failed, this, [this](const QString &reason) {
+        emit errorOccurred(tr("打开 %1 失败：%2").arg(network->portName(), reason));
+    });
+    // The link has closed itself already; the order of the reports is that of a pulled adapter.
+    connect(network, &NetworkLink::dropped, this, [this](const QString &reason) {
+        emit stateChanged(false);
+        emit errorOccurred(tr("网络连接异常断开：%1").arg(reason));
+    });
 }
 
 SerialPort::~SerialPort()
@@ -30,6 +87,9 @@ bool SerialPort::open(const QString &name, int baudRate)
 {
     close();
     baud = baudRate;
+    networkLink = isTcpPortName(name);
+    if (networkLink)
+        return network->connectTo(name);
     serial->setPortName(name);
     applySettings();
     if (serial->open(QIODevice::ReadWrite)) {
@@ -37,8 +97,9 @@ bool SerialPort::open(const QString &name, int baudRate)
         return true;
     }
     const QString reason = serial->errorString();
+    const openfailure::Cause cause = openFailureCause(name, serial->error());
     serial->clearError();
-    emit errorOccurred(tr("打开 %1 失败：%2").arg(name, reason));
+    emit errorOccurred(openfailure::message(name, reason, cause));
     return false;
 }
 
@@ -53,31 +114,50 @@ void SerialPort::applySettings()
 
 void SerialPort::close()
 {
+    if (networkLink) {
+        closeNetwork();
+        return;
+    }
     if (!serial->isOpen())
         return;
     serial->close();
     emit stateChanged(false);
 }
 
+// An attempt still under way ends silently.
+void SerialPort::closeNetwork()
+{
+    const bool wasOpen = network->isConnected();
+    network->close();
+    if (wasOpen)
+        emit stateChanged(false);
+}
+
 bool SerialPort::isOpen() const
 {
-    return serial->isOpen();
+    return networkLink ? network->isConnected() : serial->isOpen();
 }
 
 QString SerialPort::portName() const
 {
-    return serial->portName();
+    return networkLink ? network->portName() : serial->portName();
+}
+
+QIODevice *SerialPort::activeDevice() const
+{
+    return networkLink ? network->device() : serial;
 }
 
 qint64 SerialPort::write(const QByteArray &data)
 {
-    if (!serial->isOpen()) {
+    if (!isOpen()) {
         emit errorOccurred(tr("串口未打开，无法发送"));
         return -1;
     }
-    const qint64 written = serial->write(data);
+    QIODevice *const device = activeDevice();
+    const qint64 written = device->write(data);
     if (written < 0)
-        emit errorOccurred(tr("写入失败：%1").arg(serial->errorString()));
+        emit errorOccurred(tr("写入失败：%1").arg(device->errorString()));
     return written;
 }
 
@@ -100,7 +180,7 @@ QString SerialPort::portDescription(const QString &name)
 
 void SerialPort::handleReadyRead()
 {
-    const QByteArray data = serial->readAll();
+    const QByteArray data = activeDevice()->readAll();
     if (!data.isEmpty())
         emit received(data);
 }
@@ -140,9 +220,7 @@ QByteArray SerialPort::parseHex(const QString &text, QString *error)
         return QByteArray();
     };
 
-    QString digits = text;
-    digits.remove(QLatin1Char(' ')).remove(QLatin1Char(',')).remove(QLatin1Char('\t'));
-    digits.remove(QStringLiteral("0x"), Qt::CaseInsensitive);
+    const QString digits = hexDigitsOf(text);
 
     if (digits.isEmpty())
         return refuse(tr("内容为空"));

@@ -6,9 +6,17 @@
 #include <QString>
 #include <QStringList>
 
+class NetworkLink;
+
 // The program's only channel to the RS-485 bus: an 8N1 serial line at a chosen
-// baud rate. Knows nothing of Modbus; every platform report becomes one of
-// three signals.
+// baud rate, or a network serial server reached as "tcp://HOST:PORT". Knows
+// nothing of Modbus; every platform report becomes one of three signals.
+//
+// Reaching a network server takes a moment, so open() of such a name returns
+// true while the connection is under way; stateChanged(true), or the open
+// failure through errorOccurred, follows within
+// NetworkLink::connectTimeoutMs. A refused or dropped connection is reported
+// like a missing or pulled adapter.
 class SerialPort : public QObject
 {
     Q_OBJECT
@@ -22,11 +30,16 @@ public:
     QString portName() const;
     qint64 write(const QByteArray &data);
 
+    // The port last given to open() is a network one (also while it connects
+    // and after it dropped): it has no baud rate of its own.
+    bool isNetworkLink() const { return networkLink; }
+
     static QStringList availablePortNames();
     static QString portDescription(const QString &name);
 
     // HEX text ("01 03", "0x01,0x03", "0103") to bytes; empty with *error set
-    // when the text is refused.
+    // when the text is refused. Spaces, commas, tabs and line breaks separate
+    // tokens; each token may start with one "0x".
     static QByteArray parseHex(const QString &text, QString *error = nullptr);
 
 signals:
@@ -40,8 +53,12 @@ private slots:
 
 private:
     void applySettings();
+    void closeNetwork();
+    QIODevice *activeDevice() const;
 
     QSerialPort *serial;
+    NetworkLink *network;
+    bool networkLink = false;
     int baud = 115200;
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
     QSerialPort::Parity parity = QSerialPort::NoParity;

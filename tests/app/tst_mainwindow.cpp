@@ -1,4 +1,5 @@
 #include "app/appidentity.h"
+#include "app/language.h"
 #include "app/mainwindow.h"
 
 #include <QtTest>
@@ -22,6 +23,67 @@ private slots:
     }
 
     void init() { QFile::remove(settingsFile()); }
+
+    // Qt's own buttons speak the program's language.
+    void qtDialogsAreChinese()
+    {
+        QVERIFY(language::apply(UiLanguage::Chinese));
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("保存日志"), QStringLiteral("写入失败"),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    }
+
+    // The default size on a 1366×768 screen (the form's 1120×720 fits it):
+    // every parameter of the built-in product without scrolling, the chart
+    // with room to draw, the live value at its fixed size, and a long hint
+    // neither widening the parameter panel nor clipping the live value.
+    void defaultSizeShowsEveryParameterAndTheChart()
+    {
+        MainWindow window;
+        window.resize(1120, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *table = window.findChild<QTableWidget *>("tblParams");
+        const int last = table->rowCount() - 1;
+        QCOMPARE(table->rowCount(), 18);
+        QVERIFY2(table->rowViewportPosition(last) + table->rowHeight(last) <= table->viewport()->height(),
+                 qPrintable(QStringLiteral("%1 rows of %2 px in %3 px")
+                                .arg(table->rowCount())
+                                .arg(table->rowHeight(last))
+                                .arg(table->viewport()->height())));
+        auto *chart = window.findChild<QWidget *>("wdgChart");
+        QVERIFY2(chart->height() >= 280, qPrintable(QString::number(chart->height())));
+        auto *value = window.findChild<QLabel *>("labDistance");
+        QCOMPARE(value->minimumSize(), value->maximumSize());
+        QVERIFY(value->width() >= 180 && value->height() >= 46);
+
+        const int panelWidth = window.findChild<QWidget *>("wdgParams")->width();
+        auto *hint = window.findChild<QLabel *>("labParamHint");
+        QTest::mouseClick(window.findChild<QCheckBox *>("chkQuickLog"), Qt::LeftButton);
+        QVERIFY(hint->text().size() > 40);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.findChild<QWidget *>("wdgParams")->width(), panelWidth);
+        QCOMPARE(value->size(), value->minimumSize());
+        QVERIFY(value->geometry().right() < window.findChild<QWidget *>("wdgCurve")->width());
+        QTest::mouseClick(window.findChild<QCheckBox *>("chkQuickLog"), Qt::LeftButton);
+    }
+
+    // A hint too long for its line is shown elided, the whole of it as a tooltip.
+    void longHintShowsWholeAsToolTip()
+    {
+        MainWindow window;
+        window.resize(1120, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *hint = window.findChild<QLabel *>("labParamHint");
+        const QString longText = QStringLiteral("很长的提示").repeated(60);
+        hint->setText(longText);
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), hint->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(hint, &help);
+        QTRY_COMPARE(QToolTip::text(), longText);
+        QVERIFY(hint->width() < hint->fontMetrics().horizontalAdvance(longText));
+    }
 
     void titleNamesTheBuiltInProduct()
     {
@@ -81,7 +143,6 @@ private slots:
         row("chkShowPollFrames", "QCheckBox", "toolTip",
             "勾上后，连续采集时把每次轮询的收发帧实时显示到「串口调试」页");
         row("labDistance", "QLabel", "text", "--");
-        row("labDistance", "QLabel", "minimumSize", QSize(180, 46));
         row("labDistanceUnit", "QLabel", "styleSheet", "color:#595959;");
         row("labDistanceUnit", "QLabel", "alignment", 0x83);
         row("wdgChart", "QWidget", "enabled", true);
@@ -173,12 +234,17 @@ private slots:
         QTest::newRow("params panel") << "verticalLayoutParams"
                                       << QStringList{"<horizontalLayoutParamTools>", "tblParams",
                                                      "labParamHint"};
-        QTest::newRow("curve tools")
-            << "horizontalLayoutCurveTools"
-            << QStringList{"btnCurveStart", "labInterval", "spnInterval", "-", "chkShowPollFrames",
-                           "labDistance", "labDistanceUnit"};
+        QTest::newRow("curve tools") << "horizontalLayoutCurveTools"
+                                     << QStringList{"btnCurveStart", "labInterval", "spnInterval", "-",
+                                                    "chkShowPollFrames"};
+        QTest::newRow("live value") << "horizontalLayoutLiveValue"
+                                    << QStringList{"-", "labDistance", "labDistanceUnit"};
         QTest::newRow("curve panel") << "verticalLayoutCurve"
-                                     << QStringList{"<horizontalLayoutCurveTools>", "wdgChart"};
+                                     << QStringList{"<horizontalLayoutCurveTools>",
+                                                    "<horizontalLayoutLiveValue>", "wdgChart",
+                                                    "<horizontalLayoutEventTools>", "txtEvents"};
+        QTest::newRow("event tools") << "horizontalLayoutEventTools"
+                                     << QStringList{"btnToggleEvents", "-", "btnClearEvents"};
         QTest::newRow("debug top") << "horizontalLayout_4" << QStringList{"txtLog", "grpFrameBuilder"};
         QTest::newRow("log tools") << "horizontalLayoutLogTools" << QStringList{"-", "btnClearLog"};
         QTest::newRow("send row") << "horizontalLayoutSend"
@@ -281,8 +347,10 @@ private slots:
         QCOMPARE(box->textFormat(), Qt::RichText);
         QCOMPARE(box->text(),
                  QStringLiteral("<h3>澄岳仪表 Korvu</h3><p><b>LMV上位机-V2.1.10</b></p><p>当前产品："
-                                "LMV 激光测距传感器<br>寄存器数量：36<br>通信协议：Modbus RTU<br>Qt %1</p>")
-                     .arg(QString::fromLatin1(qVersion())));
+                                "LMV 激光测距传感器<br>寄存器数量：36<br>通信协议：Modbus RTU<br>Qt %1</p>"
+                                "<p>日志目录：%2</p>")
+                     .arg(QString::fromLatin1(qVersion()),
+                          QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/logs")));
         QVERIFY(!box->iconPixmap().isNull());
         QVERIFY(box->iconPixmap().width() <= 180 && box->iconPixmap().height() <= 150);
     }
@@ -326,6 +394,91 @@ private slots:
         QCOMPARE(view->document()->blockCount(), 5000);
         QVERIFY(view->document()->firstBlock().text().endsWith(QStringLiteral("收←◆01")));
         QVERIFY(window.logLines().size() >= 5001);
+    }
+
+    static QColor lineColour(const QTextBlock &block)
+    {
+        return block.begin().fragment().charFormat().foreground().color();
+    }
+
+    // A refused action is an error line in the events view and on the status
+    // line; an ordinary event follows in the normal colour; frames stay out.
+    void eventsViewShowsEventsInOrderWithErrorsInRed()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        QVERIFY(events->isVisible());
+        QVERIFY(window.findChild<QWidget *>("tabMain")->isAncestorOf(events));
+
+        QTest::mouseClick(window.findChild<QPushButton *>("btnSend"), Qt::LeftButton);
+        window.logFrame(true, QByteArray::fromHex("0103"));
+        window.appendLog(QStringLiteral("之后的事件 <b>&amp;</b>"));
+
+        const QTextBlock last = events->document()->lastBlock();
+        const QTextBlock refused = last.previous();
+        QVERIFY2(refused.text().endsWith(QStringLiteral("] 串口未打开，无法发送")),
+                 qPrintable(refused.text()));
+        QCOMPARE(lineColour(refused), QColor(0xb4, 0x23, 0x18));
+        QVERIFY(last.text().endsWith(QStringLiteral("] 之后的事件 <b>&amp;</b>")));
+        QVERIFY(lineColour(last) != QColor(0xb4, 0x23, 0x18));
+        QVERIFY(!events->toPlainText().contains(QStringLiteral("01 03")));
+        QCOMPARE(window.logLines().filter(QStringLiteral("] 串口未打开，无法发送")).size(), 1);
+
+        auto *status = window.findChild<QLabel *>("labStatus");
+        QCOMPARE(status->text(), QStringLiteral("串口未打开，无法发送"));
+        QCOMPARE(status->styleSheet(), QStringLiteral("color:#b42318;"));
+    }
+
+    void eventsViewIsCappedLikeTheTrace()
+    {
+        MainWindow window;
+        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        for (int i = 0; i < 5001; ++i)
+            window.appendLog(QString::number(i));
+        QCOMPARE(events->document()->blockCount(), 5000);
+        QVERIFY(events->document()->firstBlock().text().endsWith(QStringLiteral("] 1")));
+    }
+
+    void clearingTheEventsLeavesTraceAndHistory()
+    {
+        MainWindow window;
+        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        auto *trace = window.findChild<QPlainTextEdit *>("txtLog");
+        window.appendLog(QStringLiteral("事件"));
+        window.logFrame(false, QByteArray::fromHex("01"));
+        const int history = window.logLines().size();
+
+        QTest::mouseClick(window.findChild<QPushButton *>("btnClearEvents"), Qt::LeftButton);
+        QVERIFY(events->toPlainText().isEmpty());
+        QVERIFY(!trace->toPlainText().isEmpty());
+        QCOMPARE(window.logLines().size(), history);
+    }
+
+    // Folding the view is remembered; new events take no focus from the user.
+    void foldedEventsViewStaysFoldedAndNeverTakesTheFocus()
+    {
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            auto *slave = window.findChild<QSpinBox *>("spnSlaveAddr");
+            slave->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), slave);
+            QTest::mouseClick(window.findChild<QToolButton *>("btnToggleEvents"), Qt::LeftButton);
+            QVERIFY(!window.findChild<QPlainTextEdit *>("txtEvents")->isVisible());
+            QTest::keyClick(slave, Qt::Key_Return, Qt::ControlModifier); // read all: refused
+            QVERIFY(window.logLines().last().endsWith(QStringLiteral("] 串口未打开，无法读取")));
+            QCOMPARE(QApplication::focusWidget(), slave);
+            window.close();
+        }
+        MainWindow again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY(!again.findChild<QPlainTextEdit *>("txtEvents")->isVisible());
+        QTest::mouseClick(again.findChild<QToolButton *>("btnToggleEvents"), Qt::LeftButton);
+        QVERIFY(again.findChild<QPlainTextEdit *>("txtEvents")->isVisible());
     }
 
     void statusColoursAndClearing()

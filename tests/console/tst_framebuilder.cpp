@@ -45,6 +45,14 @@ private slots:
         QTest::newRow("prefix alone") << "0x" << false << 0u << formatError;
         QTest::newRow("garbage") << "12abc" << false << 0u << formatError;
         QTest::newRow("negative hex") << "-0x10" << false << 0u << formatError;
+        QTest::newRow("second hex prefix") << "0x0x12" << false << 0u << formatError;
+        QTest::newRow("plus sign") << "+4" << false << 0u << formatError;
+        QTest::newRow("plus sign after hex prefix") << "0x+4" << false << 0u << formatError;
+        QTest::newRow("two minus signs") << "--4" << false << 0u << formatError;
+        QTest::newRow("blank after minus") << "- 4" << false << 0u << formatError;
+        QTest::newRow("blank inside") << "1 2" << false << 0u << formatError;
+        QTest::newRow("full-width digits") << "１２" << false << 0u << formatError;
+        QTest::newRow("leading zeros") << "007" << true << 7u << "";
         QTest::newRow("empty") << "" << false << 0u << emptyError;
         QTest::newRow("blanks only") << " \t " << false << 0u << emptyError;
     }
@@ -86,6 +94,8 @@ private slots:
         QTest::newRow("32-bit pattern of -1 typed unsigned refused")
             << "4294967295" << 1 << Words() << rangeError(1);
         QTest::newRow("hex above 16 bits refused") << "0x10000 1 2" << 3 << Words() << rangeError(1);
+        QTest::newRow("second hex prefix in a piece")
+            << "1 0x0x12" << 2 << Words() << QStringLiteral("第 2 个值：") + formatError;
         QTest::newRow("unreadable piece")
             << "1 x 3" << 3 << Words() << QStringLiteral("第 2 个值：") + formatError;
         QTest::newRow("first failing piece wins") << "70000 y" << 2 << Words() << rangeError(1);

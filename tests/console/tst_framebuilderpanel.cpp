@@ -209,6 +209,48 @@ private slots:
         chooseRegister(window, QStringLiteral("自定义（手填地址）"));
         QCOMPARE(address->value(), 0x14);
     }
+
+    // "10 写多个" writes a picked field whole, whichever comes first: the
+    // function, the register or its typed address.
+    void multipleWriteCountFollowsThePickedField_data()
+    {
+        QTest::addColumn<bool>("functionFirst");
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<int>("count");
+        QTest::newRow("two words, function first") << true << "模拟量起点  0x14-0x15" << 2;
+        QTest::newRow("two words, register first") << false << "模拟量起点  0x14-0x15" << 2;
+        QTest::newRow("one word") << true << "从机地址  0x05" << 1;
+        QTest::newRow("typed address of a two-word field") << true << "1a" << 2;
+    }
+    void multipleWriteCountFollowsThePickedField()
+    {
+        QFETCH(bool, functionFirst);
+        QFETCH(QString, pick);
+        QFETCH(int, count);
+        MainWindow window;
+        auto *counts = widget<QSpinBox>(window, "spnFrameCount");
+        counts->setValue(5);
+        auto pickIt = [&] {
+            if (pick.contains(QLatin1String("  ")))
+                chooseRegister(window, pick);
+            else
+                typeAddress(window, pick);
+        };
+        if (functionFirst) {
+            chooseFunction(window, 16);
+            pickIt();
+        } else {
+            pickIt();
+            chooseFunction(window, 16);
+        }
+        QCOMPARE(counts->value(), count);
+
+        widget<QTabWidget>(window, "tabWidget")->setCurrentWidget(widget(window, "tabDebug"));
+        QTest::keyClicks(widget<QLineEdit>(window, "edFrameValue"), QStringLiteral("7"));
+        click(window, "btnBuildFrame");
+        QCOMPARE(widget<QLineEdit>(window, "edFrameResult")->text().count(QLatin1Char(' ')) + 1,
+                 9 + 2 * count); // slave, function, address, count, byte count, words, CRC
+    }
 };
 
 QTEST_MAIN(TestFrameBuilderPanel)

@@ -1,12 +1,20 @@
 #include "console/logfiles.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
+
+QString fileTooLarge()
+{
+    return QString::fromLocal8Bit(std::strerror(EFBIG));
+}
 
 const QByteArray utf8Mark("\xEF\xBB\xBF");
 const QDateTime startTime(QDate(2024, 5, 13), QTime(10, 22, 1));
@@ -52,7 +60,7 @@ private slots:
             utf8Mark + QByteArray("# 快速保存开始 2024-05-13 10:22:01（从勾选这一刻开始记录）\n");
         QCOMPARE(contents(path), expected);
         for (const QString &line : lines) {
-            log.writeLine(line);
+            QVERIFY(log.writeLine(line, &message));
             expected += line.toUtf8() + '\n';
             QCOMPARE(contents(path), expected); // on disk at once
         }
@@ -73,11 +81,11 @@ private slots:
         QuickLog log;
         QString message;
         QVERIFY(log.start(quickDir, startTime, &message));
-        log.writeLine(QStringLiteral("one"));
+        QVERIFY(log.writeLine(QStringLiteral("one"), &message));
         QVERIFY(log.stop(stopTime, &message));
         const QByteArray saved = contents(log.path());
 
-        log.writeLine(QStringLiteral("two"));
+        QVERIFY(log.writeLine(QStringLiteral("two"), &message));
 
         QCOMPARE(log.lineCount(), 1);
         QCOMPARE(contents(log.path()), saved);
@@ -89,7 +97,7 @@ private slots:
         QuickLog log;
         QString message;
         QVERIFY(log.start(quickDir, startTime, &message));
-        log.writeLine(QStringLiteral("first run"));
+        QVERIFY(log.writeLine(QStringLiteral("first run"), &message));
         QVERIFY(log.stop(startTime, &message));
         const QString first = log.path();
 
@@ -136,16 +144,68 @@ private slots:
         old.write("older and longer content that must go\n");
         old.close();
 
-        QVERIFY(::writeLogFile(path, lines));
+        int written = -1;
+        QString error;
+        QVERIFY(::writeLogFile(path, lines, &written, &error));
 
         QCOMPARE(contents(path), expected);
+        QCOMPARE(written, lines.size());
     }
 
     void writeLogFileFailsWhereNoFileCanBeMade()
     {
         const QString path = QDir(tmp->path()).filePath(QStringLiteral("missing/folder/log.log"));
-        QVERIFY(!::writeLogFile(path, {QStringLiteral("line")}));
+        int written = -1;
+        QString error;
+        QVERIFY(!::writeLogFile(path, {QStringLiteral("line")}, &written, &error));
         QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(written, 0);
+        QVERIFY(!error.isEmpty());
+    }
+
+    // A full disk: the line that does not fit ends quick saving; the file
+    // keeps the header and the whole lines, and the message counts them.
+    void quickLogOnAFullDisk()
+    {
+        QuickLog log;
+        QString message;
+        QVERIFY(log.start(quickDir, startTime, &message));
+        const QByteArray header = contents(log.path());
+        bool failed = false;
+        {
+            FileSizeLimit limit(header.size() + 2 * 5 + 3); // "line\n" twice, then 3 bytes
+            QVERIFY(limit.isApplied());
+            for (int i = 0; i < 5 && !failed; ++i)
+                failed = !log.writeLine(QStringLiteral("line"), &message);
+        }
+        QVERIFY(failed);
+        QVERIFY(!log.isOpen());
+        QCOMPARE(contents(log.path()), header + "line\nline\n");
+        QCOMPARE(log.lineCount(), 2);
+        QCOMPARE(message, QStringLiteral("快速保存已中止：写入 %1 失败（%2），文件中保留了 2 行")
+                              .arg(QDir::toNativeSeparators(log.path()), fileTooLarge()));
+        QVERIFY(!log.stop(stopTime, &message));
+
+        QVERIFY(log.start(quickDir, startTime, &message));
+        QVERIFY(log.stop(stopTime, &message));
+        QVERIFY(contents(log.path()).startsWith(header));
+        QVERIFY(contents(log.path()).endsWith("本次共 0 行\n"));
+    }
+
+    void writeLogFileOnAFullDisk()
+    {
+        const QString path = QDir(tmp->path()).filePath(QStringLiteral("saved.log"));
+        const QStringList lines = QVector<QString>(100, QStringLiteral("0123456789")).toList();
+        int written = -1;
+        QString error;
+        {
+            FileSizeLimit limit(utf8Mark.size() + 7 * 11 + 4);
+            QVERIFY(limit.isApplied());
+            QVERIFY(!::writeLogFile(path, lines, &written, &error));
+        }
+        QCOMPARE(written, 7);
+        QCOMPARE(error, fileTooLarge());
+        QCOMPARE(contents(path), utf8Mark + QByteArray("0123456789\n").repeated(7));
     }
 
 private:

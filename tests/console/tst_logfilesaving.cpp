@@ -1,6 +1,9 @@
 #include "console/logfilecontroller.h"
+#include "support/filesizelimit.h"
 #include "support/windowdriver.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace windowdriver;
@@ -87,11 +90,28 @@ struct SaveDialogStandIn
     }
 };
 
-// The folder "logs" made impossible: a file of that name is in the way.
-void blockLogsFolder()
+QString userLogsDir()
 {
-    QFile blocker(logsDir());
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs");
+}
+
+// Both places for "logs" made impossible, beside the program and in the
+// per-user data folder: a file of that name is in the way.
+void blockLogsFolders()
+{
+    for (const QString &path : {logsDir(), userLogsDir()}) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile blocker(path);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+}
+
+void removeLogsFolders()
+{
+    for (const QString &path : {logsDir(), userLogsDir()}) {
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    }
 }
 
 const QRegularExpression quickHeader(
@@ -116,8 +136,7 @@ private slots:
     void init()
     {
         QFile::remove(QSettings().fileName());
-        QFile::remove(logsDir());
-        QDir(logsDir()).removeRecursively();
+        removeLogsFolders();
         tmp.reset(new QTemporaryDir);
         QVERIFY(tmp->isValid());
     }
@@ -191,13 +210,74 @@ private slots:
 
     void quickLogWithoutItsFolderUnticksTheBox()
     {
-        blockLogsFolder();
+        blockLogsFolders();
         MainWindow window;
 
         click(window, "chkQuickLog");
 
         QCOMPARE(widget<QLabel>(window, "labParamHint")->text(), QStringLiteral("无法创建 logs\\quick 目录"));
         QVERIFY(!widget<QCheckBox>(window, "chkQuickLog")->isChecked());
+    }
+
+    // The disk fills while quick saving: the box unticks, and the hint, the
+    // status line and the events view say which file stopped with how many lines.
+    void quickLogOnAFullDiskStopsAndSaysSo()
+    {
+        MainWindow window;
+        click(window, "chkQuickLog");
+        window.appendLog(QStringLiteral("第一行"));
+        const QString path =
+            logsDir("quick") + QLatin1Char('/') + QDir(logsDir("quick")).entryList(QDir::Files).value(0);
+        {
+            FileSizeLimit limit(QFileInfo(path).size());
+            QVERIFY(limit.isApplied());
+            window.appendLog(QStringLiteral("放不下的一行"));
+        }
+        window.appendLog(QStringLiteral("之后的一行"));
+
+        const QString expected =
+            QStringLiteral("快速保存已中止：写入 %1 失败（%2），文件中保留了 1 行")
+                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QVERIFY(!widget<QCheckBox>(window, "chkQuickLog")->isChecked());
+        QCOMPARE(widget<QLabel>(window, "labParamHint")->text(), expected);
+        QCOMPARE(widget<QLabel>(window, "labStatus")->text(), expected);
+        QCOMPARE(widget<QLabel>(window, "labStatus")->styleSheet(), QStringLiteral("color:#b42318;"));
+        const QTextBlock report =
+            widget<QPlainTextEdit>(window, "txtEvents")->document()->lastBlock().previous();
+        QVERIFY2(report.text().endsWith(QStringLiteral("] ") + expected), qPrintable(report.text()));
+        QCOMPARE(report.begin().fragment().charFormat().foreground().color(), QColor(0xb4, 0x23, 0x18));
+
+        const QStringList saved = QString::fromUtf8(contents(path)).split(QLatin1Char('\n'));
+        QCOMPARE(saved.size(), 3); // header, the first line, nothing torn after the last feed
+        QVERIFY(saved.at(1).endsWith(QStringLiteral("] 第一行")));
+        QVERIFY(saved.at(2).isEmpty());
+    }
+
+    // Where the files go is said once at start and shown in the about box.
+    void logsFolderIsNamed()
+    {
+        MainWindow window;
+        const QString folder = QDir::toNativeSeparators(logsDir());
+        QVERIFY(logHas(window, QStringLiteral("CSV 记录和日志文件保存在：%1").arg(folder)));
+        QScopedPointer<QMessageBox> box(window.createAboutBox());
+        QVERIFY(box->text().contains(QStringLiteral("日志目录：%1").arg(folder)));
+    }
+
+    // Beside the program there is no room for "logs": quick saving goes to
+    // the per-user data folder, and the hint names the file there.
+    void quickLogFallsBackToTheUserDataFolder()
+    {
+        QFile blocker(logsDir());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        MainWindow window;
+        click(window, "chkQuickLog");
+
+        QVERIFY(widget<QCheckBox>(window, "chkQuickLog")->isChecked());
+        const QStringList files = QDir(userLogsDir() + "/quick").entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(widget<QLabel>(window, "labParamHint")->text(),
+                 QStringLiteral("快速保存已开始，正在逐行写入：%1")
+                     .arg(QDir::toNativeSeparators(userLogsDir() + "/quick/" + files.first())));
     }
 
     void manualSaveKeepsLinesClearedFromTheView()
@@ -251,7 +331,7 @@ private slots:
         QFETCH(int, dialogsAsked);
         QFETCH(QString, boxText);
         if (logsBlocked)
-            blockLogsFolder();
+            blockLogsFolders();
         MainWindow window;
         SaveDialogStandIn dialog;
         if (!answer.isEmpty())
@@ -285,11 +365,7 @@ private slots:
         QVERIFY(QFileInfo(logsDir()).isDir());
     }
 
-    void cleanupTestCase()
-    {
-        QFile::remove(logsDir());
-        QDir(logsDir()).removeRecursively();
-    }
+    void cleanupTestCase() { removeLogsFolders(); }
 
 private:
     std::unique_ptr<QTemporaryDir> tmp;

@@ -63,6 +63,28 @@ private slots:
         QCOMPARE(widget<QPlainTextEdit>(window, "txtSend")->toPlainText(), typed);
     }
 
+    // Return in the send box breaks the line; the line break separates bytes like a space.
+    void frameTypedOverTwoLinesGoesOut()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        // On the main tab digits pick parameter rows; the user types on the debug tab.
+        widget<QTabWidget>(window, "tabWidget")->setCurrentWidget(widget(window, "tabDebug"));
+        auto *sendBox = widget<QPlainTextEdit>(window, "txtSend");
+        QTest::keyClicks(sendBox, QStringLiteral("01 03 00 00"));
+        QTest::keyClick(sendBox, Qt::Key_Return);
+        QTest::keyClicks(sendBox, QStringLiteral("00 01 84 0A"));
+        QCOMPARE(sendBox->toPlainText(), QStringLiteral("01 03 00 00\n00 01 84 0A"));
+        click(window, "chkHexSend");
+
+        click(window, "btnSend");
+
+        QVERIFY(!sim.waitForLine(QStringLiteral("rx ") + readFirstRegister).isNull());
+        QCOMPARE(frameTexts(window).first(), QStringLiteral("发→◇") + readFirstRegister);
+    }
+
     void textModeSendsTheCharactersOnly()
     {
         SimProcess sim;
@@ -100,7 +122,7 @@ private slots:
                                << "发送取消：内容为空";
         QTest::newRow("odd count") << "01 03 0"
                                    << "发送取消：HEX 字符数必须是偶数（2 个字符 = 1 个字节）";
-        QTest::newRow("spread over lines") << "01 03 00 00\n\n00 01 84 0A" << illegal.arg("\n");
+        QTest::newRow("x starting a token") << "10 x5" << illegal.arg("x");
         QTest::newRow("semicolons") << "01;03;" << illegal.arg(";");
     }
     void refusedHexIsLoggedAndNotSent()

@@ -6,6 +6,36 @@ class TestChartRange : public QObject
 {
     Q_OBJECT
 private slots:
+    // 1.163 … 1.194 is labelled 1.16, 1.17, … 1.20, not at odd values.
+    void roundTicks_data()
+    {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<double>("tickLo");
+        QTest::addColumn<double>("tickHi");
+        QTest::addColumn<int>("count");
+        QTest::newRow("centimetres") << 1.163 << 1.194 << 1.16 << 1.20 << 5;
+        QTest::newRow("already round") << 0.0 << 2.0 << 0.0 << 2.0 << 5;
+        QTest::newRow("step of 2") << 0.9 << 9.1 << 0.0 << 10.0 << 6;
+        QTest::newRow("step of 5") << -12.0 << 7.0 << -15.0 << 10.0 << 6;
+        QTest::newRow("negative millimetres") << -1.05 << -0.45 << -1.2 << -0.4 << 5;
+        QTest::newRow("large") << 4200.0 << 98765.0 << 0.0 << 100000.0 << 6;
+        QTest::newRow("no span") << 3.0 << 3.0 << 3.0 << 3.0 << 2;
+    }
+    void roundTicks()
+    {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(double, tickLo);
+        QFETCH(double, tickHi);
+        QFETCH(int, count);
+        const chartrange::ValueTicks ticks = chartrange::roundTicks({lo, hi});
+        QVERIFY2(qAbs(ticks.lo - tickLo) < 1e-9 && qAbs(ticks.hi - tickHi) < 1e-9,
+                 qPrintable(QStringLiteral("%1 … %2").arg(ticks.lo).arg(ticks.hi)));
+        QCOMPARE(ticks.count, count);
+        QVERIFY(ticks.lo <= lo && ticks.hi >= hi);
+    }
+
     void valueRange_data()
     {
         QTest::addColumn<QVector<qint64>>("times");

@@ -1,12 +1,25 @@
+#include "app/linefile.h"
 #include "curve/csvrecorder.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
+
+QString fileTooLarge()
+{
+    return QString::fromLocal8Bit(std::strerror(EFBIG));
+}
 
 const QByteArray utf8Mark("\xEF\xBB\xBF");
 const QDateTime startTime(QDate(2024, 5, 6), QTime(14, 3, 7));
@@ -86,12 +99,12 @@ private slots:
         QVERIFY(recorder.isOpen());
         QTime stamp(14, 3, 7, 125);
         for (quint32 raw : raws) {
-            recorder.appendRow(QDateTime(startTime.date(), stamp).toString("yyyy-MM-dd HH:mm:ss.zzz"), raw,
-                               startTime.toMSecsSinceEpoch());
+            QVERIFY(recorder.appendRow(QDateTime(startTime.date(), stamp).toString("yyyy-MM-dd HH:mm:ss.zzz"),
+                                       raw, startTime.toMSecsSinceEpoch(), &message));
             stamp = stamp.addMSecs(200);
         }
-        QCOMPARE(recorder.rowCount(), raws.size());
         QVERIFY(recorder.stop(&message));
+        QCOMPARE(recorder.rowCount(), raws.size());
 
         QVERIFY(!recorder.isOpen());
         QCOMPARE(contents(path), utf8Mark + body);
@@ -123,10 +136,11 @@ private slots:
         QVERIFY(recorder.start(logsDir, QStringLiteral("LMV"), &field, startTime, &message));
 
         for (qint64 offset : rowOffsetsMs)
-            recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), 1234,
-                               startTime.toMSecsSinceEpoch() + offset);
+            QVERIFY(recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), 1234,
+                                       startTime.toMSecsSinceEpoch() + offset, &message));
 
         QCOMPARE(rowsOnDisk(recorder.path()), expectedOnDisk);
+        QCOMPARE(recorder.rowCount(), expectedOnDisk);
         recorder.stop(&message);
         QCOMPARE(rowsOnDisk(recorder.path()), rowOffsetsMs.size());
     }
@@ -167,7 +181,8 @@ private slots:
         QStringList paths;
         for (quint32 raw : {1000u, 2000u, 3000u}) {
             QVERIFY(recorder.start(logsDir, QStringLiteral("LMV"), &field, startTime, &message));
-            recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), raw, startTime.toMSecsSinceEpoch());
+            QVERIFY(recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), raw,
+                                       startTime.toMSecsSinceEpoch(), &message));
             QVERIFY(recorder.stop(&message));
             paths << recorder.path();
         }
@@ -186,7 +201,8 @@ private slots:
         CsvRecorder recorder;
         QString message;
         QVERIFY(recorder.start(logsDir, QStringLiteral("LMV"), nullptr, startTime, &message));
-        recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), 7, startTime.toMSecsSinceEpoch());
+        QVERIFY(recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), 7,
+                                   startTime.toMSecsSinceEpoch(), &message));
         const QString first = recorder.path();
 
         QVERIFY(recorder.start(logsDir, QStringLiteral("LMV"), nullptr, startTime.addSecs(1), &message));
@@ -209,7 +225,8 @@ private slots:
 
         QCOMPARE(message, QStringLiteral("无法创建 logs 目录，本次不记录 CSV"));
         QVERIFY(!recorder.isOpen());
-        recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), 1, startTime.toMSecsSinceEpoch());
+        QVERIFY(recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), 1,
+                                   startTime.toMSecsSinceEpoch(), &message));
         QCOMPARE(recorder.rowCount(), 0);
         QVERIFY(!recorder.stop(&message));
     }
@@ -226,6 +243,99 @@ private slots:
         QVERIFY2(message.startsWith(prefix) && message.size() > prefix.size(), qPrintable(message));
         QVERIFY(!recorder.isOpen());
         QVERIFY(!recorder.stop(&message));
+    }
+
+    // A full disk: the row that does not fit ends the recording, the file
+    // keeps the header and the whole rows before it, and the message counts them.
+    void fullDiskKeepsWholeRows_data()
+    {
+        QTest::addColumn<int>("rowsPerPush");
+        QTest::addColumn<int>("rowsThatFit");
+        QTest::addColumn<int>("tornBytes");
+        QTest::newRow("row by row, the 4th torn") << 1 << 3 << 10;
+        QTest::newRow("row by row, the 4th not begun") << 1 << 3 << 0;
+        QTest::newRow("50 rows at once, 37 fit") << 50 << 37 << 29;
+        QTest::newRow("not even the first row") << 1 << 0 << 5;
+    }
+    void fullDiskKeepsWholeRows()
+    {
+        QFETCH(int, rowsPerPush);
+        QFETCH(int, rowsThatFit);
+        QFETCH(int, tornBytes);
+        const FieldSpec field = distanceField();
+        const QByteArray header = utf8Mark + QByteArray("时间,实测距离(m)\n");
+        const QByteArray row("2024-05-06 14:03:07.125,1.234\n");
+        CsvRecorder recorder;
+        QString message;
+        QVERIFY(recorder.start(logsDir, QStringLiteral("LMV"), &field, startTime, &message));
+        bool failed = false;
+        {
+            FileSizeLimit limit(header.size() + rowsThatFit * row.size() + tornBytes);
+            QVERIFY(limit.isApplied());
+            // Slow sampling pushes every row; quick sampling every 50th.
+            const qint64 stepMs = rowsPerPush == 1 ? 2000 : 0;
+            for (int i = 0; i < 60 && !failed; ++i)
+                failed = !recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), 1234,
+                                             startTime.toMSecsSinceEpoch() + (i + 1) * stepMs, &message);
+        }
+        QVERIFY(failed);
+        QVERIFY(!recorder.isOpen());
+        QCOMPARE(contents(recorder.path()), header + row.repeated(rowsThatFit));
+        QCOMPARE(recorder.rowCount(), rowsThatFit);
+        QCOMPARE(message, QStringLiteral("CSV 记录已中止：写入 %1 失败（%2），文件中保留了 %3 行数据")
+                              .arg(QDir::toNativeSeparators(recorder.path()), fileTooLarge())
+                              .arg(rowsThatFit));
+        QVERIFY(recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), 1,
+                                   startTime.toMSecsSinceEpoch(), &message));
+        QVERIFY(!recorder.stop(&message));
+
+        // The next recording begins with its own mark and header, nothing of the failed one.
+        QVERIFY(recorder.start(logsDir, QStringLiteral("LMV"), &field, startTime, &message));
+        QVERIFY(recorder.stop(&message));
+        QCOMPARE(contents(recorder.path()), header);
+    }
+
+    void fullDiskWhileStopping()
+    {
+        const FieldSpec field = distanceField();
+        CsvRecorder recorder;
+        QString message;
+        QVERIFY(recorder.start(logsDir, QStringLiteral("LMV"), &field, startTime, &message));
+        QVERIFY(recorder.appendRow(QStringLiteral("2024-05-06 14:03:07.125"), 1234,
+                                   startTime.toMSecsSinceEpoch(), &message));
+        {
+            FileSizeLimit limit(QFileInfo(recorder.path()).size());
+            QVERIFY(recorder.stop(&message));
+        }
+        QVERIFY(recorder.hasFailed());
+        QCOMPARE(recorder.rowCount(), 0);
+        QVERIFY2(message.startsWith(QStringLiteral("CSV 记录已中止：")) &&
+                     message.endsWith(QStringLiteral("文件中保留了 0 行数据")),
+                 qPrintable(message));
+    }
+
+    // A process under `ulimit -f` that has not asked for SIGXFSZ to be ignored
+    // is killed by the first write past the limit; the program asks at start-up.
+    void fileSizeLimitIsAWriteErrorNotADeath()
+    {
+        const QString path = QDir(tmp->path()).filePath(QStringLiteral("limited.csv"));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            LineFile::reportFileSizeLimitAsWriteError();
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            LineFile file;
+            file.create(path);
+            file.append(QString(200, QLatin1Char('x')));
+            _exit(!file.flush() && file.hasFailed() ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status), "the write past the limit ended the process");
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "curve/chartview.h"
 #include "curve/sampler.h"
 #include "params/batchwriter.h"
+#include "support/filesizelimit.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
 
@@ -214,8 +215,8 @@ private slots:
             QRegularExpression(QStringLiteral("^CSV 已保存（(\\d+) 行数据）"))
                 .match(eventTexts(*window).last());
         QVERIFY(saved.hasMatch());
-        // An answer still on its way is traced after the stop by the parameter
-        // master like any frame outside sampling; count the answers of the run.
+        // An answer still on its way after the stop answers no request: the
+        // parameter master traces it with its discard; count the answers of the run.
         const QString answersWhileRunning = widget<QPlainTextEdit>(*window, "txtLog")->toPlainText();
         QTest::qWait(200);
 
@@ -233,6 +234,43 @@ private slots:
         const QString trace = widget<QPlainTextEdit>(*window, "txtLog")->toPlainText();
         QCOMPARE(trace.count(QStringLiteral("发→◇01 03 00 02 00 02")), exchange.count(QStringLiteral("rx")));
         QCOMPARE(answersWhileRunning.count(QStringLiteral("收←◆01 03 04")), saved.captured(1).toInt());
+    }
+
+    // At slave 128 the address byte also reads as an exception's function: a
+    // noise byte before an answer costs nothing, and sampling goes on.
+    void aNoiseByteDoesNotStopSampling()
+    {
+        sim = new SimProcess;
+        QVERIFY2(sim->start({QStringLiteral("--slave"), QStringLiteral("128")}),
+                 qPrintable(sim->errorString()));
+        window = new MainWindow;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *slave = widget<QSpinBox>(*window, "spnSlaveAddr");
+        slave->setFocus();
+        slave->selectAll();
+        QTest::keyClicks(slave, QStringLiteral("128"));
+        QTest::keyClick(slave, Qt::Key_Return);
+        QCOMPARE(slave->value(), 128);
+        openPort(*window, sim->linkPath());
+        widget<QSpinBox>(*window, "spnInterval")->setValue(100);
+        click(*window, "btnCurveStart");
+        QVERIFY(!sim->waitForLine(QStringLiteral("tx 80 03 04 "), 1000).isNull());
+
+        QVERIFY(sendToSim(QStringLiteral("noise 00")));
+        QVERIFY(!sim->waitForLine(QStringLiteral("noise 00"), 1000).isNull());
+        for (int answer = 0; answer < 5; ++answer)
+            QVERIFY(!sim->waitForLine(QStringLiteral("tx 80 03 04 "), 1000).isNull());
+        QTest::qWait(100);
+        QCOMPARE(events(*window, timeoutMessage).size(), 0);
+        QCOMPARE(eventsStartingWith(*window, QStringLiteral("丢弃数据帧")),
+                 QStringList{QStringLiteral("丢弃数据帧（CRC 校验失败）：00")});
+        click(*window, "btnCurveStart");
+        const QRegularExpressionMatch saved =
+            QRegularExpression(QStringLiteral("^CSV 已保存（(\\d+) 行数据）"))
+                .match(eventTexts(*window).last());
+        QVERIFY(saved.hasMatch());
+        QVERIFY2(saved.captured(1).toInt() >= 6, qPrintable(saved.captured(0)));
     }
 
     void theFirstRequestWaitsOneInterval()
@@ -261,6 +299,57 @@ private slots:
         QVERIFY(!sim->waitForLine(QStringLiteral("tx "), 2000).isNull());
         QVERIFY(sendToSim(QStringLiteral("silent on")));
         QTRY_COMPARE_WITH_TIMEOUT(events(*window, timeoutMessage).size(), 2, 2000);
+    }
+
+    // The last reading stays on screen greyed while the device is silent or
+    // the port is gone, and turns normal again with the next sample.
+    void theLiveValueGreysUntilTheNextSample()
+    {
+        QVERIFY(connectWindow(100));
+        auto *value = widget<QLabel>(*window, "labDistance");
+        click(*window, "btnCurveStart");
+        QTRY_VERIFY_WITH_TIMEOUT(value->text() != QStringLiteral("--"), 2000);
+        QVERIFY(value->styleSheet().isEmpty());
+
+        QVERIFY(sendToSim(QStringLiteral("silent on")));
+        QTRY_COMPARE_WITH_TIMEOUT(value->styleSheet(), QStringLiteral("color:#9e9e9e;"), 2000);
+        QVERIFY(sendToSim(QStringLiteral("silent off")));
+        QTRY_VERIFY_WITH_TIMEOUT(value->styleSheet().isEmpty(), 2000);
+
+        QVERIFY(sendToSim(QStringLiteral("unplug")));
+        QTRY_COMPARE_WITH_TIMEOUT(widget<QPushButton>(*window, "btnOpen")->text(), QStringLiteral("打开串口"),
+                                  2000);
+        QCOMPARE(value->styleSheet(), QStringLiteral("color:#9e9e9e;"));
+        QVERIFY(value->text() != QStringLiteral("--"));
+    }
+
+    // The disk fills during a run: the recording ends with an error that
+    // names the file and the rows kept, sampling goes on, and stopping does
+    // not claim a saved file.
+    void aFullDiskEndsTheRecordingButNotTheRun()
+    {
+        QVERIFY(connectWindow(100));
+        click(*window, "btnCurveStart");
+        const QString started = eventsStartingWith(*window, QStringLiteral("开始记录 CSV：")).value(0);
+        QVERIFY(!started.isEmpty());
+        const QString csvPath = started.mid(QStringLiteral("开始记录 CSV：").size());
+        {
+            FileSizeLimit limit(QFileInfo(csvPath).size());
+            QVERIFY(limit.isApplied());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !eventsStartingWith(*window, QStringLiteral("CSV 记录已中止：")).isEmpty(), 5000);
+        }
+        const QString failure = eventsStartingWith(*window, QStringLiteral("CSV 记录已中止：")).first();
+        QVERIFY2(failure.contains(csvPath) && failure.endsWith(QStringLiteral("文件中保留了 0 行数据")),
+                 qPrintable(failure));
+        QCOMPARE(widget<QLabel>(*window, "labStatus")->text(), failure);
+        QVERIFY(pollTimer(*window)->isActive());
+        QFile csv(csvPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll().count('\n'), 1); // the header, nothing torn after it
+
+        click(*window, "btnCurveStart");
+        QVERIFY(eventsStartingWith(*window, QStringLiteral("CSV 已保存")).isEmpty());
     }
 
     void aProductWithoutPlotFieldStopsAtTheFirstTick()

@@ -124,6 +124,40 @@ private slots:
         QCOMPARE(qint64(series()->at(899).x()), start + 1009 * 50);
     }
 
+    // Before any sample the time axis shows the product's window ending now,
+    // not the same instant at every tick.
+    void emptyChartShowsTheWindowEndingNow()
+    {
+        QVERIFY(build(productJson("d")));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(qAbs(timeAxis()->max().toMSecsSinceEpoch() - now) < 5000);
+        QCOMPARE(timeAxis()->max().toMSecsSinceEpoch() - timeAxis()->min().toMSecsSinceEpoch(),
+                 qint64(product.plotWindowSec) * 1000);
+    }
+
+    // The label is sized once for the widest value of the plot field, so
+    // whatever comes fits without a new layout.
+    void liveValueHasRoomForTheWidestValue_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("metres, 3 decimals") << 3 << "ddddddd.ddd";
+        QTest::newRow("whole numbers") << 0 << "ddddddd";
+    }
+    void liveValueHasRoomForTheWidestValue()
+    {
+        QFETCH(int, decimals);
+        QFETCH(QString, shape);
+        QVERIFY(build(productJson("d", "m", decimals)));
+        QCOMPARE(valueLabel->minimumSize(), valueLabel->maximumSize());
+        const QSize fixed = valueLabel->size();
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            valueLabel->setText(QString(shape).replace(QLatin1Char('d'), QLatin1Char(digit)));
+            QVERIFY2(valueLabel->sizeHint().width() <= fixed.width(), qPrintable(valueLabel->text()));
+        }
+        QCOMPARE(valueLabel->size(), fixed);
+    }
+
     void followingFitsBothAxesToTheNewestData()
     {
         QVERIFY(build(productJson("d")));
@@ -132,8 +166,10 @@ private slots:
         const qint64 last = start + 19 * 50;
         QCOMPARE(timeAxis()->max().toMSecsSinceEpoch(), last);
         QCOMPARE(timeAxis()->min().toMSecsSinceEpoch(), last - 30000);
-        QVERIFY(qAbs(valueAxis()->min() - 1.174) < 1e-9);
-        QVERIFY(qAbs(valueAxis()->max() - 1.294) < 1e-9);
+        // 1.174 … 1.294 widened to round ticks every 0.05.
+        QVERIFY(qAbs(valueAxis()->min() - 1.15) < 1e-9);
+        QVERIFY(qAbs(valueAxis()->max() - 1.30) < 1e-9);
+        QCOMPARE(valueAxis()->tickCount(), 4);
     }
 
     void wheelSwitchesToManualViewAndLeftDoubleClickBack()

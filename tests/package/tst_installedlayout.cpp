@@ -58,9 +58,7 @@ private slots:
             window.appendLog(QStringLiteral("快速保存测试"));
             click(window, "chkQuickLog");
         }
-        QEXPECT_FAIL("", "logs still go beside the executable in an installed layout", Continue);
         QVERIFY2(!quickLogsUnder(userLogs).isEmpty(), qPrintable(userLogs));
-        QEXPECT_FAIL("", "logs still go beside the executable in an installed layout", Continue);
         QVERIFY2(!QFileInfo::exists(besideExecutable), qPrintable(besideExecutable));
     }
 };

@@ -188,6 +188,30 @@ private slots:
         QCOMPARE(table->currentColumn(), ParamTable::valueColumn);
     }
 
+    // The window goes while a typed value waits in an open editor: the editor
+    // commits as the widgets are torn down, and no edit handler may run then.
+    void closingWithAnOpenEditorRunsNoEditHandler_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("text editor") << int(Qt::Key_1);
+        QTest::newRow("baud editor") << int(Qt::Key_3);
+    }
+    void closingWithAnOpenEditorRunsNoEditHandler()
+    {
+        QFETCH(int, key);
+        focusOn(table);
+        press(key);
+        press(Qt::Key_Space);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && table->viewport()->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("9"));
+        QPointer<QWidget> watched(editor);
+
+        window.reset();
+
+        QVERIFY(watched.isNull());
+    }
+
     void spaceOnAReadOnlyRowIsRefused()
     {
         const int row = rowOf(QStringLiteral("固件版本"));

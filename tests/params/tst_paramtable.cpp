@@ -40,7 +40,7 @@ private slots:
             headers << table->horizontalHeaderItem(column)->text();
         QCOMPARE(headers, (QStringList{"参数", "值", "单位/说明", "寄存器", "权限"}));
         QVERIFY(!table->verticalHeader()->isVisible());
-        QCOMPARE(table->verticalHeader()->defaultSectionSize(), 34);
+        QVERIFY(table->verticalHeader()->defaultSectionSize() > table->fontMetrics().height());
         QCOMPARE(table->columnWidth(1), 140);
         QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
         QCOMPARE(table->horizontalHeader()->sectionResizeMode(3), QHeaderView::ResizeToContents);

@@ -2,7 +2,80 @@
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
 
+#include <QScopeGuard>
+#include <QSocketNotifier>
+#include <pty.h>
+#include <unistd.h>
+
 using namespace windowdriver;
+
+namespace {
+
+// A device with more registers than one read may carry, scripted on a pseudo-terminal:
+// every register holds its own address, a read of more than 125 registers gets exception 3
+// as from a conforming device, and after answerLimit answers it falls silent.
+class ManyRegisterDevice : public QObject
+{
+public:
+    explicit ManyRegisterDevice(int answers) : answerLimit(answers)
+    {
+        char name[128];
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            qFatal("no pseudo-terminal");
+        path = QString::fromLocal8Bit(name);
+        auto *notifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, &ManyRegisterDevice::readRequests);
+    }
+    ~ManyRegisterDevice() override
+    {
+        ::close(slave);
+        ::close(master);
+    }
+
+    QString path;
+    QStringList requests;
+
+private:
+    void readRequests()
+    {
+        char buffer[256];
+        const ssize_t size = ::read(master, buffer, sizeof buffer);
+        if (size > 0)
+            pending.append(buffer, int(size));
+        while (pending.size() >= 8) {
+            answer(pending.left(8));
+            pending.remove(0, 8);
+        }
+    }
+
+    void answer(const QByteArray &request)
+    {
+        requests << QString::fromLatin1(request.toHex(' ').toUpper());
+        if (requests.size() > answerLimit)
+            return;
+        const auto byteAt = [&](int i) { return quint8(request.at(i)); };
+        const int start = byteAt(2) << 8 | byteAt(3);
+        const int count = byteAt(4) << 8 | byteAt(5);
+        QByteArray reply;
+        reply.append(char(byteAt(0)));
+        if (byteAt(1) != 0x03 || count > 125) {
+            reply.append(char(byteAt(1) | 0x80)).append(char(3));
+        } else {
+            reply.append(char(0x03)).append(char(2 * count));
+            for (int reg = start; reg < start + count; ++reg)
+                reply.append(char(reg >> 8)).append(char(reg & 0xFF));
+        }
+        reply = ModbusRtu::appendCrc(reply);
+        QVERIFY(::write(master, reply.constData(), size_t(reply.size())) == reply.size());
+    }
+
+    int master = -1;
+    int slave = -1;
+    int answerLimit;
+    QByteArray pending;
+};
+
+} // namespace
 
 // Reading all parameters from the simulated sensor: the one request, the
 // decoded table, and how exceptions, silence, noise and unusable answers are
@@ -51,12 +124,29 @@ class TestReadAll : public QObject
             QVERIFY2(sim.send(control), qPrintable(control));
     }
 
-    static void openShown(MainWindow &window, const SimProcess &sim)
+    static void openShown(MainWindow &window, const QString &path)
     {
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        openPort(window, sim.linkPath());
+        openPort(window, path);
         QCOMPARE(widget<QPushButton>(window, "btnOpen")->text(), QStringLiteral("关闭串口"));
+    }
+    static void openShown(MainWindow &window, const SimProcess &sim) { openShown(window, sim.linkPath()); }
+
+    // A product of 300 registers beside the executable, so the next window starts with it;
+    // the returned guard removes it again.
+    static auto useManyRegisterProduct()
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/products");
+        QDir().mkpath(dir);
+        QFile file(dir + QStringLiteral("/many.json"));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        file.write(R"({"id":"MANY","protocol":{"registersTotal":300},"fields":[
+            {"id":"first","name":"首","address":0},
+            {"id":"across","name":"跨块","address":124,"words":2},
+            {"id":"last","name":"末","address":299}]})");
+        return qScopeGuard([dir] { QDir(dir).removeRecursively(); });
     }
 
     static void editValue(const MainWindow &window, const QString &name, const QString &text)
@@ -187,8 +277,8 @@ private slots:
         QCOMPARE(hint(window), QStringLiteral("读取失败：非法数据地址"));
     }
 
-    // One line per skipped byte, each traced as received; the answer behind them is taken.
-    void noiseBeforeTheAnswerIsDiscardedByteByByte()
+    // One line for the run of skipped bytes, traced as received; the answer behind them is taken.
+    void noiseBeforeTheAnswerIsDiscardedAsOneRun()
     {
         SimProcess sim;
         startSim(sim, {"noise 55 11"});
@@ -197,10 +287,8 @@ private slots:
         click(window, "btnReadAll");
         QTRY_VERIFY(logHas(window, QStringLiteral("参数读取成功（起始 0，36 个）")));
         const QStringList discards = eventTexts(window).filter(QStringLiteral("丢弃数据帧"));
-        QCOMPARE(discards, (QStringList{QStringLiteral("丢弃数据帧（未知功能码 0x11）：55"),
-                                        QStringLiteral("丢弃数据帧（未知功能码 0x01）：11")}));
-        QVERIFY(hasFrameLine(window, QStringLiteral("收←◆55")));
-        QVERIFY(hasFrameLine(window, QStringLiteral("收←◆11")));
+        QCOMPARE(discards, QStringList{QStringLiteral("丢弃数据帧（未知功能码 0x11）：55 11")});
+        QVERIFY(hasFrameLine(window, QStringLiteral("收←◆55 11")));
         QCOMPARE(valueOf(window, QStringLiteral("波特率")), QStringLiteral("115200"));
     }
 
@@ -208,17 +296,21 @@ private slots:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("discard");
-        QTest::newRow("32 of 36 words") << "short 4"
-                                        << "";
+        // A frame is discarded in one line; bytes skipped one by one, in a line per received chunk.
+        QTest::addColumn<bool>("wholeFrame");
+        QTest::newRow("32 of 36 words")
+            << "short 4"
+            << "丢弃数据帧（应答与请求不符（64 个字节的数据，请求的是 36 个寄存器））：01 03 40 " << true;
         QTest::newRow("another slave") << "as-slave 2"
-                                       << "丢弃数据帧（从机地址不匹配（期望 1，收到 2））：02 03 48 ";
+                                       << "丢弃数据帧（从机地址不匹配（期望 1，收到 2））：02 03 48 " << true;
         QTest::newRow("bad CRC") << "corrupt-crc"
-                                 << "丢弃数据帧（CRC 校验失败）：01 03 48 ";
+                                 << "丢弃数据帧（CRC 校验失败）：01 03 48 " << false;
     }
     void unusableAnswerEndsInTheTimeout()
     {
         QFETCH(QString, control);
         QFETCH(QString, discard);
+        QFETCH(bool, wholeFrame);
         SimProcess sim;
         startSim(sim, {control});
         MainWindow window;
@@ -230,12 +322,54 @@ private slots:
         QCOMPARE(valueOf(window, QStringLiteral("波特率")), QStringLiteral("--"));
         QVERIFY(!logHas(window, QStringLiteral("参数读取成功（起始 0，32 个）")));
         const QStringList discards = eventTexts(window).filter(QStringLiteral("丢弃数据帧"));
-        if (discard.isEmpty()) {
-            QVERIFY2(discards.isEmpty(), qPrintable(discards.join('\n')));
-        } else {
-            QCOMPARE(discards.size(), 1);
-            QVERIFY2(discards.first().startsWith(discard), qPrintable(discards.first()));
-        }
+        QVERIFY(wholeFrame ? discards.size() == 1 : !discards.isEmpty());
+        QVERIFY2(discards.first().startsWith(discard), qPrintable(discards.first()));
+    }
+
+    // 300 registers in three requests; a two-word field spans the first two chunks.
+    void manyRegistersAreReadInChunks()
+    {
+        const auto removeProducts = useManyRegisterProduct();
+        ManyRegisterDevice device(3);
+        MainWindow window;
+        openShown(window, device.path);
+
+        click(window, "btnReadAll");
+
+        QTRY_VERIFY(logHas(window, QStringLiteral("参数读取成功（起始 0，300 个）")));
+        QCOMPARE(device.requests, (QStringList{"01 03 00 00 00 7D 85 EB", "01 03 00 7D 00 7D 15 F3",
+                                               "01 03 00 FA 00 32 E4 2E"}));
+        QVERIFY2(QRegularExpression("^读取成功 \\d\\d:\\d\\d:\\d\\d，共 300 个寄存器$")
+                     .match(hint(window))
+                     .hasMatch(),
+                 qPrintable(hint(window)));
+        QCOMPARE(valueOf(window, QStringLiteral("首")), QStringLiteral("0"));
+        QCOMPARE(valueOf(window, QStringLiteral("跨块")), QString::number(124 << 16 | 125));
+        QCOMPARE(valueOf(window, QStringLiteral("末")), QStringLiteral("299"));
+        QTest::qWait(1200);
+        QCOMPARE(eventsStartingWith(window, QStringLiteral("参数读取成功")).size(), 1);
+        QVERIFY(!logHas(window, timeoutText));
+    }
+
+    // The last chunk never comes: one timeout, and the table shows nothing of the first two.
+    void missingChunkLeavesTheTableAlone()
+    {
+        const auto removeProducts = useManyRegisterProduct();
+        ManyRegisterDevice device(2);
+        MainWindow window;
+        openShown(window, device.path);
+
+        click(window, "btnReadAll");
+
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, timeoutText), 2500);
+        QCOMPARE(device.requests.size(), 3);
+        QCOMPARE(hint(window), QStringLiteral("读取超时"));
+        QCOMPARE(valueOf(window, QStringLiteral("首")), QStringLiteral("--"));
+        QCOMPARE(valueOf(window, QStringLiteral("跨块")), QStringLiteral("--"));
+        QVERIFY(eventsStartingWith(window, QStringLiteral("参数读取成功")).isEmpty());
+        QTest::qWait(1200);
+        QCOMPARE(events(window, timeoutText).size(), 1);
+        QCOMPARE(device.requests.size(), 3);
     }
 
     void closedPortIsRefused()

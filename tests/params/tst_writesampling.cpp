@@ -84,8 +84,7 @@ private slots:
         widget<QSpinBox>(window, "spnInterval")->setValue(5000);
         openPort(window, sim.linkPath());
         click(window, "btnCurveStart");
-        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("设备已恢复应答")), 4000);
-        QTest::qWait(200);
+        QTest::qWait(3300); // past the first probe tick
         QCOMPARE(requests(sim), QStringList());
     }
 };

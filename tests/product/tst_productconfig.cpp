@@ -69,6 +69,19 @@ QByteArray product(const char *members)
     return QByteArray(R"({"id":"P","fields":[{"id":"a","name":"A","address":0}])") + members + "}";
 }
 
+// A product of the given size whose fields each take one register from 0.
+QByteArray manyFields(int registersTotal, int count)
+{
+    QByteArray fields;
+    for (int i = 0; i < count; ++i)
+        fields +=
+            QStringLiteral(R"(%1{"id":"f%2","name":"F","address":%2})").arg(i ? "," : "").arg(i).toUtf8();
+    return QStringLiteral(R"({"id":"P","protocol":{"registersTotal":%1},"fields":[)")
+               .arg(registersTotal)
+               .toUtf8() +
+           fields + "]}";
+}
+
 QByteArray withCommands(const char *commands)
 {
     return QByteArray(R"({"id":"P","protocol":{"registersTotal":36},"fields":[)"
@@ -113,6 +126,18 @@ private slots:
                 QStringLiteral("protocol.registersTotal 必须大于 0"));
         failing("registersTotal negative", product(R"(,"protocol":{"registersTotal":-4})"),
                 QStringLiteral("protocol.registersTotal 必须大于 0"));
+        failing("registersTotal beyond 16 bits", product(R"(,"protocol":{"registersTotal":65536})"),
+                QStringLiteral("protocol.registersTotal 不能大于 65535"));
+        failing(
+            "field beyond 16-bit addresses",
+            R"({"id":"P","protocol":{"registersTotal":100000},"fields":[{"id":"a","name":"A","address":70000}]})",
+            QStringLiteral("protocol.registersTotal 不能大于 65535"));
+        failing("two words past the last register",
+                R"({"id":"P","protocol":{"registersTotal":65535},"fields":[)"
+                R"({"id":"a","name":"A","address":65534,"words":2}]})",
+                QStringLiteral("fields[0] (a) 结束地址超出 registersTotal"));
+        failing("1001 fields", manyFields(2000, 1001),
+                QStringLiteral("fields 不能多于 1000 个（有 1001 个）"));
         failing("no fields", R"({"id":"P"})", QStringLiteral("fields 不能为空"));
         failing("empty fields", R"({"id":"P","fields":[]})", QStringLiteral("fields 不能为空"));
         failing("fields not an array", R"({"id":"P","fields":{"id":"a"}})",
@@ -218,6 +243,11 @@ private slots:
                 secondField(R"("id":"b","name":"B","address":1,"min":-1e30,"max":1e30)"),
                 {{"fields[1].min", std::numeric_limits<qint64>::min()},
                  {"fields[1].max", std::numeric_limits<qint64>::max()}});
+        loading(
+            "last 16-bit register",
+            R"({"id":"P","protocol":{"registersTotal":65535},"fields":[{"id":"a","name":"A","address":65534}]})",
+            {{"registersTotal", 65535}, {"fields[0].address", 65534}});
+        loading("1000 fields", manyFields(1000, 1000), {{"fieldCount", 1000}, {"fields[999].address", 999}});
         loading("duplicate ids both load", secondField(R"("id":"a","name":"Again","address":1)"),
                 {{"fieldCount", 2}, {"fields[0].name", "A"}, {"fields[1].name", "Again"}});
         loading("commands",
@@ -303,6 +333,44 @@ private slots:
         ProductConfig config;
         QVERIFY(config.loadFromFile(file.fileName(), nullptr));
         QCOMPARE(config.displayName, QStringLiteral("文件产品"));
+    }
+
+    // A document of exactly 1 MiB loads; one byte more is refused before it is parsed.
+    void documentSizeLimit()
+    {
+        QByteArray json = product("");
+        json.append(QByteArray(ProductConfig::maxDocumentBytes - json.size(), ' '));
+        ProductConfig config;
+        QString error;
+        QVERIFY2(config.loadFromJson(json, &error), qPrintable(error));
+
+        json.append(' ');
+        QVERIFY(!config.loadFromJson(json, &error));
+        QCOMPARE(error, QStringLiteral("产品文件过大（1048577 字节），最多 1 MiB"));
+    }
+
+    void largeFileIsRefusedBeforeItIsRead()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("huge.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(50 * 1024 * 1024)); // sparse: takes no disk space
+        file.close();
+        ProductConfig config;
+        QString error;
+        QVERIFY(!config.loadFromFile(file.fileName(), &error));
+        QCOMPARE(error, QStringLiteral("产品文件过大（52428800 字节），最多 1 MiB"));
+    }
+
+    // A device reports no size; the load still ends after 1 MiB and one byte.
+    void endlessDeviceIsRefused()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/zero")))
+            QSKIP("no /dev/zero here");
+        ProductConfig config;
+        QString error;
+        QVERIFY(!config.loadFromFile(QStringLiteral("/dev/zero"), &error));
+        QCOMPARE(error, QStringLiteral("产品文件过大（1048577 字节），最多 1 MiB"));
     }
 
     void lookups_data()

@@ -210,6 +210,11 @@ private slots:
         productEntry(window, "b")->trigger();
         QCOMPARE(boxText, QStringLiteral("切换产品/请先关闭串口再切换产品。"));
         QCOMPARE(window.windowTitle(), QStringLiteral("小产品 A —— 小产品 A-V2.1.10"));
+        QStringList checked;
+        productEntries(window, &checked);
+        QCOMPARE(checked, QStringList{"a"}); // only the product still shown
+        QCOMPARE(window.findChild<QLabel *>("labStatus")->text(),
+                 QStringLiteral("请先关闭串口再重新加载产品配置"));
         ::close(slave);
         ::close(master);
     }

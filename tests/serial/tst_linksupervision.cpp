@@ -37,20 +37,20 @@ private slots:
 
         openPort(window, sim.linkPath());
         const QString link = sim.linkPath();
-        QCOMPARE(label->text(),
-                 QStringLiteral("已连接 %1 @ 115200 · 设备离线（查 A/B 线、地址、波特率）").arg(link));
-        QCOMPARE(label->styleSheet(), QStringLiteral("color:#b42318;"));
+        // Nothing was asked yet: neither online nor offline.
+        QCOMPARE(label->text(), QStringLiteral("已连接 %1 @ 115200 8N1 · 正在等待设备应答…").arg(link));
+        QCOMPARE(label->styleSheet(), QStringLiteral("color:#595959;"));
 
         onlineProbeOption(window)->setChecked(false);
         QCOMPARE(label->text(), QStringLiteral("已连接 %1 @ 115200 8N1").arg(link));
         QCOMPARE(label->styleSheet(), QStringLiteral("color:#1a7f37;"));
         onlineProbeOption(window)->setChecked(true);
 
-        // The first tick finds less than 8 s since the open; its probe is answered.
+        // The first tick's probe is answered.
         QTRY_COMPARE_WITH_TIMEOUT(label->text(),
                                   QStringLiteral("已连接 %1 @ 115200 8N1 · 设备在线").arg(link), 4000);
         QCOMPARE(label->styleSheet(), QStringLiteral("color:#1a7f37;"));
-        QCOMPARE(events(window, QStringLiteral("设备已恢复应答")).size(), 1);
+        QVERIFY(!logHas(window, QStringLiteral("设备已恢复应答")));
         QVERIFY(!sim.waitForLine(QStringLiteral("rx ") + probeRequest, 1000).isNull());
         QVERIFY(!sim.waitForLine(QStringLiteral("tx 01 03 02 "), 1000).isNull());
         QTest::qWait(100);
@@ -63,29 +63,75 @@ private slots:
         QCOMPARE(label->styleSheet(), QString());
     }
 
-    // Opening counts as an answer, so a silent device is online at the first
-    // tick and offline only at the third, 9 s after the open.
-    void silentDeviceGoesOfflineAndAnAnswerBringsItBackQuietly()
+    // Online means an answer from our slave at our rate: a silent device, or
+    // one at another rate, is never shown online; the first unanswered probe
+    // shows it offline.
+    void aDeviceThatDoesNotAnswerIsNeverOnline_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("baud");
+        QTest::newRow("silent") << QStringLiteral("silent on") << 115200;
+        QTest::newRow("another rate") << QString() << 9600;
+    }
+    void aDeviceThatDoesNotAnswerIsNeverOnline()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, baud);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        if (!control.isEmpty())
+            QVERIFY(sim.send(control));
+        MainWindow window;
+        QLabel *label = connectionLabel(window);
+        openPort(window, sim.linkPath(), baud);
+
+        QTest::qWait(3300); // past the first tick and its probe
+        QVERIFY(!sim.waitForLine(QStringLiteral("ignore "), 1000).isNull());
+        QVERIFY2(!label->text().contains(QStringLiteral("设备在线")), qPrintable(label->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("设备没有应答探测请求，判定离线")), 2000);
+        QCOMPARE(label->text(), QStringLiteral("已连接 %1 @ %2 · 设备离线（查 A/B 线、地址、波特率）")
+                                    .arg(sim.linkPath())
+                                    .arg(baud));
+        QVERIFY(!logHas(window, QStringLiteral("设备已恢复应答")));
+    }
+
+    // A device that was declared offline and answers again is back online at
+    // once, and the log says so.
+    void recoveryAfterSilenceIsLogged()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        QLabel *label = connectionLabel(window);
+        openPort(window, sim.linkPath());
+        QTRY_VERIFY_WITH_TIMEOUT(label->text().endsWith(QStringLiteral("设备在线")), 4000);
+
+        QVERIFY(sim.send(QStringLiteral("silent on")));
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("设备 8 秒无应答，判定离线")), 12000);
+        QVERIFY(label->text().contains(QStringLiteral("设备离线")));
+
+        QVERIFY(sim.send(QStringLiteral("silent off")));
+        QTRY_VERIFY_WITH_TIMEOUT(label->text().endsWith(QStringLiteral("设备在线")), 4000);
+        QCOMPARE(eventTexts(window).last(), QStringLiteral("设备已恢复应答"));
+        QCOMPARE(events(window, QStringLiteral("设备 8 秒无应答，判定离线")).size(), 1);
+    }
+
+    // The probe's answer is not traced; a probe that got none must not hide
+    // the next reply.
+    void anUnansweredProbeDoesNotHideTheNextReply()
     {
         SimProcess sim;
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         QVERIFY(sim.send(QStringLiteral("silent on")));
         MainWindow window;
-        QLabel *label = connectionLabel(window);
         openPort(window, sim.linkPath());
-
-        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("设备已恢复应答")), 4000);
-        QVERIFY(label->text().endsWith(QStringLiteral("设备在线")));
-        QVERIFY(!sim.waitForLine(QStringLiteral("ignore silent"), 1000).isNull());
-
-        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("设备 8 秒无应答，判定离线")), 7000);
-        QVERIFY(label->text().contains(QStringLiteral("设备离线")));
-
+        QVERIFY(!sim.waitForLine(QStringLiteral("ignore silent"), 4000).isNull());
         QVERIFY(sim.send(QStringLiteral("silent off")));
-        QTRY_VERIFY_WITH_TIMEOUT(label->text().endsWith(QStringLiteral("设备在线")), 4000);
-        const QStringList texts = eventTexts(window);
-        QCOMPARE(texts.last(), QStringLiteral("设备 8 秒无应答，判定离线"));
-        QCOMPARE(events(window, QStringLiteral("设备已恢复应答")).size(), 1);
+
+        click(window, "btnReadAll");
+        QTRY_VERIFY(logHas(window, QStringLiteral("参数读取成功（起始 0，36 个）")));
+        const QStringList replies = window.logLines().filter(QStringLiteral("收←◆01 03 48 "));
+        QCOMPARE(replies.size(), 1);
     }
 
     void optionOffSendsNoProbe()

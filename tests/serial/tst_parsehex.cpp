@@ -22,9 +22,15 @@ private slots:
         QTest::newRow("prefixes and commas") << "0x01,0x03" << QByteArray::fromHex("0103") << QString();
         QTest::newRow("upper-case prefix") << "0X0a" << QByteArray::fromHex("0a") << QString();
         QTest::newRow("tabs, mixed case") << "aB\tcD" << QByteArray::fromHex("abcd") << QString();
-        QTest::newRow("0 and x removed as a pair") << "10 x5" << QByteArray::fromHex("15") << QString();
+        QTest::newRow("line breaks separate")
+            << "01 03\n00 00\r\n00 01" << QByteArray::fromHex("010300000001") << QString();
+        QTest::newRow("prefix before a packed token") << "0x0103" << QByteArray::fromHex("0103") << QString();
+        QTest::newRow("x starting a token") << "10 x5" << QByteArray() << illegal.arg("x");
+        QTest::newRow("second prefix") << "0x0x12" << QByteArray() << illegal.arg("x");
+        QTest::newRow("prefix inside a token") << "010x03" << QByteArray() << illegal.arg("x");
         QTest::newRow("odd count") << "01 03 0" << QByteArray() << odd;
-        QTest::newRow("line break inside") << "0103\n5" << QByteArray() << illegal.arg("\n");
+        QTest::newRow("odd count over lines") << "0103\n5" << QByteArray() << odd;
+        QTest::newRow("vertical tab") << "01\v3" << QByteArray() << illegal.arg("\v");
         QTest::newRow("semicolon") << "01;03;" << QByteArray() << illegal.arg(";");
         QTest::newRow("full-width comma") << "01，03，" << QByteArray() << illegal.arg("，");
         QTest::newRow("first illegal one named") << "0g1h" << QByteArray() << illegal.arg("g");

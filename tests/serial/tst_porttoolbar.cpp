@@ -12,6 +12,15 @@ class TestPortToolbar : public QObject
 {
     Q_OBJECT
 
+    // Focuses the port box, selects its text and types over it, key by key.
+    static void typeIntoPortBox(QComboBox *ports, const QString &text)
+    {
+        ports->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), ports);
+        QTest::keyClick(ports, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
+
 private slots:
     void initTestCase() { appidentity::applyToApplication(); }
     void init() { QFile::remove(QSettings().fileName()); }
@@ -84,6 +93,66 @@ private slots:
         QCOMPARE(widget<QLabel>(window, "labStatus")->styleSheet(), QStringLiteral("color:#b42318;"));
     }
 
+    // The port box is an editable combo box: the parameter table's keys
+    // (digits, "-", "+", "=", space) must not be taken from it.
+    void typedPortNameKeepsEveryKey_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("usb") << "ttyUSB0";
+        QTest::newRow("windows") << "COM3";
+        QTest::newRow("path") << "/tmp/lmv-sim/ttyLMV0";
+        QTest::newRow("signs") << "a b+c=1-9";
+    }
+    void typedPortNameKeepsEveryKey()
+    {
+        QFETCH(QString, name);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *ports = widget<QComboBox>(window, "cmbPort");
+        typeIntoPortBox(ports, name);
+        QCOMPARE(ports->currentText(), name);
+        QCOMPARE(QApplication::focusWidget(), ports);
+    }
+
+    void typedPathOpensWithEnterAndStaysListed()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *ports = widget<QComboBox>(window, "cmbPort");
+        const int listed = ports->count();
+
+        typeIntoPortBox(ports, sim.linkPath());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+        QCOMPARE(widget<QPushButton>(window, "btnOpen")->text(), QStringLiteral("关闭串口"));
+        QVERIFY(logHas(window, QStringLiteral("打开 %1 成功（115200 8N1，从机地址 1）").arg(sim.linkPath())));
+        QCOMPARE(ports->count(), listed + 1);
+        QCOMPARE(ports->currentData().toString(), sim.linkPath());
+    }
+
+    // Enter on a name that does not open adds no empty item: 打开串口 then
+    // tries the same shown name again and reports it.
+    void typedNameThatFailsIsTriedAgainByTheButton()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *ports = widget<QComboBox>(window, "cmbPort");
+        const int listed = ports->count();
+        const QString missing = QStringLiteral("/nonexistent/ttyNothing1");
+
+        typeIntoPortBox(ports, missing);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(ports->count(), listed);
+        click(window, "btnOpen");
+        QCOMPARE(eventsStartingWith(window, QStringLiteral("打开 %1 失败：").arg(missing)).size(), 2);
+        QCOMPARE(ports->currentText(), missing);
+    }
+
     void openingWithoutAPortNameIsRefused()
     {
         MainWindow window;
@@ -92,6 +161,8 @@ private slots:
         ports->setEditText(QString());
         click(window, "btnOpen");
         QCOMPARE(eventTexts(window).last(), QStringLiteral("没有可用串口，请先刷新列表"));
+        QCOMPARE(widget<QLabel>(window, "labStatus")->text(), QStringLiteral("没有可用串口，请先刷新列表"));
+        QCOMPARE(widget<QLabel>(window, "labStatus")->styleSheet(), QStringLiteral("color:#b42318;"));
     }
 
     void unplugClosesOnceAndReportsOnce()

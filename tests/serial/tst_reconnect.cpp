@@ -68,8 +68,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("已自动重连 %1（115200 8N1）").arg(link)),
                                  3000);
         QCOMPARE(widget<QPushButton>(window, "btnOpen")->text(), QStringLiteral("关闭串口"));
-        QCOMPARE(label->text(),
-                 QStringLiteral("已连接 %1 @ 115200 · 设备离线（查 A/B 线、地址、波特率）").arg(link));
+        QCOMPARE(label->text(), QStringLiteral("已连接 %1 @ 115200 8N1 · 正在等待设备应答…").arg(link));
         // About 5 s passed; a frozen event loop would have counted far fewer beats.
         QVERIFY2(heartbeats > 30, qPrintable(QString::number(heartbeats)));
     }

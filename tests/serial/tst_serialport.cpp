@@ -1,4 +1,5 @@
 #include "modbus/modbusrtu.h"
+#include "serial/openfailure.h"
 #include "serial/serialport.h"
 #include "support/simprocess.h"
 
@@ -81,6 +82,29 @@ private slots:
         const QString last = errors.last().at(0).toString();
         QVERIFY2(last.startsWith(QStringLiteral("打开 %1 失败：").arg(name)), qPrintable(last));
         QVERIFY(last.size() > QStringLiteral("打开 %1 失败：").arg(name).size());
+        QVERIFY2(
+            last.endsWith(QStringLiteral(" —— ") + openfailure::explanation(openfailure::Cause::NotFound)),
+            qPrintable(last));
+    }
+
+    // A second program on the same port: the platform text stays, and the
+    // explanation says the port is taken.
+    void portHeldElsewhereIsCalledBusy()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        SerialPort first;
+        QVERIFY(first.open(sim.linkPath(), 115200));
+        SerialPort second;
+        QSignalSpy errors(&second, &SerialPort::errorOccurred);
+
+        QVERIFY(!second.open(sim.linkPath(), 115200));
+
+        const QString last = errors.last().at(0).toString();
+        const QString prefix = QStringLiteral("打开 %1 失败：").arg(sim.linkPath());
+        const QString suffix = QStringLiteral(" —— ") + openfailure::explanation(openfailure::Cause::Busy);
+        QVERIFY2(last.startsWith(prefix) && last.endsWith(suffix), qPrintable(last));
+        QVERIFY(last.size() > prefix.size() + suffix.size()); // the platform's own text between them
     }
 
     void writeWhileClosedIsRefused()

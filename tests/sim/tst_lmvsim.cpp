@@ -37,8 +37,7 @@ private slots:
 
         QTest::newRow("none") << QStringList{} << quint16(4) << quint16(4) << QStringList{answer, values};
         QTest::newRow("corrupt-crc") << QStringList{"corrupt-crc"} << quint16(4) << quint16(4)
-                                     << QStringList{
-                                            "discard 01 03 08 00 01 00 01 00 01 C2 00 B8 88 | CRC 校验失败"};
+                                     << QStringList{"discard 01 03 08 00 01 00 01 00 01 | CRC 校验失败"};
         QTest::newRow("as-slave") << QStringList{"as-slave 9"} << quint16(4) << quint16(4)
                                   << QStringList{"discard 09 03 08 00 01 00 01 00 01 C2 00 92 17 | "
                                                  "从机地址不匹配（期望 1，收到 9）"};
@@ -47,10 +46,15 @@ private slots:
         QTest::newRow("exception") << QStringList{"exception 4"} << quint16(4) << quint16(4)
                                    << QStringList{"frame 01 83 04 40 F3", "exception 3 4 01 83 04 40 F3"};
         QTest::newRow("short") << QStringList{"short 2"} << quint16(4) << quint16(4)
-                               << QStringList{"frame 01 03 04 00 01 00 01 6A 33", "read 4: 1 1"};
+                               << QStringList{"discard 01 03 04 00 01 00 01 6A 33 | "
+                                              "应答与请求不符（4 个字节的数据，请求的是 4 个寄存器）"};
         QTest::newRow("noise") << QStringList{"noise 0A 2B"} << quint16(4) << quint16(4)
-                               << QStringList{"discard 0A | 未知功能码 0x2b", "discard 2B | 未知功能码 0x01",
-                                              answer, values};
+                               << QStringList{"discard 0A 2B | 未知功能码 0x2b", answer, values};
+        QTest::newRow("twice") << QStringList{"twice on"} << quint16(4) << quint16(4)
+                               << QStringList{answer, values,
+                                              "discard " + answer.mid(6) + " | 没有等待中的请求"};
+        QTest::newRow("twice off") << QStringList{"twice on", "twice off"} << quint16(4) << quint16(4)
+                                   << QStringList{answer, values};
         QTest::newRow("late") << QStringList{"late 200"} << quint16(4) << quint16(4)
                               << QStringList{answer, values};
         QTest::newRow("set") << QStringList{"set 1 7"} << quint16(1) << quint16(1)
@@ -84,6 +88,21 @@ private slots:
         bench.port.write(bench.rtu.buildReadHoldingRegisters(5, 1));
         QTRY_COMPARE_WITH_TIMEOUT(bench.recorder->events.size(), 2, 3000);
         QCOMPARE(bench.recorder->events.last(), QStringLiteral("read 5: 1"));
+    }
+
+    // The demo runs it quiet: it serves and answers control lines, and
+    // prints nothing of the traffic.
+    void quietServesWithoutTrafficLines()
+    {
+        Bench bench;
+        QVERIFY2(bench.start({QStringLiteral("--quiet")}), qPrintable(bench.sim.errorString()));
+        bench.port.write(bench.rtu.buildReadHoldingRegisters(5, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(bench.recorder->events.contains(QStringLiteral("read 5: 1")), 3000);
+        QVERIFY(bench.sim.send(QStringLiteral("as-slave 9")));
+        bench.port.write(bench.rtu.buildReadHoldingRegisters(5, 1));
+        QTest::qWait(200);
+        QCOMPARE(bench.sim.lines(), QStringList({QStringLiteral("ready ") + bench.sim.linkPath(),
+                                                 QStringLiteral("ok as-slave 9")}));
     }
 
     void writes_data()

@@ -36,18 +36,23 @@ bool SimProcess::start(const QStringList &extraArgs, int timeoutMs)
         error = QStringLiteral("no temporary directory: %1").arg(directory.errorString());
         return false;
     }
-    process.start(program, QStringList{QStringLiteral("--link"), link} + extraArgs);
+    const bool tcp = extraArgs.contains(QStringLiteral("--tcp"));
+    process.start(program, (tcp ? QStringList() : QStringList{QStringLiteral("--link"), link}) + extraArgs);
     if (!process.waitForStarted(timeoutMs)) {
         error = QStringLiteral("cannot start %1: %2").arg(program, process.errorString());
         return false;
     }
-    if (waitForLine(QStringLiteral("ready "), timeoutMs).isNull()) {
+    const QString readyPrefix = QStringLiteral("ready ");
+    const QString ready = waitForLine(readyPrefix, timeoutMs);
+    if (ready.isNull()) {
         error = QStringLiteral("%1 printed no ready line within %2 ms; it printed: %3")
                     .arg(program)
                     .arg(timeoutMs)
                     .arg(output.join(QStringLiteral(" | ")));
         return false;
     }
+    if (tcp)
+        link = ready.mid(readyPrefix.size());
     return true;
 }
 

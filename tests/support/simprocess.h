@@ -18,10 +18,13 @@ public:
     SimProcess &operator=(const SimProcess &) = delete;
 
     // Starts the simulator with --link linkPath() and the extra arguments and
-    // waits for its "ready" line. On false errorString() says why.
+    // waits for its "ready" line. With "--tcp", "0" among the arguments it
+    // serves TCP on a free port instead, and linkPath() becomes the
+    // tcp://127.0.0.1:PORT it announced. On false errorString() says why.
     bool start(const QStringList &extraArgs = {}, int timeoutMs = 5000);
     QString errorString() const { return error; }
 
+    // The port name the program opens.
     QString linkPath() const { return link; }
 
     // Sends one control line and waits until the simulator has acknowledged

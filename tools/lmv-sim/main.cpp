@@ -1,6 +1,8 @@
-// lmv-sim: the LMV laser distance sensor, simulated on a pseudo-terminal.
+// lmv-sim: the LMV laser distance sensor, simulated on a pseudo-terminal or
+// behind a network serial server.
 #include "ptylink.h"
 #include "sensor.h"
+#include "tcplink.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -19,14 +23,19 @@
 namespace {
 
 const char usageText[] = R"(Usage: lmv-sim [options]
-The LMV laser distance sensor as a Modbus RTU slave on a pseudo-terminal.
+The LMV laser distance sensor as a Modbus RTU slave on a pseudo-terminal, or
+behind a network serial server (--tcp).
 
 Options:
   --link PATH               symbolic link to the port the program opens
                             (default $TMPDIR/lmv-sim/ttyLMV0, else /tmp/...)
+  --tcp PORT                instead of a pseudo-terminal, serve RTU over TCP
+                            like a serial server in transparent mode, on
+                            127.0.0.1 only; 0 picks a free port
   --slave N                 slave address, 1-247 (default 1)
   --baud N                  the sensor's own baud rate (default 115200)
   --baud-needs-power-cycle  a written baud rate takes effect only after a restart
+  --quiet                   print only "ready" and the answers to control lines
   --help                    show this text
 
 The sensor serves 36 holding registers with functions 03, 06 and 16; an
@@ -37,10 +46,15 @@ address (1-247), a write of registers 6-7 to the new rate (one of 1200 2400
 4800 9600 14400 19200 38400 57600 76800 115200), each once the reply is
 out; other values are refused with exception 3.
 
+Over TCP the raw RTU bytes travel unchanged, one client at a time; another
+client is closed at once. A TCP link has no rate, so the sensor answers
+whatever its own rate.
+
 Control lines on standard input, one per line, each acknowledged with
 "ok <line>" or "error <reason>":
   silent on|off    ignore every request / answer again
   late MS          send answers MS ms after the request (0: at once)
+  twice on|off     send every answer twice / once again
   noise HEX        send these bytes just before the next answer
   corrupt-crc      the next answer carries a wrong CRC
   as-slave N|off   answers carry address N instead of the sensor's own
@@ -50,12 +64,17 @@ Control lines on standard input, one per line, each acknowledged with
   set REG VALUE    put VALUE into register REG (address and rate stay);
                    the distance (2-3) moves on every read while register 4 is 1
   unplug           close the pty master: the program sees a hang-up and
-                   the link disappears
-  replug           a new pty behind the same link
+                   the link disappears; over TCP close the connection and
+                   stop listening, so connecting is refused
+  replug           a new pty behind the same link; over TCP listen again
+                   on the same port
   quit             end, as do the end of input and SIGTERM
 
 Output, one line each:
-  ready LINK       serving
+  ready LINK       serving; LINK is tcp://127.0.0.1:PORT over TCP
+  connect          a TCP client connected
+  reject           another TCP client was closed, one is connected
+  disconnect       the TCP client closed its connection
   rx HEX           a request arrived
   ignore WHY       it is not answered: slave N, baud N (the program's rate),
                    silent, or the framing error libmodbus reported
@@ -70,9 +89,11 @@ Without control input keep standard input open: sleep infinity | lmv-sim
 struct Options
 {
     std::string link;
+    int tcpPort = -1; // none: a pseudo-terminal
     int slave = 1;
     int baud = 115200;
     bool baudNeedsPowerCycle = false;
+    bool quiet = false;
 };
 
 volatile std::sig_atomic_t stopRequested = 0;
@@ -82,11 +103,22 @@ void requestStop(int)
     stopRequested = 1;
 }
 
-void say(const std::string &line)
+// Set once by --quiet, before any line is printed.
+bool quiet = false;
+
+// Printed whatever the options: the ready line and the answers to control lines.
+void announce(const std::string &line)
 {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// The traffic and events, one line each; left out with --quiet.
+void say(const std::string &line)
+{
+    if (!quiet)
+        announce(line);
 }
 
 std::string defaultLink()
@@ -142,13 +174,20 @@ bool parseHexBytes(const std::string &text, Bytes *bytes)
 std::string parseOptions(int argc, char **argv, Options *options)
 {
     options->link = defaultLink();
+    bool linkGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--baud-needs-power-cycle") {
             options->baudNeedsPowerCycle = true;
+        } else if (arg == "--quiet") {
+            options->quiet = true;
         } else if (arg == "--link" && hasValue) {
             options->link = argv[++i];
+            linkGiven = true;
+        } else if (arg == "--tcp" && hasValue) {
+            if (!parseInt(argv[++i], 0, 65535, &options->tcpPort))
+                return "--tcp takes a port from 0 to 65535";
         } else if (arg == "--slave" && hasValue) {
             if (!parseInt(argv[++i], 1, 247, &options->slave))
                 return "--slave takes an address from 1 to 247";
@@ -159,6 +198,8 @@ std::string parseOptions(int argc, char **argv, Options *options)
             return "unknown or incomplete option " + arg;
         }
     }
+    if (linkGiven && options->tcpPort >= 0)
+        return "--link and --tcp exclude each other";
     return std::string();
 }
 
@@ -167,6 +208,7 @@ struct Faults
 {
     bool silent = false;
     int lateMs = 0;
+    bool twice = false;
     Bytes noise;             // once
     bool corruptCrc = false; // once
     int asSlave = 0;         // 0: the sensor's own address
@@ -187,14 +229,16 @@ class Simulator
 {
 public:
     explicit Simulator(const Options &options)
-        : pty(options.link), sensor(options.slave, options.baud, options.baudNeedsPowerCycle)
+        : transport(makeTransport(options)), sensor(options.slave, options.baud, options.baudNeedsPowerCycle)
     {
     }
 
     int run();
 
 private:
+    static std::unique_ptr<Transport> makeTransport(const Options &options);
     bool plug();
+    void takeClient();
     void serveRequest();
     bool readControlInput();
     std::string control(const std::string &line);
@@ -203,7 +247,7 @@ private:
     void send(const char *label, const Bytes &bytes);
     int pollTimeoutMs() const;
 
-    PtyLink pty;
+    std::unique_ptr<Transport> transport;
     Sensor sensor;
     Faults faults;
     std::deque<Outgoing> outbox;
@@ -211,22 +255,44 @@ private:
     bool quitRequested = false;
 };
 
+std::unique_ptr<Transport> Simulator::makeTransport(const Options &options)
+{
+    if (options.tcpPort >= 0)
+        return std::make_unique<TcpLink>(options.tcpPort);
+    return std::make_unique<PtyLink>(options.link);
+}
+
 bool Simulator::plug()
 {
     std::string error;
-    if (!pty.plug(sensor.baud(), &error)) {
+    if (!transport->plug(sensor.baud(), &error)) {
         std::fprintf(stderr, "lmv-sim: %s\n", error.c_str());
         return false;
     }
-    sensor.attach(pty.master());
+    sensor.attach(transport->dataFd());
     return true;
+}
+
+void Simulator::takeClient()
+{
+    switch (transport->acceptClient()) {
+    case Transport::Arrival::Connected:
+        sensor.attach(transport->dataFd());
+        say("connect");
+        return;
+    case Transport::Arrival::Rejected:
+        say("reject");
+        return;
+    case Transport::Arrival::None:
+        return;
+    }
 }
 
 int Simulator::run()
 {
     if (!plug())
         return 1;
-    say("ready " + pty.link());
+    announce("ready " + transport->address());
 
     // The stop signals are only let through while waiting in ppoll(), so a
     // signal never slips in between the check and the wait.
@@ -239,19 +305,23 @@ int Simulator::run()
     sigdelset(&waiting, SIGINT);
 
     while (!stopRequested && !quitRequested) {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {pty.master(), POLLIN, 0}};
-        const nfds_t count = pty.isPlugged() ? 2 : 1;
+        // ppoll() skips a negative descriptor: no pty, no client, no listener.
+        pollfd fds[3] = {
+            {STDIN_FILENO, POLLIN, 0}, {transport->dataFd(), POLLIN, 0}, {transport->listenFd(), POLLIN, 0}};
         const int timeoutMs = pollTimeoutMs();
         timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-        const int ready = ppoll(fds, count, timeoutMs < 0 ? nullptr : &timeout, &waiting);
+        const int ready = ppoll(fds, 3, timeoutMs < 0 ? nullptr : &timeout, &waiting);
         if (ready < 0 && errno != EINTR) {
             std::perror("lmv-sim: ppoll");
             return 1;
         }
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP)) && !readControlInput())
             break;
-        if (ready > 0 && count == 2 && pty.isPlugged() && (fds[1].revents & POLLIN))
+        // A control line may have unplugged meanwhile.
+        if (ready > 0 && (fds[1].revents & POLLIN) && fds[1].fd == transport->dataFd())
             serveRequest();
+        if (ready > 0 && (fds[2].revents & POLLIN) && fds[2].fd == transport->listenFd())
+            takeClient();
         sendDue();
     }
     return 0;
@@ -268,6 +338,11 @@ int Simulator::pollTimeoutMs() const
 
 void Simulator::serveRequest()
 {
+    if (transport->dropIfClosed()) {
+        outbox.clear();
+        say("disconnect");
+        return;
+    }
     Bytes request;
     std::string why;
     const Sensor::Received received = sensor.receive(&request, &why);
@@ -280,9 +355,9 @@ void Simulator::serveRequest()
         say("ignore slave " + std::to_string(request[0]));
         return;
     }
-    const int programBaud = pty.farBaud();
-    if (programBaud != sensor.baud()) {
-        say("ignore baud " + std::to_string(programBaud));
+    const std::optional<int> programBaud = transport->farBaud();
+    if (programBaud && *programBaud != sensor.baud()) {
+        say("ignore baud " + std::to_string(*programBaud));
         return;
     }
     if (faults.silent) {
@@ -297,9 +372,14 @@ void Simulator::serveRequest()
     if (answer.frame.empty())
         return;
     applyFaults(answer.frame, request[1]);
-    outbox.push_back(
-        {Clock::now() + std::chrono::milliseconds(faults.lateMs), std::move(faults.noise), answer});
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(faults.lateMs);
+    outbox.push_back({due, std::move(faults.noise), answer});
     faults.noise.clear();
+    if (faults.twice) {
+        Answer copy;
+        copy.frame = answer.frame;
+        outbox.push_back({due, Bytes(), copy});
+    }
 }
 
 void Simulator::applyFaults(Bytes &frame, uint8_t requestFunction)
@@ -342,7 +422,7 @@ void Simulator::send(const char *label, const Bytes &bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = write(pty.master(), bytes.data() + done, bytes.size() - done);
+        const ssize_t written = write(transport->dataFd(), bytes.data() + done, bytes.size() - done);
         if (written <= 0 && errno != EINTR) {
             say(std::string("ignore write: ") + std::strerror(errno));
             return;
@@ -369,7 +449,7 @@ bool Simulator::readControlInput()
         if (line.empty())
             continue;
         const std::string error = control(line);
-        say(error.empty() ? "ok " + line : "error " + error);
+        announce(error.empty() ? "ok " + line : "error " + error);
     }
     return true;
 }
@@ -384,6 +464,8 @@ std::string Simulator::control(const std::string &line)
         faults.silent = first == "on";
     } else if (command == "late" && parseInt(first, 0, 60000, &a)) {
         faults.lateMs = a;
+    } else if (command == "twice" && (first == "on" || first == "off")) {
+        faults.twice = first == "on";
     } else if (command == "noise") {
         if (!parseHexBytes(line.substr(line.find(' ') + 1), &faults.noise))
             return "noise takes bytes in hex";
@@ -403,14 +485,14 @@ std::string Simulator::control(const std::string &line)
     } else if (command == "set" && parseInt(first, 0, 0xFFFF, &a) && parseInt(second, 0, 0xFFFF, &b)) {
         if (!sensor.setRegister(a, b))
             return "no register " + first;
-    } else if (command == "unplug" && pty.isPlugged()) {
-        pty.unplug();
+    } else if (command == "unplug" && transport->isPlugged()) {
+        transport->unplug();
         outbox.clear();
         say("unplug");
-    } else if (command == "replug" && !pty.isPlugged()) {
+    } else if (command == "replug" && !transport->isPlugged()) {
         if (!plug())
             return "replug failed";
-        say("replug " + pty.link());
+        say("replug " + transport->address());
     } else if (command == "quit") {
         quitRequested = true;
     } else {
@@ -435,6 +517,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "lmv-sim: %s\n\n%s", error.c_str(), usageText);
         return 2;
     }
+    quiet = options.quiet;
 
     struct sigaction stop = {};
     stop.sa_handler = requestStop;

@@ -96,7 +96,7 @@ void PtyLink::unplug()
 
 // On Linux the termios of a pty master are those of its slave, so this is the
 // rate the program opened its port with.
-int PtyLink::farBaud() const
+std::optional<int> PtyLink::farBaud() const
 {
     return masterFd >= 0 ? ttyOutputBaud(masterFd) : 0;
 }

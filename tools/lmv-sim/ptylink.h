@@ -1,29 +1,30 @@
 #pragma once
 
+#include "transport.h"
+
 #include <string>
 
 // A pseudo-terminal pair standing in for the USB-RS485 adapter: the simulator
 // talks on the master side, the program opens the slave side through a stable
 // symbolic link.
-class PtyLink
+class PtyLink : public Transport
 {
 public:
     explicit PtyLink(std::string linkPath);
-    ~PtyLink();
+    ~PtyLink() override;
     PtyLink(const PtyLink &) = delete;
     PtyLink &operator=(const PtyLink &) = delete;
 
     // Opens a new pair in raw mode at the given rate and points the link at it.
-    bool plug(int baud, std::string *error);
+    bool plug(int baud, std::string *error) override;
     // Closes the master (the program's side hangs up) and removes the link.
-    void unplug();
+    void unplug() override;
 
-    bool isPlugged() const { return masterFd >= 0; }
-    int master() const { return masterFd; }
-    const std::string &link() const { return linkPath; }
+    bool isPlugged() const override { return masterFd >= 0; }
+    std::string address() const override { return linkPath; }
+    int dataFd() const override { return masterFd; }
 
-    // The rate the program has set on its side; 0 if it cannot be read.
-    int farBaud() const;
+    std::optional<int> farBaud() const override;
 
 private:
     bool publishLink(const std::string &target, std::string *error);

@@ -231,10 +231,6 @@
         <translation>Close port</translation>
     </message>
     <message>
-        <source>&lt;h3&gt;澄岳仪表 Korvu&lt;/h3&gt;&lt;p&gt;&lt;b&gt;%1-V%2&lt;/b&gt;&lt;/p&gt;&lt;p&gt;当前产品：%3&lt;br&gt;寄存器数量：%4&lt;br&gt;通信协议：Modbus RTU&lt;br&gt;Qt %5&lt;/p&gt;</source>
-        <translation>&lt;h3&gt;Korvu Instruments&lt;/h3&gt;&lt;p&gt;&lt;b&gt;%1-V%2&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Product: %3&lt;br&gt;Registers: %4&lt;br&gt;Protocol: Modbus RTU&lt;br&gt;Qt %5&lt;/p&gt;</translation>
-    </message>
-    <message>
         <source>串口未打开，无法发送</source>
         <translation>Port not open, cannot send</translation>
     </message>
@@ -776,6 +772,146 @@
         <source>界面语言已切换；日志里已有的内容保持原来的语言，新消息使用新语言</source>
         <translation>Interface language changed; lines already in the log keep their language, new messages use the new one</translation>
     </message>
+    <message>
+        <source>展开或收起事件列表（出错的事件显示为红色）</source>
+        <translation>Show or hide the event list (errors in red)</translation>
+    </message>
+    <message>
+        <source>事件</source>
+        <translation>Events</translation>
+    </message>
+    <message>
+        <source>清空事件</source>
+        <translation>Clear events</translation>
+    </message>
+    <message>
+        <source>CSV 记录和日志文件保存在：%1</source>
+        <translation>CSV recordings and log files are saved in: %1</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;澄岳仪表 Korvu&lt;/h3&gt;&lt;p&gt;&lt;b&gt;%1-V%2&lt;/b&gt;&lt;/p&gt;&lt;p&gt;当前产品：%3&lt;br&gt;寄存器数量：%4&lt;br&gt;通信协议：Modbus RTU&lt;br&gt;Qt %5&lt;/p&gt;&lt;p&gt;日志目录：%6&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Korvu Instruments&lt;/h3&gt;&lt;p&gt;&lt;b&gt;%1-V%2&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Product: %3&lt;br&gt;Registers: %4&lt;br&gt;Protocol: Modbus RTU&lt;br&gt;Qt %5&lt;/p&gt;&lt;p&gt;Log folder: %6&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>%1；文件中只有前 %2 行（共 %3 行）</source>
+        <translation>%1; the file holds only the first %2 of %3 lines</translation>
+    </message>
+    <message>
+        <source>快速保存已中止：写入 %1 失败（%2），文件中保留了 %3 行</source>
+        <translation>Quick log stopped: writing %1 failed (%2); the file keeps %3 lines</translation>
+    </message>
+    <message>
+        <source>CSV 记录已中止：写入 %1 失败（%2），文件中保留了 %3 行数据</source>
+        <translation>CSV recording stopped: writing %1 failed (%2); the file keeps %3 data rows</translation>
+    </message>
+    <message>
+        <source>通信中断前的最后读数，收到新数据后恢复</source>
+        <translation>Last reading before the link was lost; updates again when new data arrives</translation>
+    </message>
+    <message>
+        <source>功能码 %1，请求的是 %2</source>
+        <translation>function %1, request was %2</translation>
+    </message>
+    <message>
+        <source>%1 个字节的数据，请求的是 %2 个寄存器</source>
+        <translation>%1 data bytes, request was for %2 registers</translation>
+    </message>
+    <message>
+        <source>%1 个字节，应答应为 8 个字节</source>
+        <translation>%1 bytes, the reply should be 8 bytes</translation>
+    </message>
+    <message>
+        <source>回显 %1 %2，请求的是 %3 %4</source>
+        <translation>echo %1 %2, request was %3 %4</translation>
+    </message>
+    <message>
+        <source>正在读取全部参数，请等读完再写入</source>
+        <translation>Reading all parameters; write when the read is done</translation>
+    </message>
+    <message>
+        <source>设备仍在原地址 %1 应答，继续使用从机地址 %1</source>
+        <translation>The device still answers at the old address %1; slave address %1 stays in use</translation>
+    </message>
+    <message>
+        <source>写入「%1」被设备拒绝：%2（0x%3）</source>
+        <translation>Writing &quot;%1&quot; refused by the device: %2 (0x%3)</translation>
+    </message>
+    <message>
+        <source>回读「%1」失败：%2（0x%3）</source>
+        <translation>Reading back &quot;%1&quot; failed: %2 (0x%3)</translation>
+    </message>
+    <message>
+        <source>新从机地址 %1 没有应答，改用原地址 %2 回读</source>
+        <translation>No reply at the new slave address %1; reading back at the old address %2</translation>
+    </message>
+    <message>
+        <source>继续使用从机地址 %1</source>
+        <translation>Slave address %1 stays in use</translation>
+    </message>
+    <message>
+        <source>正在批量写入参数，请等写完再改值</source>
+        <translation>A batch write is running; edit when it is done</translation>
+    </message>
+    <message>
+        <source>已连接 %1 @ %2 8N1 · 正在等待设备应答…</source>
+        <translation>Connected %1 @ %2 8N1 · waiting for the device to answer…</translation>
+    </message>
+    <message>
+        <source>设备没有应答探测请求，判定离线</source>
+        <translation>No reply to the probe request; device considered offline</translation>
+    </message>
+    <message>
+        <source>找不到这个串口：USB-485 可能已拔出，或串口名写错了；插好后点「刷新」，或检查输入的路径</source>
+        <translation>Port not found: the USB-485 adapter may be unplugged or the name mistyped; plug it in and click &quot;Refresh&quot;, or check the typed path</translation>
+    </message>
+    <message>
+        <source>当前用户没有读写这个串口的权限：执行 sudo usermod -aG dialout $USER 后注销并重新登录，或为该设备添加 udev 规则（如 KERNEL==&quot;ttyUSB[0-9]*&quot;, TAG+=&quot;uaccess&quot;）</source>
+        <translation>No permission to use this port: run sudo usermod -aG dialout $USER, then log out and in again, or add a udev rule for the device (e.g. KERNEL==&quot;ttyUSB[0-9]*&quot;, TAG+=&quot;uaccess&quot;)</translation>
+    </message>
+    <message>
+        <source>串口正被其他程序占用（串口助手、另一个上位机等）：关掉它后再打开</source>
+        <translation>The port is in use by another program (serial terminal, another host program, ...): close it, then open again</translation>
+    </message>
+    <message>
+        <source>打开 %1 失败：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>缺少主机名或 IP 地址（应写成 tcp://主机:端口）</source>
+        <translation>Host name or IP address missing (write tcp://HOST:PORT)</translation>
+    </message>
+    <message>
+        <source>IPv6 地址无效：%1</source>
+        <translation>Invalid IPv6 address: %1</translation>
+    </message>
+    <message>
+        <source>IPv6 地址应写在方括号内（tcp://[地址]:端口）</source>
+        <translation>Write an IPv6 address in brackets (tcp://[ADDRESS]:PORT)</translation>
+    </message>
+    <message>
+        <source>IP 地址无效：%1</source>
+        <translation>Invalid IP address: %1</translation>
+    </message>
+    <message>
+        <source>主机名中有非法字符“%1”：%2</source>
+        <translation>Invalid character &quot;%1&quot; in host name: %2</translation>
+    </message>
+    <message>
+        <source>缺少端口号（应写成 tcp://主机:端口）</source>
+        <translation>Port number missing (write tcp://HOST:PORT)</translation>
+    </message>
+    <message>
+        <source>端口号应为 1–65535 的整数：%1</source>
+        <translation>The port number must be an integer from 1 to 65535: %1</translation>
+    </message>
+    <message>
+        <source>网络端口应写成 tcp://主机:端口</source>
+        <translation>Write a network port as tcp://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>IPv6 地址缺少右方括号“]”</source>
+        <translation>IPv6 address lacks the closing bracket &quot;]&quot;</translation>
+    </message>
 </context>
 <context>
     <name>ModbusRtu</name>
@@ -790,6 +926,37 @@
     <message>
         <source>从机地址不匹配（期望 %1，收到 %2）</source>
         <translation>slave address mismatch (expected %1, got %2)</translation>
+    </message>
+    <message>
+        <source>没有等待中的请求</source>
+        <translation>no request outstanding</translation>
+    </message>
+    <message>
+        <source>应答与请求不符（%1）</source>
+        <translation>reply does not match the request (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkLink</name>
+    <message>
+        <source>连接超时（%1 毫秒内未连上）</source>
+        <translation>Connection timed out (not connected within %1 ms)</translation>
+    </message>
+    <message>
+        <source>对方关闭了连接</source>
+        <translation>The remote side closed the connection</translation>
+    </message>
+    <message>
+        <source>对方拒绝连接（串口服务器未开启，或端口号不对）</source>
+        <translation>Connection refused (serial server not running, or wrong port number)</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>Host not found: %1</translation>
+    </message>
+    <message>
+        <source>网络不通：%1</source>
+        <translation>Network unreachable: %1</translation>
     </message>
 </context>
 <context>
@@ -897,6 +1064,18 @@
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
     </message>
+    <message>
+        <source>protocol.registersTotal 不能大于 65535</source>
+        <translation>protocol.registersTotal must not exceed 65535</translation>
+    </message>
+    <message>
+        <source>fields 不能多于 1000 个（有 %1 个）</source>
+        <translation>fields may hold at most 1000 entries (%1 given)</translation>
+    </message>
+    <message>
+        <source>产品文件过大（%1 字节），最多 1 MiB</source>
+        <translation>Product file too large (%1 bytes); the limit is 1 MiB</translation>
+    </message>
 </context>
 <context>
     <name>SerialPort</name>
@@ -931,6 +1110,10 @@
     <message>
         <source>存在非法的十六进制字符：%1</source>
         <translation>invalid hex character: %1</translation>
+    </message>
+    <message>
+        <source>网络连接异常断开：%1</source>
+        <translation>Network connection lost: %1</translation>
     </message>
 </context>
 <context>

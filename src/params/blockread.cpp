@@ -1,0 +1,44 @@
+#include "params/blockread.h"
+
+void BlockRead::start(int registerCount)
+{
+    total = registerCount;
+    received.clear();
+    received.reserve(registerCount);
+}
+
+void BlockRead::cancel()
+{
+    total = 0;
+    received.clear();
+}
+
+bool BlockRead::isActive() const
+{
+    return total > 0;
+}
+
+BlockRead::Chunk BlockRead::pendingChunk() const
+{
+    const int start = received.size();
+    return {quint16(start), quint16(qMin(maxRegistersPerRead, total - start))};
+}
+
+BlockRead::Step BlockRead::accept(quint16 startReg, const QList<quint16> &values)
+{
+    if (!isActive())
+        return Step::Ignored;
+    const Chunk chunk = pendingChunk();
+    if (startReg != chunk.start || values.size() != chunk.count)
+        return Step::Ignored;
+    received.append(values);
+    if (received.size() < total)
+        return Step::NextChunk;
+    total = 0;
+    return Step::Complete;
+}
+
+const QList<quint16> &BlockRead::registers() const
+{
+    return received;
+}

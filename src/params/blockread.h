@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+// Reads registers 0 … total − 1 in consecutive requests of at most 125 registers, the most
+// one Modbus read may carry. The block counts as read only when every chunk has arrived in
+// order; nothing of a partly read block is handed out.
+class BlockRead
+{
+public:
+    static constexpr int maxRegistersPerRead = 125;
+
+    struct Chunk
+    {
+        quint16 start = 0;
+        quint16 count = 0;
+    };
+    enum class Step { Ignored, NextChunk, Complete };
+
+    // Starts over for a block of 1 … 65535 registers.
+    void start(int total);
+    void cancel();
+    bool isActive() const;
+
+    // The chunk whose answer is awaited; only while active.
+    Chunk pendingChunk() const;
+
+    // Takes an answer only when it is for the pending chunk's start and holds exactly its
+    // number of registers; anything else is Ignored and changes nothing.
+    Step accept(quint16 startReg, const QList<quint16> &values);
+
+    // The whole block once accept has returned Complete.
+    const QList<quint16> &registers() const;
+
+private:
+    int total = 0; // 0 while no read is under way
+    QList<quint16> received;
+};
