@@ -13,6 +13,10 @@ packages=(
 # in libclang-rt-14-dev (only recommended by clang, so named here).
 packages+=(clang libclang-rt-14-dev)
 
+# lupdate/lrelease and their CMake module for the English translation; Qt's own
+# Chinese translation (qtbase_zh_CN.qm) for Qt's dialogs.
+packages+=(qttools5-dev-tools qttools5-dev qttranslations5-l10n)
+
 # Making the .deb (dpkg-shlibdeps needs file) and checking it.
 packages+=(dpkg-dev file desktop-file-utils appstream inotify-tools)
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: first the unit tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of
-# every fuzz target, then the whole suite.
+# Installs what is missing, checks the translations, builds, and runs every
+# test: first the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a short run of every fuzz target, then the whole suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+
+# Every user-visible text has its English translation.
+scripts/check-translations.sh
 
 # Only the unit test programs are built with the sanitizers.
 cmake -S . -B build-asan -G Ninja -DLMV_SANITIZE=ON -DLMV_BUILD_BENCH=OFF >/dev/null

@@ -4,9 +4,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <QWidget>
 
 namespace appidentity {
@@ -32,19 +29,6 @@ QFont preferredFont(const QString &family, int pointSize, QFontDatabase::SystemF
         font.setFamily(QStringLiteral("monospace"));
     font.setPointSize(pointSize);
     return font;
-}
-
-bool installQtTranslations()
-{
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    const QLocale chinese(QLocale::Chinese, QLocale::China);
-    for (const QString &dir : {QLibraryInfo::location(QLibraryInfo::TranslationsPath),
-                               QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
-        if (translator->load(chinese, QStringLiteral("qt"), QStringLiteral("_"), dir))
-            return QCoreApplication::installTranslator(translator);
-    }
-    delete translator;
-    return false;
 }
 
 void fitAndCentre(QWidget &window, const QRect &available)

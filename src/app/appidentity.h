@@ -31,11 +31,6 @@ inline QString displayName()
 // Needs the application object.
 void applyToApplication();
 
-// The program's texts are Simplified Chinese; Qt's own (file dialog, message
-// box buttons) follow when Qt's Chinese catalogue is found, where Qt keeps its
-// translations or in "translations" beside the program. False when none is.
-// Needs the application object.
-bool installQtTranslations();
 // The family at the given size where the platform has it, else the
 // platform's own font for the role ("Microsoft YaHei" and "Consolas" are
 // Windows fonts).

@@ -1,4 +1,5 @@
 #include "app/appidentity.h"
+#include "app/language.h"
 #include "app/linefile.h"
 #include "app/mainwindow.h"
 
@@ -12,7 +13,7 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     appidentity::applyToApplication();
-    appidentity::installQtTranslations();
+    language::apply(language::preferred());
 
     MainWindow window;
     if (QScreen *screen = QGuiApplication::primaryScreen())

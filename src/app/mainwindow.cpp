@@ -3,6 +3,7 @@
 #include "app/appidentity.h"
 #include "app/datapaths.h"
 #include "app/elidedlabel.h"
+#include "app/language.h"
 #include "app/messagelog.h"
 #include "console/logfilecontroller.h"
 #include "curve/chartview.h"
@@ -16,6 +17,7 @@
 #include "serial/linksupervisor.h"
 #include "ui_mainwindow.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QIcon>
@@ -30,6 +32,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     lmv::initResources();
     ui->setupUi(this);
+    formParamHint = ui->labParamHint->text();
     setWindowTitle(QApplication::applicationDisplayName());
 
     messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
@@ -39,9 +42,8 @@ MainWindow::MainWindow(QWidget *parent)
     readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
     ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
 
-    ui->cmbFrameFunc->addItem(tr("03 读寄存器"), 3);
-    ui->cmbFrameFunc->addItem(tr("06 写一个（16 位）"), 6);
-    ui->cmbFrameFunc->addItem(tr("10 写多个（32 位）"), 16);
+    for (int function : {3, 6, 16})
+        ui->cmbFrameFunc->addItem(QString(), function);
     ui->spnFrameSlave->setValue(ui->spnSlaveAddr->value());
     ui->edFrameResult->setClearButtonEnabled(true);
     onFrameFunctionChanged();
@@ -72,8 +74,7 @@ MainWindow::MainWindow(QWidget *parent)
     setUpBatchWrite();
     // Only now: building the table and restoring must not count as edits.
     connect(ui->tblParams, &QTableWidget::itemChanged, this, &MainWindow::onParamItemChanged);
-    ui->btnReadAll->setToolTip(tr("快捷键 Ctrl+Enter：一次读回全部参数"));
-    ui->btnWriteParam->setToolTip(tr("快捷键 Alt+Enter：把改过的参数一次性写入设备"));
+    applyCodeTexts();
     qApp->installEventFilter(this);
 
     updateOpenButton(false);
@@ -183,40 +184,129 @@ void MainWindow::setUpStatusBar()
     statusBar()->addPermanentWidget(connectionLabel, 0);
 }
 
+// The entries get their texts from nameMenuEntries.
 void MainWindow::buildMenus()
 {
-    QMenu *fileMenu = menuBar()->addMenu(tr("文件(&F)"));
-    actSaveLog = fileMenu->addAction(tr("手动保存日志…"));
+    fileMenu = menuBar()->addMenu(QString());
+    actSaveLog = fileMenu->addAction(QString());
     actSaveLog->setShortcut(QKeySequence::Save);
     connect(actSaveLog, &QAction::triggered, this, [this] { logFiles->saveLogManually(); });
-    actOpenLogDir = fileMenu->addAction(tr("打开日志目录"));
+    actOpenLogDir = fileMenu->addAction(QString());
     connect(actOpenLogDir, &QAction::triggered, this, &MainWindow::onOpenLogDir);
     fileMenu->addSeparator();
     paramBackup = new ParamBackupPanel(product, paramTable, messageLog, this);
     paramBackup->addMenuEntries(fileMenu);
     fileMenu->addSeparator();
-    QAction *actQuit = fileMenu->addAction(tr("退出"));
+    actQuit = fileMenu->addAction(QString());
     actQuit->setShortcut(QKeySequence::Quit);
     connect(actQuit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu *viewMenu = menuBar()->addMenu(tr("视图(&V)"));
-    actAntialias = viewMenu->addAction(tr("曲线抗锯齿（更漂亮，稍费 CPU）"));
+    viewMenu = menuBar()->addMenu(QString());
+    actAntialias = viewMenu->addAction(QString());
     actAntialias->setCheckable(true);
     connect(actAntialias, &QAction::toggled, this,
             [this](bool on) { TrendChart::setAntialiasing(trendChart->view(), on); });
-    actOnlineProbe = viewMenu->addAction(tr("设备在线检测（空闲每 3 秒探活）"));
+    actOnlineProbe = viewMenu->addAction(QString());
     actOnlineProbe->setCheckable(true);
     actOnlineProbe->setChecked(true);
     connect(actOnlineProbe, &QAction::toggled, linkSupervisor, &LinkSupervisor::setOnlineProbeEnabled);
 
-    productMenu = menuBar()->addMenu(tr("产品(&P)"));
-    actReloadProducts = productMenu->addAction(tr("重新加载产品配置"));
+    productMenu = menuBar()->addMenu(QString());
+    actReloadProducts = productMenu->addAction(QString());
     connect(actReloadProducts, &QAction::triggered, this, &MainWindow::onReloadProducts);
     productMenu->addSeparator();
     rebuildProductMenu();
 
-    QMenu *helpMenu = menuBar()->addMenu(tr("帮助(&H)"));
-    connect(helpMenu->addAction(tr("关于")), &QAction::triggered, this, &MainWindow::onAbout);
+    buildLanguageMenu();
+
+    helpMenu = menuBar()->addMenu(QString());
+    actAbout = helpMenu->addAction(QString());
+    connect(actAbout, &QAction::triggered, this, &MainWindow::onAbout);
+    nameMenuEntries();
+}
+
+void MainWindow::nameMenuEntries()
+{
+    fileMenu->setTitle(tr("文件(&F)"));
+    actSaveLog->setText(tr("手动保存日志…"));
+    actOpenLogDir->setText(tr("打开日志目录"));
+    actQuit->setText(tr("退出"));
+    viewMenu->setTitle(tr("视图(&V)"));
+    actAntialias->setText(tr("曲线抗锯齿（更漂亮，稍费 CPU）"));
+    actOnlineProbe->setText(tr("设备在线检测（空闲每 3 秒探活）"));
+    productMenu->setTitle(tr("产品(&P)"));
+    actReloadProducts->setText(tr("重新加载产品配置"));
+    helpMenu->setTitle(tr("帮助(&H)"));
+    actAbout->setText(tr("关于"));
+}
+
+// Written in both languages and never translated, so that whoever lands in a
+// language they cannot read still finds the way back; each entry names its
+// language in that language.
+void MainWindow::buildLanguageMenu()
+{
+    QMenu *languageMenu = menuBar()->addMenu(QStringLiteral("语言 / &Language"));
+    languageMenu->setObjectName(QStringLiteral("menuLanguage"));
+    auto *choices = new QActionGroup(languageMenu);
+    const QList<QPair<UiLanguage, QString>> entries{{UiLanguage::Chinese, QStringLiteral("中文")},
+                                                    {UiLanguage::English, QStringLiteral("English")}};
+    for (const auto &entry : entries) {
+        QAction *action = languageMenu->addAction(entry.second);
+        action->setCheckable(true);
+        action->setChecked(entry.first == language::current());
+        choices->addAction(action);
+        const UiLanguage choice = entry.first;
+        connect(action, &QAction::triggered, this, [this, choice] { switchLanguage(choice); });
+    }
+}
+
+// The translators change at once; the window follows through the LanguageChange event.
+void MainWindow::switchLanguage(UiLanguage choice)
+{
+    language::remember(choice);
+    if (choice != language::current())
+        language::apply(choice);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::applyCodeTexts()
+{
+    nameFrameFunctions();
+    ui->btnReadAll->setToolTip(tr("快捷键 Ctrl+Enter：一次读回全部参数"));
+    ui->btnWriteParam->setToolTip(tr("快捷键 Alt+Enter：把改过的参数一次性写入设备"));
+    if (logoLabel)
+        logoLabel->setToolTip(tr("澄岳仪表 Korvu"));
+}
+
+// Everything on screen follows the new language except what was reported
+// before: log lines and the hint under the table keep their words.
+void MainWindow::retranslate()
+{
+    const QString shownHint = ui->labParamHint->text();
+    const bool hintIsFormText = shownHint == formParamHint;
+    ui->retranslateUi(this);
+    formParamHint = ui->labParamHint->text();
+    if (!hintIsFormText)
+        ui->labParamHint->setText(shownHint);
+
+    applyCodeTexts();
+    nameMenuEntries();
+    paramBackup->nameMenuEntries();
+    rebuildProductMenu();
+    updateWindowTitle();
+    updateOpenButton(port.isOpen());
+    sampler->showStartButtonState();
+    paramTable->retranslate();
+    nameFrameRegisterItems();
+    trendChart->retranslate();
+    linkSupervisor->updateConnectionLabel();
+    showStatus(tr("界面语言已切换；日志里已有的内容保持原来的语言，新消息使用新语言"), false);
 }
 
 void MainWindow::applyProductToWindow()
@@ -226,10 +316,7 @@ void MainWindow::applyProductToWindow()
     if (baudIndex >= 0)
         ui->cmbBaud->setCurrentIndex(baudIndex);
     trendChart->updateChartTitles();
-
-    const QString shortName = product.appShortName.isEmpty() ? product.displayName : product.appShortName;
-    setWindowTitle(
-        QStringLiteral("%1 —— %2-V%3").arg(product.displayName, shortName, appidentity::version()));
+    updateWindowTitle();
 
     // The window icon and the tab corner show the logo at 64 px at most: the
     // 128 px copy decodes in a tiny fraction of the time of the 600 x 500,
@@ -241,10 +328,14 @@ void MainWindow::applyProductToWindow()
     if (logoLabel)
         return;
     logoLabel = new QLabel(this);
-    logoLabel->setPixmap(
-        icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    logoLabel->setToolTip(tr("澄岳仪表 Korvu"));
+    logoLabel->setPixmap(icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ui->tabWidget->setCornerWidget(logoLabel, Qt::TopRightCorner);
+}
+
+void MainWindow::updateWindowTitle()
+{
+    setWindowTitle(QStringLiteral("%1 —— %2-V%3")
+                       .arg(product.shownDisplayName(), product.shownAppName(), appidentity::version()));
 }
 
 void MainWindow::updateOpenButton(bool open)
@@ -258,13 +349,12 @@ void MainWindow::updateOpenButton(bool open)
 
 QMessageBox *MainWindow::createAboutBox()
 {
-    const QString shortName = product.appShortName.isEmpty() ? product.displayName : product.appShortName;
     auto *box = new QMessageBox(this);
     box->setWindowTitle(tr("关于"));
     box->setTextFormat(Qt::RichText);
     box->setText(tr("<h3>澄岳仪表 Korvu</h3><p><b>%1-V%2</b></p><p>当前产品：%3<br>寄存器数量：%4<br>"
                     "通信协议：Modbus RTU<br>Qt %5</p><p>日志目录：%6</p>")
-                     .arg(shortName, appidentity::version(), product.displayName,
+                     .arg(product.shownAppName(), appidentity::version(), product.shownDisplayName(),
                           QString::number(product.registersTotal), QString::fromLatin1(qVersion()),
                           QDir::toNativeSeparators(logsFolder).toHtmlEscaped()));
     const QPixmap logo(QStringLiteral(":/logo/logo.png"));

@@ -23,6 +23,7 @@ class QTableWidgetItem;
 class QTimer;
 class Sampler;
 class TrendChart;
+enum class UiLanguage;
 
 namespace Ui {
 class MainWindow;
@@ -50,6 +51,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
@@ -80,7 +82,14 @@ private:
     void fillBaudList();
     void setUpStatusBar();
     void buildMenus();
+    void nameMenuEntries();
+    void buildLanguageMenu();
+    void switchLanguage(UiLanguage choice);
+    // Texts set in code: at construction, and with the form's after a language change.
+    void applyCodeTexts();
+    void retranslate();
     void applyProductToWindow();
+    void updateWindowTitle();
     void updateOpenButton(bool open);
     void saveSettings();
     void restoreSettings();
@@ -119,6 +128,8 @@ private:
     void connectDebugConsole();
     void on_txtSend_returnPressed();
     void fillFrameRegisterCombo();
+    void nameFrameRegisterItems();
+    void nameFrameFunctions();
     void onFrameFunctionChanged();
     void matchCountToPickedField();
     void onFrameRegisterChanged(int index);
@@ -168,6 +179,14 @@ private:
     QLabel *connectionLabel = nullptr;
     QLabel *logoLabel = nullptr;
 
+    // The hint label's form text in the current language, to tell it from a message.
+    QString formParamHint;
+
+    QMenu *fileMenu = nullptr;
+    QMenu *viewMenu = nullptr;
+    QMenu *helpMenu = nullptr;
+    QAction *actQuit = nullptr;
+    QAction *actAbout = nullptr;
     // Menu entries that features connect to.
     QAction *actSaveLog = nullptr;
     QAction *actOpenLogDir = nullptr;

@@ -1,5 +1,7 @@
 #include "console/framebuilder.h"
 
+#include "app/windowtext.h"
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -27,7 +29,7 @@ bool parseTypedNumber(const QString &text, qint64 *number, QString *error)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
-        *error = QCoreApplication::translate("MainWindow", "请先填「数值」");
+        *error = WindowText::tr("请先填「数值」");
         return false;
     }
     bool ok = false;
@@ -43,8 +45,7 @@ bool parseTypedNumber(const QString &text, qint64 *number, QString *error)
         ok = ok && isDigitString(trimmed, 10);
     }
     if (!ok) {
-        *error = QCoreApplication::translate("MainWindow",
-                                             "数值格式不对：可填十进制、0x 十六进制或负数（按补码发）");
+        *error = WindowText::tr("数值格式不对：可填十进制、0x 十六进制或负数（按补码发）");
         return false;
     }
     return true;
@@ -56,12 +57,11 @@ bool parseRegisterValue(const QString &piece, int index, quint16 *value, QString
     qint64 number = 0;
     QString readError;
     if (!parseTypedNumber(piece, &number, &readError)) {
-        *error = QCoreApplication::translate("MainWindow", "第 %1 个值：%2")
-                     .arg(QString::number(index), readError);
+        *error = WindowText::tr("第 %1 个值：%2").arg(QString::number(index), readError);
         return false;
     }
     if (number < -32768 || number > 65535) {
-        *error = QCoreApplication::translate("MainWindow", "第 %1 个值超出 16 位范围（0~65535）").arg(index);
+        *error = WindowText::tr("第 %1 个值超出 16 位范围（0~65535）").arg(index);
         return false;
     }
     *value = quint16(number);
@@ -89,7 +89,7 @@ bool parseFrameValues(const QString &text, int count, QList<quint16> *values, QS
     static const QRegularExpression separators(QStringLiteral("[\\s,;，；]+"));
     const QStringList pieces = text.split(separators, Qt::SkipEmptyParts);
     if (pieces.isEmpty()) {
-        *error = QCoreApplication::translate("MainWindow", "请先填「数值」");
+        *error = WindowText::tr("请先填「数值」");
         return false;
     }
     if (count == 2 && pieces.size() == 1) {
@@ -100,10 +100,9 @@ bool parseFrameValues(const QString &text, int count, QList<quint16> *values, QS
         return true;
     }
     if (pieces.size() != count) {
-        *error =
-            QCoreApplication::translate("MainWindow", "「个数」是 %1，请填 %1 个值（空格分隔，如 100 200 "
-                                                      "300）；只想写一个 32 位数时请把「个数」改成 2")
-                .arg(count);
+        *error = WindowText::tr("「个数」是 %1，请填 %1 个值（空格分隔，如 100 200 "
+                                "300）；只想写一个 32 位数时请把「个数」改成 2")
+                     .arg(count);
         return false;
     }
     QList<quint16> parsed;
@@ -122,5 +121,5 @@ QString frameRegisterItemText(const FieldSpec &field)
     QString range = registerHex(field.address);
     if (field.words > 1)
         range += QLatin1Char('-') + registerHex(field.address + field.words - 1);
-    return QStringLiteral("%1  %2").arg(field.name, range);
+    return QStringLiteral("%1  %2").arg(field.shownName(), range);
 }

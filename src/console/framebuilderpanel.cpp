@@ -11,10 +11,27 @@ void MainWindow::fillFrameRegisterCombo()
 {
     const QSignalBlocker blocker(ui->cmbFrameReg);
     ui->cmbFrameReg->clear();
-    ui->cmbFrameReg->addItem(tr("自定义（手填地址）"), -1);
+    ui->cmbFrameReg->addItem(QString(), -1);
     for (const FieldSpec &field : product.fields)
-        ui->cmbFrameReg->addItem(frameRegisterItemText(field), int(field.address));
+        ui->cmbFrameReg->addItem(QString(), int(field.address));
+    nameFrameRegisterItems();
     ui->cmbFrameReg->setCurrentIndex(0);
+}
+
+// Item 0 is the typed address, then one item per field of the product.
+void MainWindow::nameFrameRegisterItems()
+{
+    ui->cmbFrameReg->setItemText(0, tr("自定义（手填地址）"));
+    for (int i = 0; i < product.fields.size(); ++i)
+        ui->cmbFrameReg->setItemText(i + 1, frameRegisterItemText(product.fields.at(i)));
+}
+
+// Items in the order 03, 06, 10 (hexadecimal function codes).
+void MainWindow::nameFrameFunctions()
+{
+    const QStringList names{tr("03 读寄存器"), tr("06 写一个（16 位）"), tr("10 写多个（32 位）")};
+    for (int i = 0; i < names.size(); ++i)
+        ui->cmbFrameFunc->setItemText(i, names.at(i));
 }
 
 // Reads take no value, single writes exactly one register.

@@ -1,6 +1,7 @@
 #include "console/logfilecontroller.h"
 
 #include "app/messagelog.h"
+#include "app/windowtext.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -12,16 +13,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
-
-namespace {
-
-// The window shows these texts, so they are translated in its context.
-QString windowText(const char *text)
-{
-    return QCoreApplication::translate("MainWindow", text);
-}
-
-} // namespace
 
 LogFileController::LogFileController(MessageLog *log, QAbstractButton *quickLogCheckBox, QLabel *hintLabel,
                                      QString logsDir, QWidget *parentWindow)
@@ -80,35 +71,35 @@ void LogFileController::reportQuickLogFailure(const QString &message)
 
 void LogFileController::saveLogManually()
 {
-    const QString title = windowText("保存日志");
+    const QString title = WindowText::tr("保存日志");
     const QString manualDir = logsSubDir("manual");
     if (!QDir().mkpath(manualDir)) {
-        QMessageBox::warning(window, title, windowText("无法创建 logs\\manual 目录"));
+        QMessageBox::warning(window, title, WindowText::tr("无法创建 logs\\manual 目录"));
         return;
     }
     const QStringList &lines = messageLog->logLines();
     if (lines.isEmpty()) {
-        QMessageBox::information(window, title, windowText("当前没有可保存的日志"));
+        QMessageBox::information(window, title, WindowText::tr("当前没有可保存的日志"));
         return;
     }
     const QString path =
-        askSavePath(windowText("手动保存日志"),
+        askSavePath(WindowText::tr("手动保存日志"),
                     manualDir + QLatin1Char('/') + manualLogFileName(QDateTime::currentDateTime()),
-                    windowText("日志文件 (*.log);;文本文件 (*.txt)"));
+                    WindowText::tr("日志文件 (*.log);;文本文件 (*.txt)"));
     if (path.isEmpty())
         return;
     const int total = lines.size();
     int written = 0;
     QString error;
     if (writeLogFile(path, lines, &written, &error)) {
-        QMessageBox::information(
-            window, title,
-            windowText("已保存 %1 行到：\n%2").arg(QString::number(written), QDir::toNativeSeparators(path)));
+        QMessageBox::information(window, title,
+                                 WindowText::tr("已保存 %1 行到：\n%2")
+                                     .arg(QString::number(written), QDir::toNativeSeparators(path)));
         return;
     }
-    QString failure = windowText("写入失败：%1").arg(path);
+    QString failure = WindowText::tr("写入失败：%1").arg(path);
     if (written > 0 || QFileInfo::exists(path))
-        failure += QLatin1Char('\n') + windowText("%1；文件中只有前 %2 行（共 %3 行）")
+        failure += QLatin1Char('\n') + WindowText::tr("%1；文件中只有前 %2 行（共 %3 行）")
                                            .arg(error, QString::number(written), QString::number(total));
     messageLog->reportError(failure.simplified());
     QMessageBox::warning(window, title, failure);

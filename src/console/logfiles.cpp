@@ -1,6 +1,7 @@
 #include "console/logfiles.h"
 
 #include "app/uniquepath.h"
+#include "app/windowtext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,33 +18,29 @@ QString headerStamp(const QDateTime &when)
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString windowText(const char *text)
-{
-    return QCoreApplication::translate("MainWindow", text);
-}
-
 } // namespace
 
 bool QuickLog::start(const QString &quickDir, const QDateTime &now, QString *message)
 {
     stop(now, nullptr);
     if (!QDir().mkpath(quickDir)) {
-        *message = windowText("无法创建 logs\\quick 目录");
+        *message = WindowText::tr("无法创建 logs\\quick 目录");
         return false;
     }
     filePath = uniqueFilePath(quickDir, QStringLiteral("quick_") + fileStamp(now), QStringLiteral("log"));
     file = std::make_unique<LineFile>();
     lines = 0;
     if (!file->create(filePath)) {
-        *message = windowText("快速保存失败：无法写入 %1").arg(QDir::toNativeSeparators(filePath));
+        *message = WindowText::tr("快速保存失败：无法写入 %1").arg(QDir::toNativeSeparators(filePath));
         return false;
     }
-    file->append(windowText("# 快速保存开始 %1（从勾选这一刻开始记录）").arg(headerStamp(now)));
+    // Header and footer lines belong to the file's format and stay in Chinese.
+    file->append(QStringLiteral("# 快速保存开始 %1（从勾选这一刻开始记录）").arg(headerStamp(now)));
     if (!file->flush()) {
         *message = failureMessage();
         return false;
     }
-    *message = windowText("快速保存已开始，正在逐行写入：%1").arg(QDir::toNativeSeparators(filePath));
+    *message = WindowText::tr("快速保存已开始，正在逐行写入：%1").arg(QDir::toNativeSeparators(filePath));
     return true;
 }
 
@@ -64,11 +61,11 @@ bool QuickLog::stop(const QDateTime &now, QString *message)
 {
     if (!isOpen())
         return false;
-    file->append(
-        windowText("# 快速保存结束 %1，本次共 %2 行").arg(headerStamp(now), QString::number(lineCount())));
+    file->append(QStringLiteral("# 快速保存结束 %1，本次共 %2 行")
+                     .arg(headerStamp(now), QString::number(lineCount())));
     const bool closed = file->close();
     if (message) {
-        *message = closed ? windowText("快速保存已停止，共 %1 行：%2")
+        *message = closed ? WindowText::tr("快速保存已停止，共 %1 行：%2")
                                 .arg(QString::number(lineCount()), QDir::toNativeSeparators(filePath))
                           : failureMessage();
     }
@@ -82,7 +79,7 @@ bool QuickLog::hasFailed() const
 
 QString QuickLog::failureMessage() const
 {
-    return windowText("快速保存已中止：写入 %1 失败（%2），文件中保留了 %3 行")
+    return WindowText::tr("快速保存已中止：写入 %1 失败（%2），文件中保留了 %3 行")
         .arg(QDir::toNativeSeparators(filePath), file->errorString(), QString::number(lineCount()));
 }
 

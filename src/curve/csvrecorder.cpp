@@ -1,6 +1,7 @@
 #include "curve/csvrecorder.h"
 
 #include "app/uniquepath.h"
+#include "app/windowtext.h"
 #include "curve/plotvalue.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,7 @@ constexpr qint64 flushEveryMs = 2000;
 QString valueHeader(const FieldSpec *plotField)
 {
     if (!plotField)
-        return QCoreApplication::translate("MainWindow", "数值");
+        return QStringLiteral("数值");
     if (plotField->displayUnit.isEmpty())
         return plotField->name;
     return QStringLiteral("%1(%2)").arg(plotField->name, plotField->displayUnit);
@@ -43,7 +44,7 @@ bool CsvRecorder::start(const QString &logsDir, const QString &productId, const 
 {
     stop(nullptr);
     if (!QDir().mkpath(logsDir)) {
-        *message = QCoreApplication::translate("MainWindow", "无法创建 logs 目录，本次不记录 CSV");
+        *message = WindowText::tr("无法创建 logs 目录，本次不记录 CSV");
         return false;
     }
     const QString baseName =
@@ -60,20 +61,18 @@ bool CsvRecorder::startFile(const QString &path, const FieldSpec *plotField, con
     file = std::make_unique<LineFile>();
     // An earlier recording is never truncated, even if the name was taken meanwhile.
     if (!file->create(filePath)) {
-        *message = QCoreApplication::translate("MainWindow", "打开 CSV 失败：%1").arg(file->errorString());
+        *message = WindowText::tr("打开 CSV 失败：%1").arg(file->errorString());
         return false;
     }
     field = plotField ? std::optional<FieldSpec>(*plotField) : std::nullopt;
-    file->append(QCoreApplication::translate("MainWindow", "时间") + QLatin1Char(',') +
-                 valueHeader(plotField));
+    file->append(QStringLiteral("时间") + QLatin1Char(',') + valueHeader(plotField));
     rowsAdded = 0;
     lastFlushMs = now.toMSecsSinceEpoch();
     if (!file->flush()) {
         *message = failureMessage();
         return false;
     }
-    *message =
-        QCoreApplication::translate("MainWindow", "开始记录 CSV：%1").arg(QDir::toNativeSeparators(filePath));
+    *message = WindowText::tr("开始记录 CSV：%1").arg(QDir::toNativeSeparators(filePath));
     return true;
 }
 
@@ -98,7 +97,7 @@ bool CsvRecorder::stop(QString *message)
         return false;
     const bool closed = file->close();
     if (message) {
-        *message = closed ? QCoreApplication::translate("MainWindow", "CSV 已保存（%1 行数据）：%2")
+        *message = closed ? WindowText::tr("CSV 已保存（%1 行数据）：%2")
                                 .arg(QString::number(rowCount()), QDir::toNativeSeparators(filePath))
                           : failureMessage();
     }
@@ -112,8 +111,7 @@ int CsvRecorder::rowCount() const
 
 QString CsvRecorder::failureMessage() const
 {
-    return QCoreApplication::translate("MainWindow",
-                                       "CSV 记录已中止：写入 %1 失败（%2），文件中保留了 %3 行数据")
+    return WindowText::tr("CSV 记录已中止：写入 %1 失败（%2），文件中保留了 %3 行数据")
         .arg(QDir::toNativeSeparators(filePath), file->errorString(), QString::number(rowCount()));
 }
 

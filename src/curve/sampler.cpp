@@ -1,6 +1,7 @@
 #include "curve/sampler.h"
 
 #include "app/messagelog.h"
+#include "app/windowtext.h"
 #include "curve/plotvalue.h"
 #include "curve/trendchart.h"
 #include "modbus/modbusrtu.h"
@@ -19,12 +20,6 @@ namespace {
 
 constexpr qint64 valueLogEveryMs = 1000;
 const QString staleValueStyle = QStringLiteral("color:#9e9e9e;");
-
-// The texts belong to the window, like every text the user reads.
-QString text(const char *source)
-{
-    return QCoreApplication::translate("MainWindow", source);
-}
 
 } // namespace
 
@@ -74,15 +69,23 @@ void Sampler::onStartButtonClicked()
         return;
     }
     if (batchWriteBusy()) {
-        reportError(text("参数正在写入，请等写完再开始采集"));
+        reportError(WindowText::tr("参数正在写入，请等写完再开始采集"));
         return;
     }
     if (!port.isOpen()) {
-        reportError(text("请先打开串口再开始采集"));
+        reportError(WindowText::tr("请先打开串口再开始采集"));
         return;
     }
     curveRtu.setSlaveAddress(quint8(ui.spnSlaveAddr->value()));
     startSampling();
+}
+
+void Sampler::showStartButtonState()
+{
+    if (samplingPausedForWrite)
+        ui.btnCurveStart->setText(WindowText::tr("写入参数中…"));
+    else
+        ui.btnCurveStart->setText(isRunning() ? WindowText::tr("停止采集") : WindowText::tr("开始采集"));
 }
 
 void Sampler::startTimers()
@@ -104,17 +107,18 @@ void Sampler::startSampling()
     ui.btnCurveStart->setEnabled(true);
     chart.startFollowing(product.plotWindowSec);
     startTimers();
-    ui.btnCurveStart->setText(text("停止采集"));
+    showStartButtonState();
     const FieldSpec *field = plotFieldSpec(product);
-    log.appendLog(text("开始采集「%1」，间隔 %2 ms")
-                      .arg(field ? field->name : text("实测值"), QString::number(ui.spnInterval->value())));
+    log.appendLog(WindowText::tr("开始采集「%1」，间隔 %2 ms")
+                      .arg(field ? field->shownName() : WindowText::tr("实测值"),
+                           QString::number(ui.spnInterval->value())));
     startCsvRecording();
 }
 
 void Sampler::stopSampling()
 {
     if (isRunning())
-        log.appendLog(text("停止采集"));
+        log.appendLog(WindowText::tr("停止采集"));
     pollTimer->stop();
     pollTimeoutTimer->stop();
     chart.chartFlushTimer()->stop();
@@ -125,7 +129,7 @@ void Sampler::stopSampling()
     writeWaitingForPoll = false;
     writeStartGuardTimer->stop();
     ui.btnCurveStart->setEnabled(true);
-    ui.btnCurveStart->setText(text("开始采集"));
+    showStartButtonState();
     stopCsvRecording();
 }
 
@@ -142,7 +146,7 @@ void Sampler::onPollTick()
     const FieldSpec *field = plotFieldSpec(product);
     if (!field) {
         pollInFlight = false;
-        log.appendError(text("产品配置没有指定曲线字段（plot.field），无法采集"));
+        log.appendError(WindowText::tr("产品配置没有指定曲线字段（plot.field），无法采集"));
         stopSampling();
         return;
     }
@@ -181,7 +185,7 @@ void Sampler::onDistanceRead(quint16 startReg, const QList<quint16> &values)
 void Sampler::markLiveValueStale()
 {
     ui.labDistance->setStyleSheet(staleValueStyle);
-    ui.labDistance->setToolTip(text("通信中断前的最后读数，收到新数据后恢复"));
+    ui.labDistance->setToolTip(WindowText::tr("通信中断前的最后读数，收到新数据后恢复"));
 }
 
 void Sampler::showLiveValue(const FieldSpec &field, quint32 raw)
@@ -212,8 +216,8 @@ void Sampler::onPollTimeout()
     if (pollTimeoutReported)
         return;
     markLiveValueStale();
-    log.appendError(text("曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线"));
-    log.showStatus(text("采样超时：500 ms 内没有收到设备应答"), true);
+    log.appendError(WindowText::tr("曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线"));
+    log.showStatus(WindowText::tr("采样超时：500 ms 内没有收到设备应答"), true);
     pollTimeoutReported = true;
 }
 
@@ -241,9 +245,9 @@ void Sampler::pauseSamplingForWrite()
     chart.flushPendingPoints();
     pollTimeoutReported = false;
     ui.btnCurveStart->setEnabled(false);
-    ui.btnCurveStart->setText(text("写入参数中…"));
-    log.appendLog(text("采集已暂停，准备写入参数（写完自动续采）"));
-    log.showStatus(text("采集已暂停，正在写参数（写完自动续采）"), false);
+    showStartButtonState();
+    log.appendLog(WindowText::tr("采集已暂停，准备写入参数（写完自动续采）"));
+    log.showStatus(WindowText::tr("采集已暂停，正在写参数（写完自动续采）"), false);
 }
 
 void Sampler::waitForLastPollThenWrite()
@@ -254,7 +258,7 @@ void Sampler::waitForLastPollThenWrite()
     }
     writeWaitingForPoll = true;
     writeStartGuardTimer->start(writeStartGuardMs);
-    ui.labParamHint->setText(text("采集已暂停，等待最后一帧采样应答…"));
+    ui.labParamHint->setText(WindowText::tr("采集已暂停，等待最后一帧采样应答…"));
 }
 
 // Reached once: whichever of answer, timeout and guard comes first clears the
@@ -280,9 +284,9 @@ void Sampler::resumeSamplingAfterWrite()
         return;
     samplingPausedForWrite = false;
     ui.btnCurveStart->setEnabled(true);
-    ui.btnCurveStart->setText(text("开始采集"));
+    showStartButtonState();
     if (!port.isOpen()) {
-        log.appendLog(text("串口已关闭，本次写入后不恢复采集"));
+        log.appendLog(WindowText::tr("串口已关闭，本次写入后不恢复采集"));
         return;
     }
     pollInFlight = false;
@@ -291,9 +295,9 @@ void Sampler::resumeSamplingAfterWrite()
     // The batch may have moved the device to another address.
     curveRtu.setSlaveAddress(quint8(ui.spnSlaveAddr->value()));
     startTimers();
-    ui.btnCurveStart->setText(text("停止采集"));
-    log.appendLog(text("采集已恢复"));
-    log.showStatus(text("采集已恢复"), false);
+    showStartButtonState();
+    log.appendLog(WindowText::tr("采集已恢复"));
+    log.showStatus(WindowText::tr("采集已恢复"), false);
 }
 
 void Sampler::startCsvRecording()

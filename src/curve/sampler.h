@@ -63,6 +63,8 @@ public:
 
     // The hand-over with the batch write, called in this order.
     void pauseSamplingForWrite();
+    // The start button's text for the current state: start, stop, or writing.
+    void showStartButtonState();
     void waitForLastPollThenWrite();
     void startPendingWrite();
     void resumeSamplingAfterWrite();

@@ -52,7 +52,6 @@ TrendChart::TrendChart(const ProductConfig &config, QLabel *valueLabel, QLabel *
 void TrendChart::setUpChart(QWidget *host)
 {
     series = new QLineSeries;
-    series->setName(tr("实测值"));
     chart = new QChart;
     chart->addSeries(series);
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -61,7 +60,6 @@ void TrendChart::setUpChart(QWidget *host)
     timeAxis = new QDateTimeAxis;
     timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
     timeAxis->setTickCount(6);
-    timeAxis->setTitleText(tr("时间"));
     chart->addAxis(timeAxis, Qt::AlignBottom);
     series->attachAxis(timeAxis);
 
@@ -85,7 +83,7 @@ void TrendChart::setUpChart(QWidget *host)
     // Empty, the chart shows the product's window ending now, not six times 00:00:00.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     setTimeRange(timeAxis, now - qint64(product.plotWindowSec) * 1000, now);
-    updateChartTitles();
+    retranslate();
 
     flushTimer->setInterval(flushIntervalMs);
     flushTimer->setTimerType(Qt::PreciseTimer);
@@ -205,10 +203,17 @@ void TrendChart::startFollowing(int windowSec)
     setValueRange({startValueMin, startValueMax});
 }
 
+void TrendChart::retranslate()
+{
+    series->setName(tr("实测值"));
+    timeAxis->setTitleText(tr("时间"));
+    updateChartTitles();
+}
+
 void TrendChart::updateChartTitles()
 {
     const FieldSpec *field = plotFieldSpec(product);
-    const QString name = field ? field->name : tr("实测值");
+    const QString name = field ? field->shownName() : tr("实测值");
     const QString unit = field ? field->displayUnit : QString();
     const QString suffix = autoFollow ? QString() : tr(" —— 手动查看中，双击图表恢复自动跟随");
 

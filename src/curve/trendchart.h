@@ -38,6 +38,8 @@ public:
 
     void clearChartData();
     void updateChartTitles();
+    // The series, axis and chart titles again, in the interface language.
+    void retranslate();
     // Moves the pending samples into the chart; nothing when there are none.
     void flushPendingPoints();
     static void setAntialiasing(QtCharts::QChartView *view, bool on);

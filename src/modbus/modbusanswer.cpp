@@ -1,15 +1,11 @@
 #include "modbus/modbusanswer.h"
 
+#include "app/windowtext.h"
+
 #include <QCoreApplication>
 #include <QPair>
 
 namespace {
-
-// The master's discard reasons are its own texts.
-QString masterText(const char *source)
-{
-    return QCoreApplication::translate("ModbusRtu", source);
-}
 
 quint8 byteAt(const QByteArray &bytes, int index)
 {
@@ -121,15 +117,15 @@ QString mismatch(const ModbusRequest &request, const QByteArray &frame)
         return QString();
     const quint8 function = byteAt(frame, 1);
     if (function != request.function)
-        return masterText("功能码 %1，请求的是 %2").arg(hexCode(function), hexCode(request.function));
+        return WindowText::tr("功能码 %1，请求的是 %2").arg(hexCode(function), hexCode(request.function));
     if (function == 0x03 || function == 0x04)
-        return masterText("%1 个字节的数据，请求的是 %2 个寄存器")
+        return WindowText::tr("%1 个字节的数据，请求的是 %2 个寄存器")
             .arg(frame.size() - 5)
             .arg(request.quantity);
     if (frame.size() != 8)
-        return masterText("%1 个字节，应答应为 8 个字节").arg(frame.size());
+        return WindowText::tr("%1 个字节，应答应为 8 个字节").arg(frame.size());
     const auto [first, second] = echoedWords(request);
-    return masterText("回显 %1 %2，请求的是 %3 %4")
+    return WindowText::tr("回显 %1 %2，请求的是 %3 %4")
         .arg(wordAt(frame, 2))
         .arg(wordAt(frame, 4))
         .arg(first)
@@ -140,13 +136,13 @@ QString exceptionText(quint8 code)
 {
     switch (code) {
     case 1:
-        return QCoreApplication::translate("MainWindow", "非法功能码");
+        return WindowText::tr("非法功能码");
     case 2:
-        return QCoreApplication::translate("MainWindow", "非法数据地址");
+        return WindowText::tr("非法数据地址");
     case 3:
-        return QCoreApplication::translate("MainWindow", "非法数据值");
+        return WindowText::tr("非法数据值");
     default:
-        return QCoreApplication::translate("MainWindow", "未知异常");
+        return WindowText::tr("未知异常");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "params/batchwriter.h"
 
 #include "app/messagelog.h"
+#include "app/windowtext.h"
 #include "modbus/modbusanswer.h"
 #include "modbus/modbusrtu.h"
 #include "params/baudswitch.h"
@@ -17,11 +18,6 @@
 #include <utility>
 
 namespace {
-// Shown by the window, so translated in its context.
-QString text(const char *source)
-{
-    return QCoreApplication::translate("MainWindow", source);
-}
 const QString slaveAddrId = QStringLiteral("slave_addr");
 const QString baudId = QStringLiteral("baud");
 } // namespace
@@ -76,16 +72,16 @@ void BatchWriter::refuse(const QString &message)
 void BatchWriter::onBtnWriteParamClicked()
 {
     if (!port.isOpen()) {
-        refuse(text("串口未打开，无法写入"));
+        refuse(WindowText::tr("串口未打开，无法写入"));
         return;
     }
     if (batchWriteBusy()) {
-        refuse(text("上一批参数还在写入，请等写完再点"));
+        refuse(WindowText::tr("上一批参数还在写入，请等写完再点"));
         return;
     }
     // The read-all's answer would overwrite the table under the batch.
     if (paramRtu.isWaiting()) {
-        refuse(text("正在读取全部参数，请等读完再写入"));
+        refuse(WindowText::tr("正在读取全部参数，请等读完再写入"));
         return;
     }
     sampling.pauseSamplingForWrite();
@@ -130,7 +126,7 @@ void BatchWriter::startBatchWrite()
 {
     const QList<int> rows = rowsInWriteOrder();
     if (rows.isEmpty()) {
-        setHint(text("没有要写入的修改，双击「值」列改完再点「写入参数」"));
+        setHint(WindowText::tr("没有要写入的修改，双击「值」列改完再点「写入参数」"));
         sampling.resumeSamplingAfterWrite();
         return;
     }
@@ -165,7 +161,7 @@ void BatchWriter::cancelBatch(int row, const QString &error)
 {
     tblParams->setCurrentCell(row, ParamTable::valueColumn);
     setHint(error);
-    log->appendError(text("写入已取消：%1").arg(error));
+    log->appendError(WindowText::tr("写入已取消：%1").arg(error));
     sampling.resumeSamplingAfterWrite();
 }
 
@@ -195,17 +191,17 @@ void BatchWriter::writeNextQueued()
     }
     writeIndex = row;
     writeExpected = raw;
-    setHint(text("正在写入 %1/%2：「%3」等待设备确认…")
+    setHint(WindowText::tr("正在写入 %1/%2：「%3」等待设备确认…")
                 .arg(writeTotal - writeQueue.size())
                 .arg(writeTotal)
-                .arg(field.name));
+                .arg(field.shownName()));
     writeTimer->start(stepTimeoutMs);
 }
 
 // The dropped writes count neither as successes nor as failures.
 void BatchWriter::dropRestAfterSendFailure()
 {
-    log->appendError(text("串口发送失败，剩余 %1 个参数已放弃").arg(writeQueue.size()));
+    log->appendError(WindowText::tr("串口发送失败，剩余 %1 个参数已放弃").arg(writeQueue.size()));
     writeQueue.clear();
     endBatch();
 }
@@ -231,7 +227,7 @@ bool BatchWriter::readBackAtNewAddress() const
 void BatchWriter::sendReadBack(quint8 slave)
 {
     const FieldSpec &field = stepField();
-    setHint(text("设备已确认，正在回读校验「%1」…").arg(field.name));
+    setHint(WindowText::tr("设备已确认，正在回读校验「%1」…").arg(field.shownName()));
     paramRtu.setSlaveAddress(slave);
     const QByteArray request = paramRtu.buildReadHoldingRegisters(field.address, field.words);
     log->logFrame(true, request);
@@ -268,12 +264,12 @@ void BatchWriter::settleSlaveAddress()
     const quint8 answering = paramRtu.slaveAddress();
     if (answering == writeSlave) {
         if (quint8(writeExpected) != writeSlave)
-            log->appendLog(text("设备仍在原地址 %1 应答，继续使用从机地址 %1").arg(writeSlave));
+            log->appendLog(WindowText::tr("设备仍在原地址 %1 应答，继续使用从机地址 %1").arg(writeSlave));
         return;
     }
     // The probe's master follows the spin box, the curve's takes it when it resumes.
     spnSlaveAddr->setValue(answering);
-    log->appendLog(text("提示：从机地址已改为 %1，后续请求将使用新地址").arg(answering));
+    log->appendLog(WindowText::tr("提示：从机地址已改为 %1，后续请求将使用新地址").arg(answering));
 }
 
 void BatchWriter::stepSucceeded(const FieldSpec &field, const QString &shown)
@@ -282,12 +278,12 @@ void BatchWriter::stepSucceeded(const FieldSpec &field, const QString &shown)
     paramTable->setValueText(writeIndex, shown);
     paramTable->clearRowModified(writeIndex);
     ++writeOkCount;
-    setHint(text("写入成功：%1 = %2").arg(field.name, shown));
+    setHint(WindowText::tr("写入成功：%1 = %2").arg(field.shownName(), shown));
     if (field.id == baudId) {
         pendingBaud = writeExpected;
         // Over a network link the baud switch warns instead of switching.
         if (!port.isNetworkLink())
-            log->appendLog(text("波特率已写入 %1，本批写完后自动切换到新速率").arg(writeExpected));
+            log->appendLog(WindowText::tr("波特率已写入 %1，本批写完后自动切换到新速率").arg(writeExpected));
     }
 }
 
@@ -295,7 +291,7 @@ void BatchWriter::stepSucceeded(const FieldSpec &field, const QString &shown)
 // batch writes that value again and never the device's one unasked.
 void BatchWriter::stepMismatched(const FieldSpec &field, const QString &shown)
 {
-    stepFailed(text("「%1」回读不一致（设备实际 %2）").arg(field.name, shown));
+    stepFailed(WindowText::tr("「%1」回读不一致（设备实际 %2）").arg(field.shownName(), shown));
 }
 
 // The next step or the summary replaces the hint at once, so the reason also
@@ -319,9 +315,10 @@ void BatchWriter::onStepException(quint8 code)
     if (waiting == BatchState::AwaitingReadBack && field.id == slaveAddrId)
         settleSlaveAddress();
     const QString failure = waiting == BatchState::AwaitingConfirmation
-                                ? text("写入「%1」被设备拒绝：%2（0x%3）")
-                                : text("回读「%1」失败：%2（0x%3）");
-    stepFailed(failure.arg(field.name, modbusanswer::exceptionText(code)).arg(code, 2, 16, QLatin1Char('0')));
+                                ? WindowText::tr("写入「%1」被设备拒绝：%2（0x%3）")
+                                : WindowText::tr("回读「%1」失败：%2（0x%3）");
+    stepFailed(
+        failure.arg(field.shownName(), modbusanswer::exceptionText(code)).arg(code, 2, 16, QLatin1Char('0')));
     endStep();
 }
 
@@ -333,8 +330,9 @@ void BatchWriter::onWriteTimeout()
     paramRtu.cancelRequest();
     const FieldSpec &field = stepField();
     if (waiting == BatchState::AwaitingReadBack && paramRtu.slaveAddress() != writeSlave) {
-        log->appendLog(
-            text("新从机地址 %1 没有应答，改用原地址 %2 回读").arg(paramRtu.slaveAddress()).arg(writeSlave));
+        log->appendLog(WindowText::tr("新从机地址 %1 没有应答，改用原地址 %2 回读")
+                           .arg(paramRtu.slaveAddress())
+                           .arg(writeSlave));
         sendReadBack(writeSlave);
         return;
     }
@@ -353,22 +351,22 @@ void BatchWriter::baudTakenWithoutReadBack()
     ++writeOkCount;
     pendingBaud = writeExpected;
     if (port.isNetworkLink()) {
-        log->appendLog(text("波特率已写入 %1（回读无响应，设备应已切到新速率）").arg(writeExpected));
+        log->appendLog(WindowText::tr("波特率已写入 %1（回读无响应，设备应已切到新速率）").arg(writeExpected));
         return;
     }
     log->appendLog(
-        text("波特率已写入 %1（回读无响应，设备应已切到新速率），准备自动切换").arg(writeExpected));
-    setHint(text("波特率已写入 %1，正在切换串口速率…").arg(writeExpected));
+        WindowText::tr("波特率已写入 %1（回读无响应，设备应已切到新速率），准备自动切换").arg(writeExpected));
+    setHint(WindowText::tr("波特率已写入 %1，正在切换串口速率…").arg(writeExpected));
 }
 
 void BatchWriter::stepTimedOut(const FieldSpec &field)
 {
     readBackPending = false;
     ++writeFailCount;
-    log->appendError(text("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.name));
-    setHint(text("「%1」写入超时").arg(field.name));
+    log->appendError(WindowText::tr("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.shownName()));
+    setHint(WindowText::tr("「%1」写入超时").arg(field.shownName()));
     if (field.id == slaveAddrId)
-        log->appendLog(text("继续使用从机地址 %1").arg(writeSlave));
+        log->appendLog(WindowText::tr("继续使用从机地址 %1").arg(writeSlave));
 }
 
 void BatchWriter::endStep()
@@ -384,7 +382,7 @@ void BatchWriter::endBatch()
     writeIndex = -1;
     paramTable->setEditingLocked(false);
     const QString summary =
-        text("批量写入结束：成功 %1 个，失败 %2 个").arg(writeOkCount).arg(writeFailCount);
+        WindowText::tr("批量写入结束：成功 %1 个，失败 %2 个").arg(writeOkCount).arg(writeFailCount);
     setHint(summary);
     log->appendLog(summary);
     if (pendingBaud > 0)
@@ -406,5 +404,5 @@ void BatchWriter::abortBatchWrite()
     writeIndex = -1;
     writeQueue.clear();
     paramTable->setEditingLocked(false);
-    log->appendError(text("串口已关闭，未完成的参数写入已中止"));
+    log->appendError(WindowText::tr("串口已关闭，未完成的参数写入已中止"));
 }

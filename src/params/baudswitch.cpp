@@ -1,19 +1,12 @@
 #include "params/baudswitch.h"
 
 #include "app/messagelog.h"
+#include "app/windowtext.h"
 #include "serial/serialport.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QTimer>
-
-namespace {
-// Shown by the window, so translated in its context.
-QString text(const char *source)
-{
-    return QCoreApplication::translate("MainWindow", source);
-}
-} // namespace
 
 BaudSwitch::BaudSwitch(SerialPort &serialPort, QComboBox *baudBox, int &baud, bool &closingByUser,
                        MessageLog *messageLog, QObject *parent)
@@ -58,7 +51,7 @@ void BaudSwitch::applyNewBaud(int baud)
 {
     if (port.isNetworkLink()) {
         log->reportError(
-            text("设备波特率已改为 %1：网络串口服务器的串口侧不会跟着改，请在服务器上另行设为 %1").arg(baud));
+            WindowText::tr("设备波特率已改为 %1：网络串口服务器的串口侧不会跟着改，请在服务器上另行设为 %1").arg(baud));
         resumeSampling();
         return;
     }
@@ -67,13 +60,14 @@ void BaudSwitch::applyNewBaud(int baud)
     currentBaud = baud;
     baudVerifyPending = true;
     if (port.isOpen()) {
-        log->appendLog(text("正在按新波特率 %1 "
-                            "重新打开串口…（若设备要断电重启才生效，请把顶部波特率改回旧值再点「打开串口」）")
-                           .arg(baud));
+        log->appendLog(
+            WindowText::tr("正在按新波特率 %1 "
+                           "重新打开串口…（若设备要断电重启才生效，请把顶部波特率改回旧值再点「打开串口」）")
+                .arg(baud));
         reopenPort();
         return;
     }
-    log->appendLog(text("波特率已记为 %1，下次打开串口生效").arg(baud));
+    log->appendLog(WindowText::tr("波特率已记为 %1，下次打开串口生效").arg(baud));
     baudVerifyPending = false;
     resumeSampling();
 }
@@ -104,8 +98,8 @@ void BaudSwitch::verificationSucceeded()
 {
     baudVerifyPending = false;
     baudVerifyTimer->stop();
-    log->appendLog(text("新波特率 %1 通信正常").arg(currentBaud));
-    log->showStatus(text("波特率已切换到 %1，通信正常").arg(currentBaud), false);
+    log->appendLog(WindowText::tr("新波特率 %1 通信正常").arg(currentBaud));
+    log->showStatus(WindowText::tr("波特率已切换到 %1，通信正常").arg(currentBaud), false);
 }
 
 // The device's stored rate is not written back; only the port returns.
@@ -118,9 +112,10 @@ void BaudSwitch::baudFallback()
         return;
     selectBaudItem(oldBaud);
     currentBaud = oldBaud;
-    log->appendError(
-        text("新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）").arg(newBaud).arg(oldBaud));
-    log->showStatus(text("新波特率 %1 无应答，已回退到 %2").arg(newBaud).arg(oldBaud), true);
+    log->appendError(WindowText::tr("新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）")
+                         .arg(newBaud)
+                         .arg(oldBaud));
+    log->showStatus(WindowText::tr("新波特率 %1 无应答，已回退到 %2").arg(newBaud).arg(oldBaud), true);
     if (port.isOpen())
         reopenPort();
 }

@@ -1,10 +1,10 @@
 #include "params/parambackup.h"
 
+#include "app/windowtext.h"
 #include "params/fieldcodec.h"
 #include "params/paramvalidation.h"
 #include "product/fieldroles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -17,12 +17,6 @@
 namespace parambackup {
 
 namespace {
-
-// Shown by the window, so translated in its context.
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MainWindow", text);
-}
 
 QString fileName(const QString &path)
 {
@@ -100,17 +94,17 @@ QString skipReason(const ProductConfig &product, const QString &id, int index, Q
                    const ImportOptions &options)
 {
     if (index < 0)
-        return tr("当前产品没有这个参数");
+        return WindowText::tr("当前产品没有这个参数");
     if (seen->contains(id))
-        return tr("参数重复出现，只取第一次的值");
+        return WindowText::tr("参数重复出现，只取第一次的值");
     seen->insert(id);
     const FieldSpec &field = product.fields.at(index);
     if (!field.writable)
-        return tr("只读参数，不能写入");
+        return WindowText::tr("只读参数，不能写入");
     if (fieldroles::isSlaveAddress(field) && !options.includeSlaveAddress)
-        return tr("未勾选从机地址，不导入");
+        return WindowText::tr("未勾选从机地址，不导入");
     if (fieldroles::isBaudRate(field) && !options.includeBaudRate)
-        return tr("未勾选波特率，不导入");
+        return WindowText::tr("未勾选波特率，不导入");
     return {};
 }
 
@@ -119,7 +113,7 @@ void importField(const ProductConfig &product, const QJsonObject &entry, int ent
 {
     const QString id = entry.value(QStringLiteral("id")).toString();
     if (id.isEmpty()) {
-        result->skipped.append({id, tr("第 %1 项缺少参数 id").arg(entryNumber)});
+        result->skipped.append({id, WindowText::tr("第 %1 项缺少参数 id").arg(entryNumber)});
         return;
     }
     const int index = product.indexOfField(id);
@@ -154,8 +148,10 @@ QByteArray toJson(const ProductConfig &product, const QList<quint16> &registers,
 
 QByteArray toCsv(const ProductConfig &product, const QList<quint16> &registers)
 {
+    // The column names stay as they are whatever language the window shows.
     QString text =
-        QChar(0xFEFF) + csvLine({QStringLiteral("id"), tr("参数"), tr("寄存器值"), tr("数值"), tr("单位")});
+        QChar(0xFEFF) + csvLine({QStringLiteral("id"), QStringLiteral("参数"), QStringLiteral("寄存器值"),
+                                 QStringLiteral("数值"), QStringLiteral("单位")});
     for (const FieldSpec &field : product.fields) {
         const qint32 raw = fieldRaw(field, registers);
         text += csvLine({field.id, field.name, hexWords(field, raw), fieldcodec::formatFieldValue(field, raw),
@@ -168,7 +164,7 @@ bool writeFile(const QString &path, const QByteArray &content, QString *error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return fail(error, tr("无法写入 %1：%2").arg(fileName(path), file.errorString()));
+        return fail(error, WindowText::tr("无法写入 %1：%2").arg(fileName(path), file.errorString()));
     return true;
 }
 
@@ -176,8 +172,8 @@ bool readFile(const QString &path, QByteArray *content, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(error, tr("无法打开 %1：%2").arg(fileName(path), file.errorString()));
-    const QString tooLarge = tr("%1 超过 1 MiB，不是参数备份文件").arg(fileName(path));
+        return fail(error, WindowText::tr("无法打开 %1：%2").arg(fileName(path), file.errorString()));
+    const QString tooLarge = WindowText::tr("%1 超过 1 MiB，不是参数备份文件").arg(fileName(path));
     if (file.size() > maxFileBytes)
         return fail(error, tooLarge);
     // size() is 0 for a pipe or a device: reading one byte more than allowed tells then.
@@ -192,25 +188,26 @@ bool parseBackup(const ProductConfig &product, const QByteArray &json, const Imp
                  Import *result, QString *error)
 {
     if (json.size() > maxFileBytes)
-        return fail(error, tr("参数文件超过 1 MiB，不是参数备份文件"));
+        return fail(error, WindowText::tr("参数文件超过 1 MiB，不是参数备份文件"));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        return fail(error, tr("参数文件不是有效的 JSON（第 %1 字节）：%2")
+        return fail(error, WindowText::tr("参数文件不是有效的 JSON（第 %1 字节）：%2")
                                .arg(parseError.offset)
                                .arg(parseError.errorString()));
     }
     if (!document.isObject())
-        return fail(error, tr("参数文件的根节点必须是 JSON 对象"));
+        return fail(error, WindowText::tr("参数文件的根节点必须是 JSON 对象"));
     const QJsonObject root = document.object();
     const QString productId = root.value(QStringLiteral("productId")).toString();
     if (productId.isEmpty())
-        return fail(error, tr("参数文件缺少产品 id（productId），不是参数备份文件"));
+        return fail(error, WindowText::tr("参数文件缺少产品 id（productId），不是参数备份文件"));
     if (productId != product.id)
-        return fail(error, tr("参数文件属于产品 %1，当前产品是 %2，不能导入").arg(productId, product.id));
+        return fail(
+            error, WindowText::tr("参数文件属于产品 %1，当前产品是 %2，不能导入").arg(productId, product.id));
     const QJsonValue fields = root.value(QStringLiteral("fields"));
     if (!fields.isArray())
-        return fail(error, tr("参数文件缺少 fields 列表"));
+        return fail(error, WindowText::tr("参数文件缺少 fields 列表"));
 
     Import parsed;
     parsed.time = root.value(QStringLiteral("time")).toString();

@@ -28,11 +28,18 @@ ParamBackupPanel::ParamBackupPanel(const ProductConfig &config, ParamTable *para
 
 void ParamBackupPanel::addMenuEntries(QMenu *menu)
 {
-    QAction *exportAction = menu->addAction(tr("导出参数…"), this, &ParamBackupPanel::exportParams);
+    exportAction = menu->addAction(QString(), this, &ParamBackupPanel::exportParams);
     exportAction->setObjectName(QStringLiteral("actExportParams"));
-    exportAction->setToolTip(tr("把最近一次从设备读到的参数保存为 JSON（可再导入）或 CSV 表格"));
-    QAction *importAction = menu->addAction(tr("导入参数…"), this, &ParamBackupPanel::importParams);
+    importAction = menu->addAction(QString(), this, &ParamBackupPanel::importParams);
     importAction->setObjectName(QStringLiteral("actImportParams"));
+    nameMenuEntries();
+}
+
+void ParamBackupPanel::nameMenuEntries()
+{
+    exportAction->setText(tr("导出参数…"));
+    exportAction->setToolTip(tr("把最近一次从设备读到的参数保存为 JSON（可再导入）或 CSV 表格"));
+    importAction->setText(tr("导入参数…"));
     importAction->setToolTip(tr("把 JSON 参数文件填入参数表（标记为已修改），再点「写入参数」下发"));
 }
 

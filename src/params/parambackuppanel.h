@@ -5,6 +5,7 @@
 #include <QObject>
 
 class MessageLog;
+class QAction;
 class ParamTable;
 class ProductConfig;
 class QMenu;
@@ -23,6 +24,8 @@ public:
     ParamBackupPanel(const ProductConfig &product, ParamTable *table, MessageLog *log, QWidget *window);
 
     void addMenuEntries(QMenu *menu);
+    // Gives the menu entries their texts in the current language.
+    void nameMenuEntries();
     void setPathAsker(pathquestion::Asker asker) { askPath = std::move(asker); }
 
     void exportParams();
@@ -38,4 +41,6 @@ private:
     QWidget *window;
     pathquestion::Asker askPath = pathquestion::fileDialog();
     QString lastFolder;
+    QAction *exportAction = nullptr;
+    QAction *importAction = nullptr;
 };

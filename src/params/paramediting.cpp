@@ -95,7 +95,7 @@ void MainWindow::editCurrentValue()
     }
     const FieldSpec &field = paramTable->field(row);
     if (!field.writable) {
-        showStatus(tr("「%1」是只读参数，不能改").arg(field.name), true);
+        showStatus(tr("「%1」是只读参数，不能改").arg(field.shownName()), true);
         return;
     }
     if (paramTable->isEditingLocked()) {

@@ -3,6 +3,7 @@
 #include "params/baudcombodelegate.h"
 #include "params/fieldcodec.h"
 #include "params/paramvalidation.h"
+#include "product/fieldroles.h"
 #include "product/productconfig.h"
 
 #include <QHeaderView>
@@ -33,7 +34,6 @@ ParamTable::ParamTable(QTableWidget *tableWidget, const ProductConfig &config, Q
 void ParamTable::build()
 {
     table->setColumnCount(5);
-    table->setHorizontalHeaderLabels({tr("参数"), tr("值"), tr("单位/说明"), tr("寄存器"), tr("权限")});
     table->verticalHeader()->setVisible(false);
     table->setEditTriggers(editingLocked ? QAbstractItemView::NoEditTriggers : userEditTriggers);
 
@@ -47,6 +47,7 @@ void ParamTable::build()
     table->setRowCount(product.fields.size());
     for (int row = 0; row < product.fields.size(); ++row)
         buildRow(row, product.fields.at(row));
+    retranslate();
 
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -61,33 +62,48 @@ void ParamTable::build()
     deviceWords.clear();
 }
 
+// The value column starts at "--"; the other texts come from nameRow.
 void ParamTable::buildRow(int row, const FieldSpec &field)
 {
-    const QStringList texts{field.name, QStringLiteral("--"), ProductConfig::unitAndHintText(field),
-                            registerText(field), field.writable ? tr("读写") : tr("只读")};
-    for (int column = 0; column < texts.size(); ++column) {
-        auto *item = new QTableWidgetItem(texts.at(column));
+    for (int column = 0; column < table->columnCount(); ++column) {
+        auto *item = new QTableWidgetItem;
         if (!field.writable)
             item->setForeground(QBrush(readOnlyText));
         if (column == valueColumn) {
-            if (field.writable) {
-                item->setFlags(item->flags() | Qt::ItemIsEditable);
-                item->setToolTip(tr("双击改值，然后点「写入参数」一次性下发"));
-            } else {
-                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            }
+            item->setText(QStringLiteral("--"));
+            item->setFlags(field.writable ? item->flags() | Qt::ItemIsEditable
+                                          : item->flags() & ~Qt::ItemIsEditable);
         }
         table->setItem(row, column, item);
     }
-    QTableWidgetItem *value = table->item(row, valueColumn);
-    if (field.id == QLatin1String("baud")) {
+    if (fieldroles::isBaudRate(field))
         table->setItemDelegateForRow(row, new BaudComboDelegate(this));
+}
+
+void ParamTable::retranslate()
+{
+    const QScopedValueRollback<bool> programWrite(suppressItemChanged, true);
+    table->setHorizontalHeaderLabels({tr("参数"), tr("值"), tr("单位/说明"), tr("寄存器"), tr("权限")});
+    for (int row = 0; row < rowCount(); ++row)
+        nameRow(row, field(row));
+}
+
+// Every text of the row but the value, in the interface language.
+void ParamTable::nameRow(int row, const FieldSpec &field)
+{
+    table->item(row, 0)->setText(field.shownName());
+    table->item(row, 2)->setText(ProductConfig::unitAndHintText(field));
+    table->item(row, 3)->setText(registerText(field));
+    table->item(row, 4)->setText(field.writable ? tr("读写") : tr("只读"));
+
+    QTableWidgetItem *value = valueItem(row);
+    if (field.valueScaled)
+        value->setToolTip(
+            tr("双击填小数，写入时自动 ×%1 后下发").arg(fieldcodec::scaledTooltipFactor(field.scale)));
+    else if (fieldroles::isBaudRate(field))
         value->setToolTip(tr("双击从下拉列表选择，然后点「写入参数」下发"));
-    }
-    if (field.valueScaled) {
-        const qint64 factor = fieldcodec::scaledTooltipFactor(field.scale);
-        value->setToolTip(tr("双击填小数，写入时自动 ×%1 后下发").arg(factor));
-    }
+    else if (field.writable)
+        value->setToolTip(tr("双击改值，然后点「写入参数」一次性下发"));
 }
 
 int ParamTable::rowCount() const { return product.fields.size(); }
@@ -139,7 +155,7 @@ bool ParamTable::validateAndEncode(int row, qint32 *raw, QString *error) const
     const QTableWidgetItem *item = valueItem(row);
     if (!item) {
         if (error)
-            *error = tr("「%1」没有可编辑的值单元格").arg(spec.name);
+            *error = tr("「%1」没有可编辑的值单元格").arg(spec.shownName());
         return false;
     }
     return paramvalidation::validateAndEncode(spec, item->text(), raw, error);

@@ -23,6 +23,8 @@ public:
     // Rebuilds every row from the product; all values return to "--" and no
     // row stays modified.
     void build();
+    // Sets every text but the values again, in the interface language.
+    void retranslate();
 
     int rowCount() const;
     const FieldSpec &field(int row) const;
@@ -67,6 +69,7 @@ public:
 
 private:
     void buildRow(int row, const FieldSpec &field);
+    void nameRow(int row, const FieldSpec &field);
     void paintRowBackground(int row, const QBrush &brush);
 
     QTableWidget *table;

@@ -1,8 +1,7 @@
 #include "params/paramvalidation.h"
 
+#include "app/windowtext.h"
 #include "params/fieldcodec.h"
-
-#include <QCoreApplication>
 
 #include <cmath>
 
@@ -10,15 +9,9 @@ namespace paramvalidation {
 
 namespace {
 
-// Shown by the window, so translated in its context.
-QString tr(const char *text)
+QString problem(const QString &text, const FieldSpec &field)
 {
-    return QCoreApplication::translate("MainWindow", text);
-}
-
-QString problem(const char *text, const FieldSpec &field)
-{
-    return tr(text).arg(field.name);
+    return text.arg(field.shownName());
 }
 
 // Each parser gives the number the text stands for, in raw units, or the message why not.
@@ -28,10 +21,10 @@ QString parseScaled(const FieldSpec &field, const QString &text, qint64 *number)
     const double typed = text.toDouble(&ok);
     // toDouble takes "nan", which no register holds and no comparison below would catch.
     if (!ok || std::isnan(typed))
-        return problem("「%1」的值必须是数字，可以带小数点或负号", field);
+        return problem(WindowText::tr("「%1」的值必须是数字，可以带小数点或负号"), field);
     const double x = typed / field.scale;
     if (x < -2147483648.0 || x > 4294967295.0)
-        return problem("「%1」超出可存储范围", field);
+        return problem(WindowText::tr("「%1」超出可存储范围"), field);
     *number = static_cast<qint64>(std::floor(x + 0.5));
     return {};
 }
@@ -40,7 +33,7 @@ QString parseSigned(const FieldSpec &field, const QString &text, qint64 *number)
 {
     bool ok = false;
     *number = text.toLongLong(&ok, 10);
-    return ok ? QString() : problem("「%1」的值必须是整数（可以带负号）", field);
+    return ok ? QString() : problem(WindowText::tr("「%1」的值必须是整数（可以带负号）"), field);
 }
 
 QString parseUnsigned(const FieldSpec &field, const QString &text, qint64 *number)
@@ -48,7 +41,7 @@ QString parseUnsigned(const FieldSpec &field, const QString &text, qint64 *numbe
     bool ok = false;
     *number = text.toUInt(&ok, 10);
     if (!ok || text.startsWith(QLatin1Char('-')))
-        return problem("「%1」的值必须是非负整数", field);
+        return problem(WindowText::tr("「%1」的值必须是非负整数"), field);
     return {};
 }
 
@@ -65,14 +58,14 @@ QString rangeProblem(const FieldSpec &field, qint64 number)
 {
     if (field.isSigned && field.words == 1) {
         if (number < -32768 || number > 32767)
-            return problem("「%1」是 16 位有符号参数，范围 -32768 ~ 32767", field);
+            return problem(WindowText::tr("「%1」是 16 位有符号参数，范围 -32768 ~ 32767"), field);
     } else if (field.isSigned) {
         if (number < -2147483648LL || number > 2147483647LL)
-            return problem("「%1」是 32 位有符号参数，范围 -2147483648 ~ 2147483647", field);
+            return problem(WindowText::tr("「%1」是 32 位有符号参数，范围 -2147483648 ~ 2147483647"), field);
     } else if (number < 0) {
-        return problem("「%1」必须是非负数", field);
+        return problem(WindowText::tr("「%1」必须是非负数"), field);
     } else if (field.words == 1 && number > 65535) {
-        return problem("「%1」是 16 位参数，最大 65535", field);
+        return problem(WindowText::tr("「%1」是 16 位参数，最大 65535"), field);
     }
     return {};
 }
@@ -86,12 +79,16 @@ QString limitText(const FieldSpec &field, qint64 limit)
 
 QString limitProblem(const FieldSpec &field, qint64 number)
 {
-    if (field.min != -1 && number < field.min)
-        return tr(field.valueScaled ? "「%1」小于下限 %2" : "「%1」不能小于 %2")
-            .arg(field.name, limitText(field, field.min));
-    if (field.max != -1 && number > field.max)
-        return tr(field.valueScaled ? "「%1」大于上限 %2" : "「%1」不能大于 %2")
-            .arg(field.name, limitText(field, field.max));
+    if (field.min != -1 && number < field.min) {
+        const QString text =
+            field.valueScaled ? WindowText::tr("「%1」小于下限 %2") : WindowText::tr("「%1」不能小于 %2");
+        return text.arg(field.shownName(), limitText(field, field.min));
+    }
+    if (field.max != -1 && number > field.max) {
+        const QString text =
+            field.valueScaled ? WindowText::tr("「%1」大于上限 %2") : WindowText::tr("「%1」不能大于 %2");
+        return text.arg(field.shownName(), limitText(field, field.max));
+    }
     return {};
 }
 

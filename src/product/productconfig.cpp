@@ -1,6 +1,7 @@
 #include "product/productconfig.h"
 
-#include <QCoreApplication>
+#include "app/language.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,11 +11,6 @@
 #include <limits>
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProductConfig", text);
-}
 
 bool fail(QString *error, const QString &message)
 {
@@ -42,19 +38,19 @@ QString parseField(const QJsonObject &object, int index, qint32 registersTotal, 
     field->id = object.value(QStringLiteral("id")).toString();
     field->name = object.value(QStringLiteral("name")).toString();
     if (field->id.isEmpty() || field->name.isEmpty())
-        return tr("fields[%1] 缺少 id 或 name").arg(index);
-    const auto problem = [&](const char *text) { return tr(text).arg(QString::number(index), field->id); };
+        return ProductConfig::tr("fields[%1] 缺少 id 或 name").arg(index);
+    const auto problem = [&](const QString &text) { return text.arg(QString::number(index), field->id); };
 
     const int address = object.value(QStringLiteral("address")).toInt(-1);
     if (address < 0 || address >= registersTotal)
-        return tr("fields[%1] (%2) 的 address=%3 超出 0~%4")
+        return ProductConfig::tr("fields[%1] (%2) 的 address=%3 超出 0~%4")
             .arg(QString::number(index), field->id, QString::number(address),
                  QString::number(registersTotal - 1));
     const int words = object.value(QStringLiteral("words")).toInt(1);
     if (words != 1 && words != 2)
-        return problem("fields[%1] (%2) 的 words 只能是 1 或 2");
+        return problem(ProductConfig::tr("fields[%1] (%2) 的 words 只能是 1 或 2"));
     if (qint64(address) + words > registersTotal)
-        return problem("fields[%1] (%2) 结束地址超出 registersTotal");
+        return problem(ProductConfig::tr("fields[%1] (%2) 结束地址超出 registersTotal"));
     field->address = static_cast<quint16>(address);
     field->words = static_cast<quint8>(words);
 
@@ -63,14 +59,17 @@ QString parseField(const QJsonObject &object, int index, qint32 registersTotal, 
     field->valueScaled = object.value(QStringLiteral("valueScaled")).toBool(false);
     field->unit = object.value(QStringLiteral("unit")).toString();
     field->hint = object.value(QStringLiteral("hint")).toString();
+    field->nameEn = object.value(QStringLiteral("nameEn")).toString();
+    field->unitEn = object.value(QStringLiteral("unitEn")).toString();
+    field->hintEn = object.value(QStringLiteral("hintEn")).toString();
 
     field->scale = object.value(QStringLiteral("scale")).toDouble(1.0);
     if (field->scale == 0.0)
-        return problem("fields[%1] (%2) 的 scale 不能为 0");
+        return problem(ProductConfig::tr("fields[%1] (%2) 的 scale 不能为 0"));
     field->displayUnit = object.value(QStringLiteral("displayUnit")).toString();
     field->decimals = object.value(QStringLiteral("decimals")).toInt(0);
     if (field->decimals < 0 || field->decimals > 6)
-        return problem("fields[%1] (%2) 的 decimals 应在 0~6");
+        return problem(ProductConfig::tr("fields[%1] (%2) 的 decimals 应在 0~6"));
 
     field->min = ProductConfig::readLimit(object, QStringLiteral("min"));
     field->max = ProductConfig::readLimit(object, QStringLiteral("max"));
@@ -97,9 +96,10 @@ QString parseCommands(const QJsonArray &array, qint32 registersTotal, QList<Comm
         command.name = object.value(QStringLiteral("name")).toString();
         const int address = object.value(QStringLiteral("address")).toInt(-1);
         if (command.name.isEmpty() || address < 0 || address >= registersTotal)
-            return tr("commands[%1] 名字或 address 不合法").arg(j);
+            return ProductConfig::tr("commands[%1] 名字或 address 不合法").arg(j);
         command.address = static_cast<quint16>(address);
         command.value = static_cast<quint16>(object.value(QStringLiteral("value")).toInt(0));
+        command.nameEn = object.value(QStringLiteral("nameEn")).toString();
         commands->append(command);
     }
     return {};
@@ -107,7 +107,7 @@ QString parseCommands(const QJsonArray &array, qint32 registersTotal, QList<Comm
 
 QString tooLargeMessage(qint64 bytes)
 {
-    return tr("产品文件过大（%1 字节），最多 1 MiB").arg(bytes);
+    return ProductConfig::tr("产品文件过大（%1 字节），最多 1 MiB").arg(bytes);
 }
 
 } // namespace
@@ -165,7 +165,10 @@ bool ProductConfig::loadFromJson(const QByteArray &json, QString *error)
     // Every rule held: only now does the record change.
     id = newId;
     displayName = root.value(QStringLiteral("displayName")).toString(newId);
-    appShortName = root.value(QStringLiteral("app")).toObject().value(QStringLiteral("shortName")).toString();
+    displayNameEn = root.value(QStringLiteral("displayNameEn")).toString();
+    const QJsonObject app = root.value(QStringLiteral("app")).toObject();
+    appShortName = app.value(QStringLiteral("shortName")).toString();
+    appShortNameEn = app.value(QStringLiteral("shortNameEn")).toString();
     defaultBaud = protocol.value(QStringLiteral("defaultBaud")).toInt(115200);
     defaultSlave = protocol.value(QStringLiteral("defaultSlave")).toInt(1);
     registersTotal = newRegistersTotal;
@@ -191,11 +194,44 @@ int ProductConfig::plotFieldIndex() const
     return plotField.isEmpty() ? -1 : indexOfField(plotField);
 }
 
+QString ProductConfig::shownDisplayName() const
+{
+    return language::pick(displayName, displayNameEn);
+}
+
+QString ProductConfig::shownAppName() const
+{
+    const QString shortName = language::pick(appShortName, appShortNameEn);
+    return shortName.isEmpty() ? shownDisplayName() : shortName;
+}
+
+QString FieldSpec::shownName() const
+{
+    return language::pick(name, nameEn);
+}
+
+QString FieldSpec::shownUnit() const
+{
+    return language::pick(unit, unitEn);
+}
+
+QString FieldSpec::shownHint() const
+{
+    return language::pick(hint, hintEn);
+}
+
+QString CommandSpec::shownName() const
+{
+    return language::pick(name, nameEn);
+}
+
 QString ProductConfig::unitAndHintText(const FieldSpec &field)
 {
-    if (!field.unit.isEmpty() && !field.hint.isEmpty())
-        return QStringLiteral("%1（%2）").arg(field.unit, field.hint);
-    return field.unit.isEmpty() ? field.hint : field.unit;
+    const QString unit = field.shownUnit();
+    const QString hint = field.shownHint();
+    if (!unit.isEmpty() && !hint.isEmpty())
+        return tr("%1（%2）").arg(unit, hint);
+    return unit.isEmpty() ? hint : unit;
 }
 
 // Absent, or not a number ("5" as a string), reads as -1, the same as "no limit".

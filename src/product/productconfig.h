@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -22,6 +23,16 @@ struct FieldSpec
     int decimals = 0;
     qint64 min = -1; // raw units; -1 means no limit
     qint64 max = -1;
+    // Optional English variants of the texts above; empty when the file has none.
+    QString nameEn;
+    QString unitEn;
+    QString hintEn;
+
+    // The texts in the interface language: the English variant while English
+    // is shown and the file has one, else the text itself.
+    QString shownName() const;
+    QString shownUnit() const;
+    QString shownHint() const;
 };
 
 // One named single-register command.
@@ -30,16 +41,22 @@ struct CommandSpec
     QString name;
     quint16 address = 0;
     quint16 value = 0;
+    QString nameEn;
+
+    QString shownName() const;
 };
 
 // The loaded product configuration. A load is all-or-nothing: a document that
 // fails any rule leaves the record exactly as it was.
 class ProductConfig
 {
+    Q_DECLARE_TR_FUNCTIONS(ProductConfig)
 public:
     QString id;
     QString displayName;
+    QString displayNameEn;
     QString appShortName;
+    QString appShortNameEn;
     qint32 defaultBaud = 115200;
     qint32 defaultSlave = 1;
     qint32 registersTotal = 32;
@@ -59,6 +76,9 @@ public:
 
     int indexOfField(const QString &fieldId) const;
     int plotFieldIndex() const;
+    QString shownDisplayName() const;
+    // The program's name for this product: the short name, or the display name without one.
+    QString shownAppName() const;
 
     static QString unitAndHintText(const FieldSpec &field);
     static qint64 readLimit(const QJsonObject &object, const QString &key);

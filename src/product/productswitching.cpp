@@ -40,7 +40,7 @@ bool MainWindow::loadProduct(const QString &path)
         appendError(tr("已退回内置产品配置"));
     }
     appendLog(tr("产品：%1（%2 个字段，共 %3 个寄存器）")
-                  .arg(product.displayName, QString::number(product.fields.size()),
+                  .arg(product.shownDisplayName(), QString::number(product.fields.size()),
                        QString::number(product.registersTotal)));
     return true;
 }
@@ -56,7 +56,7 @@ void MainWindow::applyProduct(const QString &path)
     paramTable->suppressItemChanged = false;
     applyProductToWindow();
     rebuildProductMenu();
-    appendLog(tr("已切换产品：%1（%2）").arg(product.displayName, product.id));
+    appendLog(tr("已切换产品：%1（%2）").arg(product.shownDisplayName(), product.id));
     sampler->stopSampling();
     trendChart->clearChartData();
     ui->labDistance->setText(QStringLiteral("--"));

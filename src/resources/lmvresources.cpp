@@ -2,7 +2,11 @@
 
 #include <QtGlobal>
 
-static void registerLmvResources() { Q_INIT_RESOURCE(resources); }
+static void registerLmvResources()
+{
+    Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(translations);
+}
 
 namespace lmv {
 void initResources()

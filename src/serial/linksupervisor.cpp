@@ -1,6 +1,7 @@
 #include "serial/linksupervisor.h"
 
 #include "app/messagelog.h"
+#include "app/windowtext.h"
 #include "modbus/modbusrtu.h"
 #include "serial/networklink.h"
 #include "serial/serialport.h"
@@ -12,12 +13,6 @@
 #include <QTimer>
 
 namespace {
-// Shown by the window, so translated in its context.
-QString text(const char *source)
-{
-    return QCoreApplication::translate("MainWindow", source);
-}
-
 const QString connectedStyle = QStringLiteral("color:#1a7f37;");
 const QString waitingStyle = QStringLiteral("color:#595959;");
 const QString troubleStyle = QStringLiteral("color:#b42318;");
@@ -99,7 +94,7 @@ QString LinkSupervisor::shownLink(bool withFraming) const
 
 QString LinkSupervisor::reconnectingText() const
 {
-    return (port.isNetworkLink() ? text("网络连接断开，正在重连 %1 …") : text("串口掉线，正在重连 %1 …"))
+    return (port.isNetworkLink() ? WindowText::tr("网络连接断开，正在重连 %1 …") : WindowText::tr("串口掉线，正在重连 %1 …"))
         .arg(lastPortName);
 }
 
@@ -111,26 +106,26 @@ void LinkSupervisor::updateConnectionLabel()
         connectionLabel->setStyleSheet(troubleStyle);
         return;
     case LinkState::Connected:
-        connectionLabel->setText(text("已连接 %1").arg(shownLink(true)));
+        connectionLabel->setText(WindowText::tr("已连接 %1").arg(shownLink(true)));
         connectionLabel->setStyleSheet(connectedStyle);
         return;
     case LinkState::ConnectedWaiting:
-        connectionLabel->setText(text("已连接 %1 · 正在等待设备应答…").arg(shownLink(true)));
+        connectionLabel->setText(WindowText::tr("已连接 %1 · 正在等待设备应答…").arg(shownLink(true)));
         connectionLabel->setStyleSheet(waitingStyle);
         return;
     case LinkState::ConnectedOnline:
-        connectionLabel->setText(text("已连接 %1 · 设备在线").arg(shownLink(true)));
+        connectionLabel->setText(WindowText::tr("已连接 %1 · 设备在线").arg(shownLink(true)));
         connectionLabel->setStyleSheet(connectedStyle);
         return;
     case LinkState::ConnectedOffline:
         connectionLabel->setText((port.isNetworkLink()
-                                      ? text("已连接 %1 · 设备离线（查服务器的串口设置、A/B 线、地址）")
-                                      : text("已连接 %1 · 设备离线（查 A/B 线、地址、波特率）"))
+                                      ? WindowText::tr("已连接 %1 · 设备离线（查服务器的串口设置、A/B 线、地址）")
+                                      : WindowText::tr("已连接 %1 · 设备离线（查 A/B 线、地址、波特率）"))
                                      .arg(shownLink(false)));
         connectionLabel->setStyleSheet(troubleStyle);
         return;
     case LinkState::Disconnected:
-        connectionLabel->setText(text("已断开"));
+        connectionLabel->setText(WindowText::tr("已断开"));
         connectionLabel->setStyleSheet(QString());
         return;
     }
@@ -144,8 +139,8 @@ void LinkSupervisor::startAutoReconnect(bool resumeSampling)
         reconnecting = true;
         reconnectTimer->start();
         log->appendError((port.isNetworkLink()
-                              ? text("网络连接断开，正在自动重连 %1 …（网络串口服务器恢复后会自动接上）")
-                              : text("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）"))
+                              ? WindowText::tr("网络连接断开，正在自动重连 %1 …（网络串口服务器恢复后会自动接上）")
+                              : WindowText::tr("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）"))
                              .arg(lastPortName));
         log->showStatus(reconnectingText(), true);
     }
@@ -163,8 +158,8 @@ void LinkSupervisor::completeReconnection()
 {
     stopReconnecting();
     log->appendLog(port.isNetworkLink()
-                       ? text("已自动重连 %1").arg(lastPortName)
-                       : text("已自动重连 %1（%2 8N1）").arg(lastPortName, QString::number(currentBaud)));
+                       ? WindowText::tr("已自动重连 %1").arg(lastPortName)
+                       : WindowText::tr("已自动重连 %1（%2 8N1）").arg(lastPortName, QString::number(currentBaud)));
     if (resumeSamplingAfterReconnect) {
         resumeSamplingAfterReconnect = false;
         if (hooks.restartSampling)
@@ -222,7 +217,7 @@ void LinkSupervisor::onProbeTick()
 void LinkSupervisor::goOfflineAfterSilence(qint64 now)
 {
     if (now - lastResponseMs > offlineAfterMs)
-        setPresence(Presence::Offline, text("设备 8 秒无应答，判定离线"));
+        setPresence(Presence::Offline, WindowText::tr("设备 8 秒无应答，判定离线"));
 }
 
 // Each change of the device's state is logged once; none while it stays.
@@ -270,7 +265,7 @@ void LinkSupervisor::onProbeTimeout()
 {
     probeRtu.cancelRequest();
     if (presence == Presence::Waiting)
-        setPresence(Presence::Offline, text("设备没有应答探测请求，判定离线"));
+        setPresence(Presence::Offline, WindowText::tr("设备没有应答探测请求，判定离线"));
 }
 
 void LinkSupervisor::onProbeFrame()
@@ -278,7 +273,8 @@ void LinkSupervisor::onProbeFrame()
     lastResponseMs = nowMs();
     if (hooks.deviceAnswered)
         hooks.deviceAnswered();
-    setPresence(Presence::Online, presence == Presence::Offline ? text("设备已恢复应答") : QString());
+    setPresence(Presence::Online,
+                presence == Presence::Offline ? WindowText::tr("设备已恢复应答") : QString());
 }
 
 void LinkSupervisor::sendBaudVerifyProbe()

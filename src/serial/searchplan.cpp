@@ -1,19 +1,12 @@
 #include "serial/searchplan.h"
 
+#include "app/windowtext.h"
 #include "params/fieldcodec.h"
 #include "product/fieldroles.h"
-
-#include <QCoreApplication>
 
 namespace searchplan {
 
 namespace {
-
-// Shown by the window, so translated in its context.
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MainWindow", text);
-}
 
 // The line runs 8N1, 10 bits a character; timing with the 11 bits of a Modbus character
 // (start, 8 data, parity, stop) keeps 10 % in reserve: 9600 baud → 872 char/s.
@@ -64,9 +57,9 @@ bool checkAddressRange(int firstAddress, int lastAddress, QString *error)
 {
     QString message;
     if (firstAddress < lowestAddress || lastAddress > highestAddress)
-        message = tr("从机地址范围应在 %1~%2 之间").arg(lowestAddress).arg(highestAddress);
+        message = WindowText::tr("从机地址范围应在 %1~%2 之间").arg(lowestAddress).arg(highestAddress);
     else if (firstAddress > lastAddress)
-        message = tr("起始地址 %1 大于结束地址 %2").arg(firstAddress).arg(lastAddress);
+        message = WindowText::tr("起始地址 %1 大于结束地址 %2").arg(firstAddress).arg(lastAddress);
     if (message.isEmpty())
         return true;
     if (error)
@@ -113,8 +106,8 @@ QString durationText(qint64 ms)
 {
     const qint64 seconds = (ms + 999) / 1000;
     if (seconds < 60)
-        return tr("约 %1 秒").arg(seconds);
-    return tr("约 %1 分 %2 秒").arg(seconds / 60).arg(seconds % 60);
+        return WindowText::tr("约 %1 秒").arg(seconds);
+    return WindowText::tr("约 %1 分 %2 秒").arg(seconds / 60).arg(seconds % 60);
 }
 
 } // namespace searchplan

@@ -1,4 +1,5 @@
 #include "app/appidentity.h"
+#include "app/language.h"
 #include "app/mainwindow.h"
 
 #include <QtTest>
@@ -20,7 +21,7 @@ private slots:
     // Qt's own buttons speak the program's language.
     void qtDialogsAreChinese()
     {
-        QVERIFY(appidentity::installQtTranslations());
+        QVERIFY(language::apply(UiLanguage::Chinese));
         QMessageBox box(QMessageBox::Warning, QStringLiteral("保存日志"), QStringLiteral("写入失败"),
                         QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
@@ -338,12 +339,13 @@ private slots:
             for (QAction *entry : menuAction->menu()->actions())
                 entries[menuAction->text()] << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
         }
-        QCOMPARE(captions, (QStringList{"文件(&F)", "视图(&V)", "产品(&P)", "帮助(&H)"}));
+        QCOMPARE(captions, (QStringList{"文件(&F)", "视图(&V)", "产品(&P)", "语言 / &Language", "帮助(&H)"}));
         QCOMPARE(entries["文件(&F)"],
                  (QStringList{"手动保存日志…", "打开日志目录", "-", "导出参数…", "导入参数…", "-", "退出"}));
         QCOMPARE(entries["视图(&V)"],
                  (QStringList{"曲线抗锯齿（更漂亮，稍费 CPU）", "设备在线检测（空闲每 3 秒探活）"}));
         QCOMPARE(entries["产品(&P)"].mid(0, 2), (QStringList{"重新加载产品配置", "-"}));
+        QCOMPARE(entries["语言 / &Language"], (QStringList{"中文", "English"}));
         QCOMPARE(entries["帮助(&H)"], QStringList{"关于"});
 
         const QList<QAction *> file = window.menuBar()->actions().at(0)->menu()->actions();

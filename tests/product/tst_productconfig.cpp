@@ -12,7 +12,9 @@ QVariantMap snapshot(const ProductConfig &config)
 {
     QVariantMap map{{"id", config.id},
                     {"displayName", config.displayName},
+                    {"displayNameEn", config.displayNameEn},
                     {"appShortName", config.appShortName},
+                    {"appShortNameEn", config.appShortNameEn},
                     {"defaultBaud", config.defaultBaud},
                     {"defaultSlave", config.defaultSlave},
                     {"registersTotal", config.registersTotal},
@@ -37,6 +39,9 @@ QVariantMap snapshot(const ProductConfig &config)
         map.insert(p + "decimals", f.decimals);
         map.insert(p + "min", f.min);
         map.insert(p + "max", f.max);
+        map.insert(p + "nameEn", f.nameEn);
+        map.insert(p + "unitEn", f.unitEn);
+        map.insert(p + "hintEn", f.hintEn);
     }
     for (int j = 0; j < config.commands.size(); ++j) {
         const CommandSpec &c = config.commands.at(j);
@@ -44,6 +49,7 @@ QVariantMap snapshot(const ProductConfig &config)
         map.insert(p + "name", c.name);
         map.insert(p + "address", c.address);
         map.insert(p + "value", c.value);
+        map.insert(p + "nameEn", c.nameEn);
     }
     return map;
 }

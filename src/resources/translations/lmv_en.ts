@@ -1,0 +1,1134 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>BaudComboDelegate</name>
+    <message>
+        <source>设备当前值 %1 不是标准档位，请重新选择</source>
+        <translation>The device value %1 is not a standard rate; choose one from the list</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>打开串口</source>
+        <translation>Open port</translation>
+    </message>
+    <message>
+        <source>主界面</source>
+        <translation>Main</translation>
+    </message>
+    <message>
+        <source>从机地址</source>
+        <translation>Slave address</translation>
+    </message>
+    <message>
+        <source>读取全部参数</source>
+        <translation>Read all</translation>
+    </message>
+    <message>
+        <source>写入参数</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>勾选后，从此刻起把日志逐行写入 logs\quick；取消勾选即停止并保存</source>
+        <translation>When checked, every log line from now on is written to logs\quick; uncheck to stop and save</translation>
+    </message>
+    <message>
+        <source>快速保存日志</source>
+        <translation>Quick log</translation>
+    </message>
+    <message>
+        <source>尚未读取</source>
+        <translation>Not read yet</translation>
+    </message>
+    <message>
+        <source>开始采集</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>采样间隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>勾上后，连续采集时把每次轮询的收发帧实时显示到「串口调试」页</source>
+        <translation>When checked, every poll request and reply during sampling is shown on the &quot;Serial debug&quot; tab</translation>
+    </message>
+    <message>
+        <source>显示采集报文</source>
+        <translation>Trace polls</translation>
+    </message>
+    <message>
+        <source>串口调试</source>
+        <translation>Serial debug</translation>
+    </message>
+    <message>
+        <source>① 拼指令（CRC 自动算）</source>
+        <translation>① Build a frame (CRC added automatically)</translation>
+    </message>
+    <message>
+        <source>和设备的 485 地址一致，出厂一般是 1</source>
+        <translation>Must match the device&apos;s RS-485 address; factory default is usually 1</translation>
+    </message>
+    <message>
+        <source>功能码</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>03 读 / 06 写一个 16 位 / 10 写多个（32 位）</source>
+        <translation>03 read / 06 write one 16-bit register / 10 write multiple (32-bit)</translation>
+    </message>
+    <message>
+        <source>寄存器</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>从参数表里选，选中后自动填下面的地址；量程等隐藏寄存器请选「自定义」手填</source>
+        <translation>Pick a parameter to fill in its address below; for hidden registers such as the range, pick &quot;Custom&quot; and type the address</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>十六进制显示，可直接手填（如量程 0x1E）</source>
+        <translation>Shown in hex; you can type it directly (e.g. range 0x1E)</translation>
+    </message>
+    <message>
+        <source>数值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>十进制 / 0x 十六进制 / 负数；写多个时按「个数」用空格分开填，如 100 200 300</source>
+        <translation>Decimal, 0x hex or negative; for a multiple write give &quot;Count&quot; values separated by spaces, e.g. 100 200 300</translation>
+    </message>
+    <message>
+        <source>十进制或 0x1F（多个值用空格分开）</source>
+        <translation>Decimal or 0x1F, space-separated</translation>
+    </message>
+    <message>
+        <source>个数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>读：读几个寄存器（最多 125）；写多个：写几个寄存器（最多 99）；只填一个值且个数=2 时按 32 位拆高低字</source>
+        <translation>Read: number of registers (max 125); write multiple: number of registers (max 99); one value with count 2 is split into high and low word as 32-bit</translation>
+    </message>
+    <message>
+        <source>生成 →（CRC 自动算）</source>
+        <translation>Build → (CRC added automatically)</translation>
+    </message>
+    <message>
+        <source>生成结果（自动填入下方发送框）</source>
+        <translation>Result (also put into the send box below)</translation>
+    </message>
+    <message>
+        <source>点「生成」后这里显示完整指令</source>
+        <translation>The complete frame appears here after &quot;Build&quot;</translation>
+    </message>
+    <message>
+        <source>清空日志</source>
+        <translation>Clear log</translation>
+    </message>
+    <message>
+        <source>粘贴要发送的指令（HEX 示例：01 03 00 00 00 01 84 0A），Ctrl+Enter 发送</source>
+        <translation>Paste the frame to send (HEX, e.g. 01 03 00 00 00 01 84 0A); Ctrl+Enter sends</translation>
+    </message>
+    <message>
+        <source>HEX 发送</source>
+        <translation>Send as HEX</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>03 读寄存器</source>
+        <translation>03 Read registers</translation>
+    </message>
+    <message>
+        <source>06 写一个（16 位）</source>
+        <translation>06 Write one (16-bit)</translation>
+    </message>
+    <message>
+        <source>10 写多个（32 位）</source>
+        <translation>10 Write multiple (32-bit)</translation>
+    </message>
+    <message>
+        <source>快捷键 Ctrl+Enter：一次读回全部参数</source>
+        <translation>Shortcut Ctrl+Enter: read all parameters at once</translation>
+    </message>
+    <message>
+        <source>快捷键 Alt+Enter：把改过的参数一次性写入设备</source>
+        <translation>Shortcut Alt+Enter: write all changed parameters to the device at once</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>手动保存日志…</source>
+        <translation>Save log…</translation>
+    </message>
+    <message>
+        <source>打开日志目录</source>
+        <translation>Open log folder</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>视图(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>曲线抗锯齿（更漂亮，稍费 CPU）</source>
+        <translation>Antialiased curve (smoother, uses more CPU)</translation>
+    </message>
+    <message>
+        <source>设备在线检测（空闲每 3 秒探活）</source>
+        <translation>Device online check (probe every 3 s when idle)</translation>
+    </message>
+    <message>
+        <source>产品(&amp;P)</source>
+        <translation>&amp;Product</translation>
+    </message>
+    <message>
+        <source>重新加载产品配置</source>
+        <translation>Reload product files</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>澄岳仪表 Korvu</source>
+        <translation>Korvu Instruments</translation>
+    </message>
+    <message>
+        <source>关闭串口</source>
+        <translation>Close port</translation>
+    </message>
+    <message>
+        <source>串口未打开，无法发送</source>
+        <translation>Port not open, cannot send</translation>
+    </message>
+    <message>
+        <source>发送取消：%1</source>
+        <translation>Not sent: %1</translation>
+    </message>
+    <message>
+        <source>请先填「数值」</source>
+        <translation>Enter a &quot;Value&quot; first</translation>
+    </message>
+    <message>
+        <source>数值格式不对：可填十进制、0x 十六进制或负数（按补码发）</source>
+        <translation>Invalid value: use decimal, 0x hex or a negative number (sent as two&apos;s complement)</translation>
+    </message>
+    <message>
+        <source>第 %1 个值：%2</source>
+        <translation>Value %1: %2</translation>
+    </message>
+    <message>
+        <source>第 %1 个值超出 16 位范围（0~65535）</source>
+        <translation>Value %1 is out of the 16-bit range (0~65535)</translation>
+    </message>
+    <message>
+        <source>「个数」是 %1，请填 %1 个值（空格分隔，如 100 200 300）；只想写一个 32 位数时请把「个数」改成 2</source>
+        <translation>&quot;Count&quot; is %1: enter %1 values separated by spaces (e.g. 100 200 300); to write one 32-bit number set &quot;Count&quot; to 2</translation>
+    </message>
+    <message>
+        <source>自定义（手填地址）</source>
+        <translation>Custom (type the address)</translation>
+    </message>
+    <message>
+        <source>「06 写一个」只能写 16 位，最大 65535</source>
+        <translation>&quot;06 Write one&quot; writes 16 bits only, max 65535</translation>
+    </message>
+    <message>
+        <source>保存日志</source>
+        <translation>Save log</translation>
+    </message>
+    <message>
+        <source>无法创建 logs\manual 目录</source>
+        <translation>Cannot create the folder logs\manual</translation>
+    </message>
+    <message>
+        <source>当前没有可保存的日志</source>
+        <translation>The log is empty, nothing to save</translation>
+    </message>
+    <message>
+        <source>手动保存日志</source>
+        <translation>Save log</translation>
+    </message>
+    <message>
+        <source>日志文件 (*.log);;文本文件 (*.txt)</source>
+        <translation>Log files (*.log);;Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>已保存 %1 行到：
+%2</source>
+        <translation>Saved %1 lines to:
+%2</translation>
+    </message>
+    <message>
+        <source>写入失败：%1</source>
+        <translation>Write failed: %1</translation>
+    </message>
+    <message>
+        <source>无法创建 logs\quick 目录</source>
+        <translation>Cannot create the folder logs\quick</translation>
+    </message>
+    <message>
+        <source>快速保存失败：无法写入 %1</source>
+        <translation>Quick save failed: cannot write %1</translation>
+    </message>
+    <message>
+        <source>快速保存已开始，正在逐行写入：%1</source>
+        <translation>Quick save started, writing each line to: %1</translation>
+    </message>
+    <message>
+        <source>快速保存已停止，共 %1 行：%2</source>
+        <translation>Quick save stopped, %1 lines: %2</translation>
+    </message>
+    <message>
+        <source>无法创建 logs 目录，本次不记录 CSV</source>
+        <translation>Cannot create the logs folder; this run is not recorded to CSV</translation>
+    </message>
+    <message>
+        <source>打开 CSV 失败：%1</source>
+        <translation>Cannot open the CSV file: %1</translation>
+    </message>
+    <message>
+        <source>开始记录 CSV：%1</source>
+        <translation>Recording CSV: %1</translation>
+    </message>
+    <message>
+        <source>CSV 已保存（%1 行数据）：%2</source>
+        <translation>CSV saved (%1 rows): %2</translation>
+    </message>
+    <message>
+        <source>参数正在写入，请等写完再开始采集</source>
+        <translation>Parameters are being written; start sampling when the write is done</translation>
+    </message>
+    <message>
+        <source>请先打开串口再开始采集</source>
+        <translation>Open the port before sampling</translation>
+    </message>
+    <message>
+        <source>停止采集</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>开始采集「%1」，间隔 %2 ms</source>
+        <translation>Sampling &quot;%1&quot; every %2 ms</translation>
+    </message>
+    <message>
+        <source>实测值</source>
+        <translation>Measured value</translation>
+    </message>
+    <message>
+        <source>产品配置没有指定曲线字段（plot.field），无法采集</source>
+        <translation>The product file names no curve field (plot.field); cannot sample</translation>
+    </message>
+    <message>
+        <source>曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线</source>
+        <translation>Sampling timeout (no reply within 500 ms); check slave address, baud rate and the A/B wires</translation>
+    </message>
+    <message>
+        <source>采样超时：500 ms 内没有收到设备应答</source>
+        <translation>Sampling timeout: no reply from the device within 500 ms</translation>
+    </message>
+    <message>
+        <source>写入参数中…</source>
+        <translation>Writing…</translation>
+    </message>
+    <message>
+        <source>采集已暂停，准备写入参数（写完自动续采）</source>
+        <translation>Sampling paused for the parameter write (resumes afterwards)</translation>
+    </message>
+    <message>
+        <source>采集已暂停，正在写参数（写完自动续采）</source>
+        <translation>Sampling paused, writing parameters (resumes afterwards)</translation>
+    </message>
+    <message>
+        <source>采集已暂停，等待最后一帧采样应答…</source>
+        <translation>Sampling paused, waiting for the last poll reply…</translation>
+    </message>
+    <message>
+        <source>串口已关闭，本次写入后不恢复采集</source>
+        <translation>Port closed; sampling does not resume after this write</translation>
+    </message>
+    <message>
+        <source>采集已恢复</source>
+        <translation>Sampling resumed</translation>
+    </message>
+    <message>
+        <source>非法功能码</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>未知异常</source>
+        <translation>unknown exception</translation>
+    </message>
+    <message>
+        <source>设备返回异常：功能 0x%1，%2（0x%3）</source>
+        <translation>Device exception: function 0x%1, %2 (0x%3)</translation>
+    </message>
+    <message>
+        <source>读取失败：%1</source>
+        <translation>Read failed: %1</translation>
+    </message>
+    <message>
+        <source>读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反</source>
+        <translation>Read timeout: no reply within 1 s. Check the slave address, the baud rate and whether A/B are swapped</translation>
+    </message>
+    <message>
+        <source>读取超时</source>
+        <translation>Read timeout</translation>
+    </message>
+    <message>
+        <source>丢弃数据帧（%1）：%2</source>
+        <translation>Frame discarded (%1): %2</translation>
+    </message>
+    <message>
+        <source>串口未打开，无法写入</source>
+        <translation>Port not open, cannot write</translation>
+    </message>
+    <message>
+        <source>上一批参数还在写入，请等写完再点</source>
+        <translation>The previous batch is still being written; try again when it is done</translation>
+    </message>
+    <message>
+        <source>没有要写入的修改，双击「值」列改完再点「写入参数」</source>
+        <translation>No changes to write; double-click the &quot;Value&quot; column to edit, then click &quot;Write&quot;</translation>
+    </message>
+    <message>
+        <source>写入已取消：%1</source>
+        <translation>Write cancelled: %1</translation>
+    </message>
+    <message>
+        <source>正在写入 %1/%2：「%3」等待设备确认…</source>
+        <translation>Writing %1/%2: &quot;%3&quot;, waiting for the device to confirm…</translation>
+    </message>
+    <message>
+        <source>串口发送失败，剩余 %1 个参数已放弃</source>
+        <translation>Sending failed; the remaining %1 parameters were dropped</translation>
+    </message>
+    <message>
+        <source>设备已确认，正在回读校验「%1」…</source>
+        <translation>Confirmed by the device, reading back &quot;%1&quot;…</translation>
+    </message>
+    <message>
+        <source>写入成功：%1 = %2</source>
+        <translation>Written: %1 = %2</translation>
+    </message>
+    <message>
+        <source>提示：从机地址已改为 %1，后续请求将使用新地址</source>
+        <translation>Note: slave address changed to %1; further requests use the new address</translation>
+    </message>
+    <message>
+        <source>波特率已写入 %1，本批写完后自动切换到新速率</source>
+        <translation>Baud rate %1 written; the port switches to it after this batch</translation>
+    </message>
+    <message>
+        <source>「%1」回读不一致（设备实际 %2）</source>
+        <translation>&quot;%1&quot; read back differs (device holds %2)</translation>
+    </message>
+    <message>
+        <source>波特率已写入 %1（回读无响应，设备应已切到新速率），准备自动切换</source>
+        <translation>Baud rate %1 written (no read-back reply, the device has probably switched already); switching the port</translation>
+    </message>
+    <message>
+        <source>波特率已写入 %1，正在切换串口速率…</source>
+        <translation>Baud rate %1 written, switching the port…</translation>
+    </message>
+    <message>
+        <source>写入「%1」超时：1 秒内没有收到设备确认或回读</source>
+        <translation>Writing &quot;%1&quot; timed out: no confirmation or read-back within 1 s</translation>
+    </message>
+    <message>
+        <source>「%1」写入超时</source>
+        <translation>&quot;%1&quot; write timeout</translation>
+    </message>
+    <message>
+        <source>批量写入结束：成功 %1 个，失败 %2 个</source>
+        <translation>Batch write done: %1 succeeded, %2 failed</translation>
+    </message>
+    <message>
+        <source>串口已关闭，未完成的参数写入已中止</source>
+        <translation>Port closed; the unfinished parameter write was aborted</translation>
+    </message>
+    <message>
+        <source>正在按新波特率 %1 重新打开串口…（若设备要断电重启才生效，请把顶部波特率改回旧值再点「打开串口」）</source>
+        <translation>Reopening the port at the new baud rate %1… (if the device needs a power cycle for it, set the baud rate at the top back to the old value and click &quot;Open port&quot;)</translation>
+    </message>
+    <message>
+        <source>波特率已记为 %1，下次打开串口生效</source>
+        <translation>Baud rate set to %1; takes effect when the port is next opened</translation>
+    </message>
+    <message>
+        <source>新波特率 %1 通信正常</source>
+        <translation>New baud rate %1 works</translation>
+    </message>
+    <message>
+        <source>波特率已切换到 %1，通信正常</source>
+        <translation>Switched to %1 baud, device answers</translation>
+    </message>
+    <message>
+        <source>新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）</source>
+        <translation>No reply at the new baud rate %1; fell back to %2 (the device may need a power cycle)</translation>
+    </message>
+    <message>
+        <source>新波特率 %1 无应答，已回退到 %2</source>
+        <translation>No reply at %1 baud, fell back to %2</translation>
+    </message>
+    <message>
+        <source>当前产品没有这个参数</source>
+        <translation>The current product has no such parameter</translation>
+    </message>
+    <message>
+        <source>参数重复出现，只取第一次的值</source>
+        <translation>Parameter appears more than once; the first value is used</translation>
+    </message>
+    <message>
+        <source>只读参数，不能写入</source>
+        <translation>Read-only parameter, cannot be written</translation>
+    </message>
+    <message>
+        <source>未勾选从机地址，不导入</source>
+        <translation>Slave address not selected, not imported</translation>
+    </message>
+    <message>
+        <source>未勾选波特率，不导入</source>
+        <translation>Baud rate not selected, not imported</translation>
+    </message>
+    <message>
+        <source>第 %1 项缺少参数 id</source>
+        <translation>Entry %1 has no parameter id</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 超过 1 MiB，不是参数备份文件</source>
+        <translation>%1 is larger than 1 MiB and is not a parameter backup</translation>
+    </message>
+    <message>
+        <source>参数文件超过 1 MiB，不是参数备份文件</source>
+        <translation>The parameter file is larger than 1 MiB and is not a parameter backup</translation>
+    </message>
+    <message>
+        <source>参数文件不是有效的 JSON（第 %1 字节）：%2</source>
+        <translation>The parameter file is not valid JSON (byte %1): %2</translation>
+    </message>
+    <message>
+        <source>参数文件的根节点必须是 JSON 对象</source>
+        <translation>The root of the parameter file must be a JSON object</translation>
+    </message>
+    <message>
+        <source>参数文件缺少产品 id（productId），不是参数备份文件</source>
+        <translation>The parameter file has no product id (productId) and is not a parameter backup</translation>
+    </message>
+    <message>
+        <source>参数文件属于产品 %1，当前产品是 %2，不能导入</source>
+        <translation>The parameter file belongs to product %1, the current product is %2; cannot import</translation>
+    </message>
+    <message>
+        <source>参数文件缺少 fields 列表</source>
+        <translation>The parameter file has no fields list</translation>
+    </message>
+    <message>
+        <source>已修改 %1 个参数，点「写入参数」一次性下发到设备</source>
+        <translation>%1 parameter(s) changed; click &quot;Write&quot; to send them to the device</translation>
+    </message>
+    <message>
+        <source>先用数字键选参数，再按空格改值</source>
+        <translation>Pick a parameter with the number keys first, then press Space to edit</translation>
+    </message>
+    <message>
+        <source>「%1」是只读参数，不能改</source>
+        <translation>&quot;%1&quot; is read-only</translation>
+    </message>
+    <message>
+        <source>「%1」的值必须是数字，可以带小数点或负号</source>
+        <translation>&quot;%1&quot; must be a number (decimal point and minus sign allowed)</translation>
+    </message>
+    <message>
+        <source>「%1」超出可存储范围</source>
+        <translation>&quot;%1&quot; is out of the storable range</translation>
+    </message>
+    <message>
+        <source>「%1」的值必须是整数（可以带负号）</source>
+        <translation>&quot;%1&quot; must be an integer (may be negative)</translation>
+    </message>
+    <message>
+        <source>「%1」的值必须是非负整数</source>
+        <translation>&quot;%1&quot; must be a non-negative integer</translation>
+    </message>
+    <message>
+        <source>「%1」是 16 位有符号参数，范围 -32768 ~ 32767</source>
+        <translation>&quot;%1&quot; is a signed 16-bit parameter, range -32768 ~ 32767</translation>
+    </message>
+    <message>
+        <source>「%1」是 32 位有符号参数，范围 -2147483648 ~ 2147483647</source>
+        <translation>&quot;%1&quot; is a signed 32-bit parameter, range -2147483648 ~ 2147483647</translation>
+    </message>
+    <message>
+        <source>「%1」必须是非负数</source>
+        <translation>&quot;%1&quot; must not be negative</translation>
+    </message>
+    <message>
+        <source>「%1」是 16 位参数，最大 65535</source>
+        <translation>&quot;%1&quot; is a 16-bit parameter, max 65535</translation>
+    </message>
+    <message>
+        <source>「%1」小于下限 %2</source>
+        <translation>&quot;%1&quot; is below the lower limit %2</translation>
+    </message>
+    <message>
+        <source>「%1」不能小于 %2</source>
+        <translation>&quot;%1&quot; must not be less than %2</translation>
+    </message>
+    <message>
+        <source>「%1」大于上限 %2</source>
+        <translation>&quot;%1&quot; is above the upper limit %2</translation>
+    </message>
+    <message>
+        <source>「%1」不能大于 %2</source>
+        <translation>&quot;%1&quot; must not be greater than %2</translation>
+    </message>
+    <message>
+        <source>串口未打开，无法读取</source>
+        <translation>Port not open, cannot read</translation>
+    </message>
+    <message>
+        <source>曲线正在采集，请先点「停止采集」再读取全部参数</source>
+        <translation>Sampling is running; click &quot;Stop&quot; before reading all parameters</translation>
+    </message>
+    <message>
+        <source>正在批量写入参数，请等写完再读取</source>
+        <translation>A batch write is running; read when it is done</translation>
+    </message>
+    <message>
+        <source>已发送，等待响应…</source>
+        <translation>Sent, waiting for the reply…</translation>
+    </message>
+    <message>
+        <source>读取成功 %1，共 %2 个寄存器</source>
+        <translation>Read OK %1, %2 registers</translation>
+    </message>
+    <message>
+        <source>参数读取成功（起始 %1，%2 个）</source>
+        <translation>Parameters read (start %1, %2 registers)</translation>
+    </message>
+    <message>
+        <source>产品配置加载失败，界面可能不完整</source>
+        <translation>Product file failed to load; the window may be incomplete</translation>
+    </message>
+    <message>
+        <source>加载产品配置失败（%1）：%2</source>
+        <translation>Failed to load the product file (%1): %2</translation>
+    </message>
+    <message>
+        <source>内置产品配置也加载失败：%1</source>
+        <translation>The built-in product file failed to load too: %1</translation>
+    </message>
+    <message>
+        <source>已退回内置产品配置</source>
+        <translation>Fell back to the built-in product file</translation>
+    </message>
+    <message>
+        <source>产品：%1（%2 个字段，共 %3 个寄存器）</source>
+        <translation>Product: %1 (%2 fields, %3 registers)</translation>
+    </message>
+    <message>
+        <source>已切换产品：%1（%2）</source>
+        <translation>Switched product: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>（未找到产品配置）</source>
+        <translation>(no product files found)</translation>
+    </message>
+    <message>
+        <source>请先关闭串口再重新加载产品配置</source>
+        <translation>Close the port before reloading the product files</translation>
+    </message>
+    <message>
+        <source>切换产品</source>
+        <translation>Switch product</translation>
+    </message>
+    <message>
+        <source>请先关闭串口再切换产品。</source>
+        <translation>Close the port before switching products.</translation>
+    </message>
+    <message>
+        <source>串口掉线，正在重连 %1 …</source>
+        <translation>Port lost, reconnecting %1 …</translation>
+    </message>
+    <message>
+        <source>已连接 %1 @ %2 8N1</source>
+        <translation>Connected %1 @ %2 8N1</translation>
+    </message>
+    <message>
+        <source>已连接 %1 @ %2 8N1 · 设备在线</source>
+        <translation>Connected %1 @ %2 8N1 · device online</translation>
+    </message>
+    <message>
+        <source>已连接 %1 @ %2 · 设备离线（查 A/B 线、地址、波特率）</source>
+        <translation>Connected %1 @ %2 · device offline (check A/B wires, address, baud rate)</translation>
+    </message>
+    <message>
+        <source>已断开</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）</source>
+        <translation>Port lost, reconnecting %1 automatically … (reconnects once the USB-485 adapter is back)</translation>
+    </message>
+    <message>
+        <source>已自动重连 %1（%2 8N1）</source>
+        <translation>Reconnected %1 (%2 8N1)</translation>
+    </message>
+    <message>
+        <source>设备已恢复应答</source>
+        <translation>Device answers again</translation>
+    </message>
+    <message>
+        <source>设备 8 秒无应答，判定离线</source>
+        <translation>No reply from the device for 8 s, considered offline</translation>
+    </message>
+    <message>
+        <source>未发现串口 —— 请确认 USB-485 已插好并装好驱动</source>
+        <translation>No serial ports found — check that the USB-485 adapter is plugged in and its driver installed</translation>
+    </message>
+    <message>
+        <source>发现 %1 个串口，等待打开</source>
+        <translation>%1 port(s) found, ready to open</translation>
+    </message>
+    <message>
+        <source>没有可用串口，请先刷新列表</source>
+        <translation>No port available; refresh the list first</translation>
+    </message>
+    <message>
+        <source>打开 %1 成功（%2 8N1，从机地址 %3）</source>
+        <translation>Opened %1 (%2 8N1, slave address %3)</translation>
+    </message>
+    <message>
+        <source>串口已关闭</source>
+        <translation>Port closed</translation>
+    </message>
+    <message>
+        <source>从机地址范围应在 %1~%2 之间</source>
+        <translation>Slave addresses must be within %1~%2</translation>
+    </message>
+    <message>
+        <source>起始地址 %1 大于结束地址 %2</source>
+        <translation>First address %1 is greater than last address %2</translation>
+    </message>
+    <message>
+        <source>约 %1 秒</source>
+        <translation>about %1 s</translation>
+    </message>
+    <message>
+        <source>约 %1 分 %2 秒</source>
+        <translation>about %1 min %2 s</translation>
+    </message>
+    <message>
+        <source>界面语言已切换；日志里已有的内容保持原来的语言，新消息使用新语言</source>
+        <translation>Interface language changed; lines already in the log keep their language, new messages use the new one</translation>
+    </message>
+    <message>
+        <source>展开或收起事件列表（出错的事件显示为红色）</source>
+        <translation>Show or hide the event list (errors in red)</translation>
+    </message>
+    <message>
+        <source>事件</source>
+        <translation>Events</translation>
+    </message>
+    <message>
+        <source>清空事件</source>
+        <translation>Clear events</translation>
+    </message>
+    <message>
+        <source>CSV 记录和日志文件保存在：%1</source>
+        <translation>CSV recordings and log files are saved in: %1</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;澄岳仪表 Korvu&lt;/h3&gt;&lt;p&gt;&lt;b&gt;%1-V%2&lt;/b&gt;&lt;/p&gt;&lt;p&gt;当前产品：%3&lt;br&gt;寄存器数量：%4&lt;br&gt;通信协议：Modbus RTU&lt;br&gt;Qt %5&lt;/p&gt;&lt;p&gt;日志目录：%6&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Korvu Instruments&lt;/h3&gt;&lt;p&gt;&lt;b&gt;%1-V%2&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Product: %3&lt;br&gt;Registers: %4&lt;br&gt;Protocol: Modbus RTU&lt;br&gt;Qt %5&lt;/p&gt;&lt;p&gt;Log folder: %6&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>%1；文件中只有前 %2 行（共 %3 行）</source>
+        <translation>%1; the file holds only the first %2 of %3 lines</translation>
+    </message>
+    <message>
+        <source>快速保存已中止：写入 %1 失败（%2），文件中保留了 %3 行</source>
+        <translation>Quick log stopped: writing %1 failed (%2); the file keeps %3 lines</translation>
+    </message>
+    <message>
+        <source>CSV 记录已中止：写入 %1 失败（%2），文件中保留了 %3 行数据</source>
+        <translation>CSV recording stopped: writing %1 failed (%2); the file keeps %3 data rows</translation>
+    </message>
+    <message>
+        <source>通信中断前的最后读数，收到新数据后恢复</source>
+        <translation>Last reading before the link was lost; updates again when new data arrives</translation>
+    </message>
+    <message>
+        <source>功能码 %1，请求的是 %2</source>
+        <translation>function %1, request was %2</translation>
+    </message>
+    <message>
+        <source>%1 个字节的数据，请求的是 %2 个寄存器</source>
+        <translation>%1 data bytes, request was for %2 registers</translation>
+    </message>
+    <message>
+        <source>%1 个字节，应答应为 8 个字节</source>
+        <translation>%1 bytes, the reply should be 8 bytes</translation>
+    </message>
+    <message>
+        <source>回显 %1 %2，请求的是 %3 %4</source>
+        <translation>echo %1 %2, request was %3 %4</translation>
+    </message>
+    <message>
+        <source>正在读取全部参数，请等读完再写入</source>
+        <translation>Reading all parameters; write when the read is done</translation>
+    </message>
+    <message>
+        <source>设备仍在原地址 %1 应答，继续使用从机地址 %1</source>
+        <translation>The device still answers at the old address %1; slave address %1 stays in use</translation>
+    </message>
+    <message>
+        <source>写入「%1」被设备拒绝：%2（0x%3）</source>
+        <translation>Writing &quot;%1&quot; refused by the device: %2 (0x%3)</translation>
+    </message>
+    <message>
+        <source>回读「%1」失败：%2（0x%3）</source>
+        <translation>Reading back &quot;%1&quot; failed: %2 (0x%3)</translation>
+    </message>
+    <message>
+        <source>新从机地址 %1 没有应答，改用原地址 %2 回读</source>
+        <translation>No reply at the new slave address %1; reading back at the old address %2</translation>
+    </message>
+    <message>
+        <source>继续使用从机地址 %1</source>
+        <translation>Slave address %1 stays in use</translation>
+    </message>
+    <message>
+        <source>正在批量写入参数，请等写完再改值</source>
+        <translation>A batch write is running; edit when it is done</translation>
+    </message>
+    <message>
+        <source>已连接 %1 @ %2 8N1 · 正在等待设备应答…</source>
+        <translation>Connected %1 @ %2 8N1 · waiting for the device to answer…</translation>
+    </message>
+    <message>
+        <source>设备没有应答探测请求，判定离线</source>
+        <translation>No reply to the probe request; device considered offline</translation>
+    </message>
+    <message>
+        <source>找不到这个串口：USB-485 可能已拔出，或串口名写错了；插好后点「刷新」，或检查输入的路径</source>
+        <translation>Port not found: the USB-485 adapter may be unplugged or the name mistyped; plug it in and click &quot;Refresh&quot;, or check the typed path</translation>
+    </message>
+    <message>
+        <source>当前用户没有读写这个串口的权限：执行 sudo usermod -aG dialout $USER 后注销并重新登录，或为该设备添加 udev 规则（如 KERNEL==&quot;ttyUSB[0-9]*&quot;, TAG+=&quot;uaccess&quot;）</source>
+        <translation>No permission to use this port: run sudo usermod -aG dialout $USER, then log out and in again, or add a udev rule for the device (e.g. KERNEL==&quot;ttyUSB[0-9]*&quot;, TAG+=&quot;uaccess&quot;)</translation>
+    </message>
+    <message>
+        <source>串口正被其他程序占用（串口助手、另一个上位机等）：关掉它后再打开</source>
+        <translation>The port is in use by another program (serial terminal, another host program, ...): close it, then open again</translation>
+    </message>
+    <message>
+        <source>打开 %1 失败：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>缺少主机名或 IP 地址（应写成 tcp://主机:端口）</source>
+        <translation>Host name or IP address missing (write tcp://HOST:PORT)</translation>
+    </message>
+    <message>
+        <source>IPv6 地址无效：%1</source>
+        <translation>Invalid IPv6 address: %1</translation>
+    </message>
+    <message>
+        <source>IPv6 地址应写在方括号内（tcp://[地址]:端口）</source>
+        <translation>Write an IPv6 address in brackets (tcp://[ADDRESS]:PORT)</translation>
+    </message>
+    <message>
+        <source>IP 地址无效：%1</source>
+        <translation>Invalid IP address: %1</translation>
+    </message>
+    <message>
+        <source>主机名中有非法字符“%1”：%2</source>
+        <translation>Invalid character &quot;%1&quot; in host name: %2</translation>
+    </message>
+    <message>
+        <source>缺少端口号（应写成 tcp://主机:端口）</source>
+        <translation>Port number missing (write tcp://HOST:PORT)</translation>
+    </message>
+    <message>
+        <source>端口号应为 1–65535 的整数：%1</source>
+        <translation>The port number must be an integer from 1 to 65535: %1</translation>
+    </message>
+    <message>
+        <source>网络端口应写成 tcp://主机:端口</source>
+        <translation>Write a network port as tcp://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>IPv6 地址缺少右方括号“]”</source>
+        <translation>IPv6 address lacks the closing bracket &quot;]&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>ModbusRtu</name>
+    <message>
+        <source>未知功能码 0x%1</source>
+        <translation>unknown function code 0x%1</translation>
+    </message>
+    <message>
+        <source>CRC 校验失败</source>
+        <translation>CRC check failed</translation>
+    </message>
+    <message>
+        <source>从机地址不匹配（期望 %1，收到 %2）</source>
+        <translation>slave address mismatch (expected %1, got %2)</translation>
+    </message>
+    <message>
+        <source>没有等待中的请求</source>
+        <translation>no request outstanding</translation>
+    </message>
+    <message>
+        <source>应答与请求不符（%1）</source>
+        <translation>reply does not match the request (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkLink</name>
+    <message>
+        <source>连接超时（%1 毫秒内未连上）</source>
+        <translation>Connection timed out (not connected within %1 ms)</translation>
+    </message>
+    <message>
+        <source>对方关闭了连接</source>
+        <translation>The remote side closed the connection</translation>
+    </message>
+    <message>
+        <source>对方拒绝连接（串口服务器未开启，或端口号不对）</source>
+        <translation>Connection refused (serial server not running, or wrong port number)</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>Host not found: %1</translation>
+    </message>
+    <message>
+        <source>网络不通：%1</source>
+        <translation>Network unreachable: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ParamTable</name>
+    <message>
+        <source>参数</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>单位/说明</source>
+        <translation>Unit / note</translation>
+    </message>
+    <message>
+        <source>寄存器</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>权限</source>
+        <translation>Access</translation>
+    </message>
+    <message>
+        <source>读写</source>
+        <translation>RW</translation>
+    </message>
+    <message>
+        <source>只读</source>
+        <translation>RO</translation>
+    </message>
+    <message>
+        <source>双击改值，然后点「写入参数」一次性下发</source>
+        <translation>Double-click to edit, then click &quot;Write&quot; to send all changes</translation>
+    </message>
+    <message>
+        <source>双击从下拉列表选择，然后点「写入参数」下发</source>
+        <translation>Double-click to choose from the list, then click &quot;Write&quot;</translation>
+    </message>
+    <message>
+        <source>双击填小数，写入时自动 ×%1 后下发</source>
+        <translation>Double-click to enter a decimal; it is sent ×%1</translation>
+    </message>
+    <message>
+        <source>「%1」没有可编辑的值单元格</source>
+        <translation>&quot;%1&quot; has no editable value cell</translation>
+    </message>
+</context>
+<context>
+    <name>ProductConfig</name>
+    <message>
+        <source>fields[%1] 缺少 id 或 name</source>
+        <translation>fields[%1] lacks id or name</translation>
+    </message>
+    <message>
+        <source>fields[%1] (%2) 的 address=%3 超出 0~%4</source>
+        <translation>fields[%1] (%2): address=%3 is outside 0~%4</translation>
+    </message>
+    <message>
+        <source>fields[%1] (%2) 的 words 只能是 1 或 2</source>
+        <translation>fields[%1] (%2): words must be 1 or 2</translation>
+    </message>
+    <message>
+        <source>fields[%1] (%2) 结束地址超出 registersTotal</source>
+        <translation>fields[%1] (%2): ends beyond registersTotal</translation>
+    </message>
+    <message>
+        <source>fields[%1] (%2) 的 scale 不能为 0</source>
+        <translation>fields[%1] (%2): scale must not be 0</translation>
+    </message>
+    <message>
+        <source>fields[%1] (%2) 的 decimals 应在 0~6</source>
+        <translation>fields[%1] (%2): decimals must be within 0~6</translation>
+    </message>
+    <message>
+        <source>commands[%1] 名字或 address 不合法</source>
+        <translation>commands[%1]: invalid name or address</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>JSON 语法错误（第 %1 字节）：%2</source>
+        <translation>JSON syntax error (byte %1): %2</translation>
+    </message>
+    <message>
+        <source>根节点必须是 JSON 对象</source>
+        <translation>The root must be a JSON object</translation>
+    </message>
+    <message>
+        <source>缺少 id 字段</source>
+        <translation>Missing id</translation>
+    </message>
+    <message>
+        <source>protocol.registersTotal 必须大于 0</source>
+        <translation>protocol.registersTotal must be greater than 0</translation>
+    </message>
+    <message>
+        <source>fields 不能为空</source>
+        <translation>fields must not be empty</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>protocol.registersTotal 不能大于 65535</source>
+        <translation>protocol.registersTotal must not exceed 65535</translation>
+    </message>
+    <message>
+        <source>fields 不能多于 1000 个（有 %1 个）</source>
+        <translation>fields may hold at most 1000 entries (%1 given)</translation>
+    </message>
+    <message>
+        <source>产品文件过大（%1 字节），最多 1 MiB</source>
+        <translation>Product file too large (%1 bytes); the limit is 1 MiB</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPort</name>
+    <message>
+        <source>打开 %1 失败：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>串口未打开，无法发送</source>
+        <translation>Port not open, cannot send</translation>
+    </message>
+    <message>
+        <source>写入失败：%1</source>
+        <translation>Write failed: %1</translation>
+    </message>
+    <message>
+        <source>串口异常断开：%1</source>
+        <translation>Port lost: %1</translation>
+    </message>
+    <message>
+        <source>设备无响应或已断开</source>
+        <translation>device not responding or disconnected</translation>
+    </message>
+    <message>
+        <source>内容为空</source>
+        <translation>nothing to send</translation>
+    </message>
+    <message>
+        <source>HEX 字符数必须是偶数（2 个字符 = 1 个字节）</source>
+        <translation>the number of HEX digits must be even (2 digits = 1 byte)</translation>
+    </message>
+    <message>
+        <source>存在非法的十六进制字符：%1</source>
+        <translation>invalid hex character: %1</translation>
+    </message>
+    <message>
+        <source>网络连接异常断开：%1</source>
+        <translation>Network connection lost: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TrendChart</name>
+    <message>
+        <source>实测值</source>
+        <translation>Measured value</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source> —— 手动查看中，双击图表恢复自动跟随</source>
+        <translation> — manual view, double-click the chart to follow again</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,157 @@
+#include "app/language.h"
+#include "support/windowdriver.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace windowdriver;
+
+namespace {
+
+// Opens 语言 / Language in the menu bar and clicks the entry, as a user does.
+void chooseLanguage(MainWindow &window, const QString &entry)
+{
+    QMenuBar *bar = window.menuBar();
+    auto *menu = window.findChild<QMenu *>(QStringLiteral("menuLanguage"));
+    QVERIFY(menu);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    QTRY_VERIFY(menu->isVisible());
+    QAction *choice = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == entry)
+            choice = action;
+    }
+    QVERIFY(choice);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(choice).center());
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(choice->isChecked());
+}
+
+// One text from each part of the window, in reading order.
+QStringList sampleTexts(const MainWindow &window)
+{
+    auto *table = widget<QTableWidget>(window, "tblParams");
+    return {window.windowTitle(),
+            window.menuBar()->actions().at(0)->text(),
+            widget<QPushButton>(window, "btnOpen")->text(),
+            widget<QPushButton>(window, "btnReadAll")->text(),
+            widget<QLabel>(window, "labParamHint")->text(),
+            table->horizontalHeaderItem(0)->text(),
+            table->item(0, 0)->text(),
+            table->item(0, 4)->text(),
+            widget<QPushButton>(window, "btnCurveStart")->text(),
+            widget<QPushButton>(window, "btnSend")->text(),
+            widget<QComboBox>(window, "cmbFrameFunc")->currentText(),
+            connectionLabel(window)->text()};
+}
+
+// The about box puts Qt's own OK button in once it is shown.
+QString okButtonText(MainWindow &window)
+{
+    QScopedPointer<QMessageBox> about(window.createAboutBox());
+    about->show();
+    QAbstractButton *ok = about->button(QMessageBox::Ok);
+    return ok ? ok->text() : QString();
+}
+
+} // namespace
+
+// Switching the interface language from the menu while the window is open.
+class TestLanguageSwitch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { appidentity::applyToApplication(); }
+    void init() { QSettings().remove(language::settingsKey()); }
+
+    void everyPartFollowsTheMenu()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QStringList chinese{"LMV 激光测距传感器 —— LMV上位机-V2.1.10",
+                                  "文件(&F)",
+                                  "打开串口",
+                                  "读取全部参数",
+                                  "尚未读取",
+                                  "参数",
+                                  "固件版本",
+                                  "只读",
+                                  "开始采集",
+                                  "发送",
+                                  "03 读寄存器",
+                                  "已断开"};
+        const QStringList english{"LMV Laser Distance Sensor —— LMV Host-V2.1.10",
+                                  "&File",
+                                  "Open port",
+                                  "Read all",
+                                  "Not read yet",
+                                  "Parameter",
+                                  "FW version",
+                                  "RO",
+                                  "Start",
+                                  "Send",
+                                  "03 Read registers",
+                                  "Disconnected"};
+        QCOMPARE(sampleTexts(window), chinese);
+
+        chooseLanguage(window, QStringLiteral("English"));
+        QTRY_COMPARE(sampleTexts(window), english);
+        QCOMPARE(QSettings().value(language::settingsKey()).toString(), QStringLiteral("en"));
+        QVERIFY2(widget<QLabel>(window, "labStatus")->text().startsWith(QLatin1String("Interface language")),
+                 qPrintable(widget<QLabel>(window, "labStatus")->text()));
+        click(window, "btnReadAll");
+        QVERIFY(logHas(window, QStringLiteral("Port not open, cannot read")));
+        QCOMPARE(widget<QLabel>(window, "labStatus")->text(), QStringLiteral("Port not open, cannot read"));
+        QScopedPointer<QMessageBox> about(window.createAboutBox());
+        QVERIFY(about->text().contains(QLatin1String("Product: LMV Laser Distance Sensor")));
+
+        chooseLanguage(window, QStringLiteral("中文"));
+        QTRY_COMPARE(sampleTexts(window), chinese);
+        QCOMPARE(QSettings().value(language::settingsKey()).toString(), QStringLiteral("zh_CN"));
+        click(window, "btnReadAll");
+        QVERIFY(logHas(window, QStringLiteral("串口未打开，无法读取")));
+        // Lines logged before the switch keep their words.
+        QVERIFY(logHas(window, QStringLiteral("Port not open, cannot read")));
+    }
+
+    // A message under the table stays; only the form's own text there follows.
+    void aMessageShownKeepsItsWords()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *table = widget<QTableWidget>(window, "tblParams");
+        table->setFocus();
+        table->editItem(table->item(3, 1)); // 测距开关
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(
+            widget<QLabel>(window, "labParamHint")->text().startsWith(QStringLiteral("已修改 1 个参数")));
+        const QString hint = widget<QLabel>(window, "labParamHint")->text();
+
+        chooseLanguage(window, QStringLiteral("English"));
+        QTRY_COMPARE(widget<QPushButton>(window, "btnReadAll")->text(),
+                     QStringLiteral("Read all"));
+        QCOMPARE(widget<QLabel>(window, "labParamHint")->text(), hint);
+        chooseLanguage(window, QStringLiteral("中文"));
+    }
+
+    // Qt's own dialogs speak the chosen language too.
+    void qtDialogsFollow()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        chooseLanguage(window, QStringLiteral("English"));
+        QTRY_COMPARE(window.menuBar()->actions().at(0)->text(), QStringLiteral("&File"));
+        QCOMPARE(okButtonText(window), QStringLiteral("OK"));
+
+        chooseLanguage(window, QStringLiteral("中文"));
+        QTRY_COMPARE(window.menuBar()->actions().at(0)->text(), QStringLiteral("文件(&F)"));
+        QCOMPARE(okButtonText(window), QStringLiteral("确定"));
+    }
+};
+
+QTEST_MAIN(TestLanguageSwitch)
+#include "tst_languageswitch.moc"
