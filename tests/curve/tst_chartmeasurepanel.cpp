@@ -148,8 +148,9 @@ private slots:
         QVERIFY2(QFileInfo(suggested).fileName().startsWith(QStringLiteral("曲线-")), qPrintable(suggested));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString content = QString::fromUtf8(file.readAll());
-        QVERIFY2(content.startsWith(QStringLiteral("\uFEFF时间,数值(m)\n")), qPrintable(content));
+        QCOMPARE(file.read(3), QByteArray("\xEF\xBB\xBF"));
+        const QString header = QString::fromUtf8(file.readLine());
+        QCOMPARE(header, QStringLiteral("时间,数值(m)\n"));
         QCOMPARE(lastLine().section(QStringLiteral("] "), 1), QStringLiteral("Exported: %1").arg(path));
     }
 

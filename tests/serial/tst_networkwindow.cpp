@@ -85,7 +85,7 @@ private slots:
         typeAndOpen(window, sim.linkPath());
         // What the language menu does, delivered before the connection can complete.
         language::apply(UiLanguage::English);
-        QCoreApplication::sendPostedEvents(&window, QEvent::LanguageChange);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
         auto *open = widget<QPushButton>(window, "btnOpen");
         const QString connectingText = open->text();
         const bool enabledWhileConnecting = open->isEnabled();
