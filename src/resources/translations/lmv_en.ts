@@ -32,7 +32,7 @@
     </message>
     <message>
         <source>图中 %1 点&#x3000;最小 %2&#x3000;最大 %3&#x3000;平均 %4&#x3000;标准差 %5&#x3000;峰峰值 %6 %7</source>
-        <translation>%1 points  min %2  max %3  mean %4  SD %5  p-p %6 %7</translation>
+        <translation>n=%1  min %2  max %3  mean %4  SD %5  p-p %6 %7</translation>
     </message>
     <message>
         <source>已导出：%1</source>
