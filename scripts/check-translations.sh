@@ -36,7 +36,10 @@ for index in "${!files[@]}"; do
     echo "check-translations: could not read the lrelease statistics of $name.ts" >&2
     exit 2
   fi
-  if [ "${new[$index]}" -ne 0 ] || [ "$unfinished" -ne 0 ] || grep -q 'Ignored .* untranslated' <<<"$release"; then
+  # "Ignored 2 untranslated source text(s)": unfinished ones with an empty translation.
+  untranslated=$(sed -n 's/.*Ignored \([0-9]*\) untranslated.*/\1/p' <<<"$release")
+  unfinished=$((unfinished + ${untranslated:-0}))
+  if [ "${new[$index]}" -ne 0 ] || [ "$unfinished" -ne 0 ]; then
     echo "check-translations: $name.ts: ${new[$index]} new and $unfinished unfinished text(s) without a translation:" >&2
     # Each unfinished message: its source line comes just before its translation.
     grep -B1 'type="unfinished"' "$work/$name.ts" | sed -n 's/.*<source>\(.*\)<\/source>.*/  \1/p' >&2
