@@ -185,6 +185,32 @@ private slots:
         QCOMPARE(lastEvent(window), QStringLiteral("Parameters exported: %1").arg(csv.fileName()));
     }
 
+    // In English the list of what stays out names the parameters in English.
+    void theImportDialogSpeaksEnglish()
+    {
+        QTemporaryDir folder;
+        const QString backup = folder.filePath(QStringLiteral("backup.json"));
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"productId":"LMV","time":"2026-01-05T10:00:00+08:00","firmwareVersion":"1",
+                      "fields":[{"id":"slave_addr","value":"3"},{"id":"distance","value":"1"}]})");
+        file.close();
+        MainWindow window;
+        answerFileDialog(window, backup);
+        QVERIFY(language::apply(UiLanguage::English));
+        trigger(window, "actImportParams");
+        language::apply(UiLanguage::Chinese);
+        auto *dialog = window.findChild<QDialog *>(QStringLiteral("dlgParamImport"));
+        QVERIFY(dialog && dialog->isVisible());
+        QStringList skipped;
+        for (QListWidgetItem *item : dialog->findChild<QListWidget *>(QStringLiteral("lstImportSkipped"))
+                                         ->findItems({}, Qt::MatchContains))
+            skipped << item->text();
+        QCOMPARE(skipped, (QStringList{"Slave addr. (slave_addr): Slave address box unchecked",
+                                       "Distance (distance): Read-only parameter, cannot be written"}));
+        dialog->reject();
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("action");

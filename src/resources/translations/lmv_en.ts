@@ -592,11 +592,11 @@
     </message>
     <message>
         <source>未勾选从机地址，不导入</source>
-        <translation>Slave address not selected, not imported</translation>
+        <translation>Slave address box unchecked</translation>
     </message>
     <message>
         <source>未勾选波特率，不导入</source>
-        <translation>Baud rate not selected, not imported</translation>
+        <translation>Baud rate box unchecked</translation>
     </message>
     <message>
         <source>第 %1 项缺少参数 id</source>
