@@ -141,6 +141,8 @@ Outcome readCommand(const QStringList &arguments)
     if (!link.session.readBlock(link.product.registersTotal, &registers, &error))
         return deviceFailure(error);
     const QList<FieldReading> readings = fieldReadings(link.product, registers);
+    // The JSON is for programs: the product file's own texts under every locale.
+    // The table is for people: names, units and hints in the locale's language.
     if (line.json()) {
         QJsonArray fields;
         for (const FieldReading &reading : readings)
@@ -153,7 +155,7 @@ Outcome readCommand(const QStringList &arguments)
         return {};
     }
     for (const FieldReading &reading : readings)
-        out() << reading.field.id << '\t' << reading.field.name << '\t' << reading.shown << '\t'
+        out() << reading.field.id << '\t' << reading.field.shownName() << '\t' << reading.shown << '\t'
               << ProductConfig::unitAndHintText(reading.field) << '\n';
     out() << Qt::flush;
     return {};

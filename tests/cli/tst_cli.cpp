@@ -291,6 +291,33 @@ private slots:
         QVERIFY2(english.out.contains("read all parameters"), english.out.constData());
     }
 
+    void readTableFollowsTheLocaleButJsonDoesNot_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("Chinese") << "LANG=zh_CN.UTF-8"
+                                 << "slave_addr\t从机地址\t1\t1~255";
+        QTest::newRow("English") << "LANG=C"
+                                 << "slave_addr\tSlave addr.\t1\t1~255";
+    }
+    void readTableFollowsTheLocaleButJsonDoesNot()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, row);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const QProcessEnvironment environment = localeEnvironment({locale});
+        const Run table = runCli({"read", "--port", sim.linkPath()}, 20000, environment);
+        QCOMPARE(table.exitCode, 0);
+        const QStringList rows = QString::fromUtf8(table.out).split(QLatin1Char('\n'));
+        QVERIFY2(rows.contains(row), table.out.constData());
+        const Run json = runCli({"read", "--port", sim.linkPath(), "--json"}, 20000, environment);
+        QCOMPARE(json.exitCode, 0);
+        const QJsonArray fields = QJsonDocument::fromJson(json.out).array();
+        QCOMPARE(fieldById(fields, QStringLiteral("slave_addr")).value(QStringLiteral("name")).toString(),
+                 QStringLiteral("从机地址"));
+    }
+
     // A sensor behind a network serial server, named as in the window; every
     // answer arriving twice or behind stray bytes changes nothing.
     void readsThroughANetworkSerialServer_data()
