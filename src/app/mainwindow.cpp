@@ -300,7 +300,11 @@ void MainWindow::retranslate()
     paramBackup->nameMenuEntries();
     rebuildProductMenu();
     updateWindowTitle();
-    updateOpenButton(port.isOpen());
+    // The button is off only while a network server is being reached: that look stays.
+    if (ui->btnOpen->isEnabled())
+        updateOpenButton(port.isOpen());
+    else
+        showConnecting();
     sampler->showStartButtonState();
     paramTable->retranslate();
     nameFrameRegisterItems();

@@ -21,16 +21,12 @@ struct Outcome
     QString message;
 };
 
-inline QString text(const char *source)
+// The command line's own texts, written in English; a Chinese locale gets
+// their Chinese translation. Texts from lmvcore keep their own contexts.
+class CliText
 {
-    return QCoreApplication::translate("lmv-cli", source);
-}
-
-// A text with "%n" that a translation may word by number.
-inline QString text(const char *source, int n)
-{
-    return QCoreApplication::translate("lmv-cli", source, nullptr, n);
-}
+    Q_DECLARE_TR_FUNCTIONS(CliText)
+};
 
 QTextStream &out();
 QTextStream &err();

@@ -1,9 +1,12 @@
 // lmv-cli: the device core without a window, for scripts and end-of-line stations.
+#include "app/language.h"
 #include "app/linefile.h"
 #include "cli/commands.h"
 #include "resources/lmvresources.h"
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
 
 namespace {
 
@@ -15,21 +18,22 @@ struct Command
 };
 
 const Command commands[] = {
-    {"ports", QT_TRANSLATE_NOOP("lmv-cli", "list the serial ports"), cli::portsCommand},
-    {"read", QT_TRANSLATE_NOOP("lmv-cli", "read all parameters"), cli::readCommand},
-    {"sample", QT_TRANSLATE_NOOP("lmv-cli", "poll the live value, to standard output or a CSV file"),
+    {"ports", QT_TRANSLATE_NOOP("CliText", "list the serial ports"), cli::portsCommand},
+    {"read", QT_TRANSLATE_NOOP("CliText", "read all parameters"), cli::readCommand},
+    {"sample", QT_TRANSLATE_NOOP("CliText", "poll the live value, to standard output or a CSV file"),
      cli::sampleCommand},
-    {"send", QT_TRANSLATE_NOOP("lmv-cli", "send one raw frame and print the answer"), cli::sendCommand},
+    {"send", QT_TRANSLATE_NOOP("CliText", "send one raw frame and print the answer"), cli::sendCommand},
 };
 
 QString usageText()
 {
-    QString usage = cli::text("Usage: lmv-cli <command> [options]\n\nCommands:\n");
+    QString usage = cli::CliText::tr("Usage: lmv-cli <command> [options]\n\nCommands:\n");
     for (const Command &command : commands)
-        usage +=
-            QStringLiteral("  %1  %2\n").arg(QLatin1String(command.name), -7).arg(cli::text(command.summary));
-    usage += cli::text("\n\"lmv-cli <command> --help\" describes a command's options.\n"
-                       "Exit status: 0 success, 1 device or validation failure, 2 usage error.\n");
+        usage += QStringLiteral("  %1  %2\n")
+                     .arg(QLatin1String(command.name), -7)
+                     .arg(cli::CliText::tr(command.summary));
+    usage += cli::CliText::tr("\n\"lmv-cli <command> --help\" describes a command's options.\n"
+                              "Exit status: 0 success, 1 device or validation failure, 2 usage error.\n");
     return usage;
 }
 
@@ -50,7 +54,33 @@ cli::Outcome dispatch(const QStringList &arguments)
         if (name == QLatin1String(command.name))
             return command.run(arguments.mid(1));
     }
-    return cli::usageError(cli::text("unknown command \"%1\"\n\n%2").arg(name, usageText()));
+    return cli::usageError(cli::CliText::tr("unknown command \"%1\"\n\n%2").arg(name, usageText()));
+}
+
+// The locale of messages as every command-line tool reads it: LC_ALL, then
+// LC_MESSAGES, then LANG; with none of them set, the "C" locale.
+QLocale messagesLocale()
+{
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray name = qgetenv(variable);
+        if (!name.isEmpty())
+            return QLocale(QString::fromLocal8Bit(name));
+    }
+    return QLocale::c();
+}
+
+// Chinese under a Chinese locale, English under any other. The command line's
+// own texts are written in English and lmvcore's in Chinese, so each language
+// needs one translation: Chinese the command line's, English the program's.
+void followLocale()
+{
+    const UiLanguage shown = language::choose(QString(), messagesLocale());
+    language::apply(shown);
+    if (shown != UiLanguage::Chinese)
+        return;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral(":/translations/lmvcli_zh_CN.qm")))
+        QCoreApplication::installTranslator(translator);
 }
 
 } // namespace
@@ -62,6 +92,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("lmv-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LMV_VERSION));
     lmv::initResources();
+    followLocale();
     const cli::Outcome outcome = dispatch(QCoreApplication::arguments().mid(1));
     if (!outcome.message.isEmpty())
         cli::err() << QStringLiteral("lmv-cli: ") << outcome.message << '\n' << Qt::flush;

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,12 +34,10 @@ QDateTimeAxis *timeAxis(const TrendChart *chart)
     return qobject_cast<QDateTimeAxis *>(chart->view()->chart()->axes(Qt::Horizontal).value(0));
 }
 
-QToolButton *toolButton(const QString &name, const QString &text, const QString &tip, QWidget *parent)
+QToolButton *toolButton(const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setText(text);
-    button->setToolTip(tip);
     return button;
 }
 
@@ -48,6 +47,8 @@ ChartMeasurePanel::ChartMeasurePanel(TrendChart *trendChart, const ProductConfig
                                      MessageLog *messageLog, QWidget *mainWindow)
     : QObject(mainWindow), chart(trendChart), product(config), log(messageLog), window(mainWindow),
       row(new QWidget(mainWindow)), statsLabel(new QLabel(row)),
+      imageButton(toolButton(QStringLiteral("btnExportChartImage"), row)),
+      samplesButton(toolButton(QStringLiteral("btnExportChartSamples"), row)),
       lastFolder(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
 {
     setObjectName(QStringLiteral("chartMeasurePanel"));
@@ -57,19 +58,34 @@ ChartMeasurePanel::ChartMeasurePanel(TrendChart *trendChart, const ProductConfig
     statsLabel->setFixedHeight(statsLabel->fontMetrics().height() + 4);
     statsLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     elidedlabel::elideWithToolTip(statsLabel);
-    QToolButton *image = toolButton(QStringLiteral("btnExportChartImage"), tr("导出图片…"),
-                                    tr("把当前曲线图（含标题）保存为 PNG 图片"), row);
-    QToolButton *samples = toolButton(QStringLiteral("btnExportChartSamples"), tr("导出数据…"),
-                                      tr("把图中可见时间范围内的采样点保存为 CSV"), row);
-    connect(image, &QToolButton::clicked, this, &ChartMeasurePanel::exportImage);
-    connect(samples, &QToolButton::clicked, this, &ChartMeasurePanel::exportSamples);
+    connect(imageButton, &QToolButton::clicked, this, &ChartMeasurePanel::exportImage);
+    connect(samplesButton, &QToolButton::clicked, this, &ChartMeasurePanel::exportSamples);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(statsLabel, 1);
-    layout->addWidget(image);
-    layout->addWidget(samples);
+    layout->addWidget(imageButton);
+    layout->addWidget(samplesButton);
+    nameButtons();
+    row->installEventFilter(this);
     connectToChart();
     updateStats();
+}
+
+void ChartMeasurePanel::nameButtons()
+{
+    imageButton->setText(tr("导出图片…"));
+    imageButton->setToolTip(tr("把当前曲线图（含标题）保存为 PNG 图片"));
+    samplesButton->setText(tr("导出数据…"));
+    samplesButton->setToolTip(tr("把图中可见时间范围内的采样点保存为 CSV"));
+}
+
+bool ChartMeasurePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == row && event->type() == QEvent::LanguageChange) {
+        nameButtons();
+        updateStats();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // The view moves on every flush while following and on every wheel turn or
@@ -125,12 +141,13 @@ void ChartMeasurePanel::updateStats()
                             .trimmed());
 }
 
+// File names are the same in every interface language.
 QString ChartMeasurePanel::askExportPath(const QString &caption, const QString &suffix, const QString &filter)
 {
     const QString suggested =
         QDir(lastFolder)
             .filePath(
-                tr("曲线-%1.%2")
+                QStringLiteral("曲线-%1.%2")
                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix));
     QString chosenFilter;
     const QString path = pathquestion::withFilterSuffix(
@@ -169,8 +186,11 @@ void ChartMeasurePanel::exportSamples()
     const QString path = askExportPath(tr("导出曲线数据"), QStringLiteral("csv"), tr("CSV 表格 (*.csv)"));
     if (path.isEmpty())
         return;
-    const QString valueHeader = unitText().isEmpty() ? tr("数值") : tr("数值(%1)").arg(unitText());
-    QString text = QChar(0xFEFF) + tr("时间") + QLatin1Char(',') + valueHeader + QLatin1Char('\n');
+    // The header is part of the file's format: it stays Chinese in every interface language.
+    const QString valueHeader =
+        unitText().isEmpty() ? QStringLiteral("数值") : QStringLiteral("数值(%1)").arg(unitText());
+    QString text =
+        QChar(0xFEFF) + QStringLiteral("时间") + QLatin1Char(',') + valueHeader + QLatin1Char('\n');
     for (const QPointF &point : samplesInView()) {
         text += QDateTime::fromMSecsSinceEpoch(qint64(point.x()))
                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +

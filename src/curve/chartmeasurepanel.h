@@ -9,6 +9,7 @@
 class MessageLog;
 class ProductConfig;
 class QLabel;
+class QToolButton;
 class QWidget;
 class TrendChart;
 
@@ -29,7 +30,12 @@ public:
     void exportImage();
     void exportSamples();
 
+protected:
+    // Follows a change of the interface language on the row.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void nameButtons();
     void connectToChart();
     QVector<QPointF> samplesInView() const;
     QString valueText(double value) const;
@@ -43,6 +49,8 @@ private:
     QWidget *window;
     QWidget *row;
     QLabel *statsLabel;
+    QToolButton *imageButton;
+    QToolButton *samplesButton;
     pathquestion::Asker askPath = pathquestion::fileDialog();
     QString lastFolder;
 };

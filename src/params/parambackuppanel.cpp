@@ -43,10 +43,11 @@ void ParamBackupPanel::nameMenuEntries()
     importAction->setToolTip(tr("把 JSON 参数文件填入参数表（标记为已修改），再点「写入参数」下发"));
 }
 
+// File names are the same in every interface language.
 QString ParamBackupPanel::suggestedExportPath() const
 {
     const QString name =
-        tr("%1-参数-%2.json")
+        QStringLiteral("%1-参数-%2.json")
             .arg(product.id, table->deviceReadTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     return QDir(lastFolder).filePath(name);
 }

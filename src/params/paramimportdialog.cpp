@@ -70,7 +70,8 @@ void ParamImportDialog::showResult()
 QString ParamImportDialog::skippedText(const ProductConfig &product, const parambackup::Skipped &skipped)
 {
     const int index = product.indexOfField(skipped.fieldId);
-    const QString field =
-        index < 0 ? skipped.fieldId : tr("%1（%2）").arg(product.fields.at(index).name, skipped.fieldId);
+    const QString field = index < 0
+                              ? skipped.fieldId
+                              : tr("%1（%2）").arg(product.fields.at(index).shownName(), skipped.fieldId);
     return tr("%1：%2").arg(field, skipped.reason);
 }

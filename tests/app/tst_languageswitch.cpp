@@ -45,6 +45,22 @@ QStringList sampleTexts(const MainWindow &window)
             connectionLabel(window)->text()};
 }
 
+// The events view under the chart, the chart's statistics and exports, and the
+// port toolbar while it names a network server.
+QStringList newerPartTexts(const MainWindow &window)
+{
+    auto *toggleEvents = widget<QToolButton>(window, "btnToggleEvents");
+    auto *exportImage = widget<QToolButton>(window, "btnExportChartImage");
+    return {toggleEvents->text(),
+            toggleEvents->toolTip(),
+            widget<QPushButton>(window, "btnClearEvents")->text(),
+            widget<QLabel>(window, "labChartStats")->text(),
+            exportImage->text(),
+            exportImage->toolTip(),
+            widget<QToolButton>(window, "btnExportChartSamples")->text(),
+            widget<QComboBox>(window, "cmbBaud")->toolTip()};
+}
+
 // The about box puts Qt's own OK button in once it is shown.
 QString okButtonText(MainWindow &window)
 {
@@ -115,6 +131,36 @@ private slots:
         QVERIFY(logHas(window, QStringLiteral("Port not open, cannot read")));
     }
 
+    void newerPartsFollowTheMenu()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        typeIntoPortBox(widget<QComboBox>(window, "cmbPort"), QStringLiteral("tcp://127.0.0.1:4001"));
+        const QStringList chinese{"事件",      "展开或收起事件列表（出错的事件显示为红色）",
+                                  "清空事件",  "图中没有采样点",
+                                  "导出图片…", "把当前曲线图（含标题）保存为 PNG 图片",
+                                  "导出数据…", "网络串口服务器的波特率在服务器上设置，这里不起作用"};
+        const QStringList english{
+            "Events",
+            "Show or hide the event list (errors in red)",
+            "Clear events",
+            "No samples in view",
+            "Export image…",
+            "Save the chart with its title as a PNG image",
+            "Export data…",
+            "A network serial server's baud rate is set on the server; this box has no effect"};
+        QCOMPARE(newerPartTexts(window), chinese);
+
+        chooseLanguage(window, QStringLiteral("English"));
+        QTRY_COMPARE(newerPartTexts(window), english);
+        // What the user typed stays.
+        QCOMPARE(widget<QComboBox>(window, "cmbPort")->currentText(), QStringLiteral("tcp://127.0.0.1:4001"));
+
+        chooseLanguage(window, QStringLiteral("中文"));
+        QTRY_COMPARE(newerPartTexts(window), chinese);
+    }
+
     // A message under the table stays; only the form's own text there follows.
     void aMessageShownKeepsItsWords()
     {
@@ -131,8 +177,7 @@ private slots:
         const QString hint = widget<QLabel>(window, "labParamHint")->text();
 
         chooseLanguage(window, QStringLiteral("English"));
-        QTRY_COMPARE(widget<QPushButton>(window, "btnReadAll")->text(),
-                     QStringLiteral("Read all"));
+        QTRY_COMPARE(widget<QPushButton>(window, "btnReadAll")->text(), QStringLiteral("Read all"));
         QCOMPARE(widget<QLabel>(window, "labParamHint")->text(), hint);
         chooseLanguage(window, QStringLiteral("中文"));
     }

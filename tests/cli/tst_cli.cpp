@@ -18,9 +18,23 @@ struct Run
     qint64 elapsedMs = 0;
 };
 
-Run runCli(const QStringList &arguments, int timeoutMs = 20000)
+// The environment of the test with the locale of messages replaced by the given
+// variables ("LANG=C", ...).
+QProcessEnvironment localeEnvironment(const QStringList &variables)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
+        environment.remove(QString::fromLatin1(name));
+    for (const QString &variable : variables)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    return environment;
+}
+
+Run runCli(const QStringList &arguments, int timeoutMs = 20000,
+           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     QElapsedTimer clock;
     clock.start();
     process.start(QStringLiteral(LMV_CLI), arguments);
@@ -229,6 +243,107 @@ private slots:
         QCOMPARE(runCli(arguments).exitCode, 1);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), recorded);
+    }
+
+    // Messages in Chinese under a Chinese locale, in English under any other:
+    // the command line's own texts and those of the core it prints alike.
+    void messagesFollowTheLocale_data()
+    {
+        QTest::addColumn<QStringList>("locale");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QStringList noPort{"read"};
+        const QStringList noProduct{"read", "--port", "PORT", "--product", "nope"};
+        QTest::newRow("Chinese LANG") << QStringList{"LANG=zh_CN.UTF-8"} << noPort << "缺少 --port";
+        QTest::newRow("C") << QStringList{"LANG=C"} << noPort << "--port is required";
+        QTest::newRow("English LANG") << QStringList{"LANG=en_US.UTF-8"} << noPort << "--port is required";
+        QTest::newRow("no locale at all") << QStringList{} << noPort << "--port is required";
+        QTest::newRow("Chinese messages, English LANG")
+            << QStringList{"LANG=en_US.UTF-8", "LC_MESSAGES=zh_TW.UTF-8"} << noPort << "缺少 --port";
+        QTest::newRow("LC_ALL over Chinese LANG")
+            << QStringList{"LANG=zh_CN.UTF-8", "LC_MESSAGES=zh_CN.UTF-8", "LC_ALL=C"} << noPort
+            << "--port is required";
+        QTest::newRow("core text, Chinese")
+            << QStringList{"LANG=zh_CN.UTF-8"} << noProduct << "找不到产品「nope」";
+        QTest::newRow("core text, English")
+            << QStringList{"LANG=C.UTF-8"} << noProduct << "Product \"nope\" not found";
+    }
+    void messagesFollowTheLocale()
+    {
+        QFETCH(QStringList, locale);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        arguments.replaceInStrings(QStringLiteral("PORT"), sim.linkPath());
+        const Run run = runCli(arguments, 20000, localeEnvironment(locale));
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    }
+
+    void usageFollowsTheLocale()
+    {
+        const Run chinese = runCli({"--help"}, 20000, localeEnvironment({"LANG=zh_CN.UTF-8"}));
+        QCOMPARE(chinese.exitCode, 0);
+        QVERIFY2(chinese.out.contains("读取全部参数"), chinese.out.constData());
+        const Run english = runCli({"--help"}, 20000, localeEnvironment({"LANG=C"}));
+        QCOMPARE(english.exitCode, 0);
+        QVERIFY2(english.out.contains("read all parameters"), english.out.constData());
+    }
+
+    void readTableFollowsTheLocaleButJsonDoesNot_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("Chinese") << "LANG=zh_CN.UTF-8"
+                                 << "slave_addr\t从机地址\t1\t1~255";
+        QTest::newRow("English") << "LANG=C"
+                                 << "slave_addr\tSlave addr.\t1\t1~255";
+    }
+    void readTableFollowsTheLocaleButJsonDoesNot()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, row);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const QProcessEnvironment environment = localeEnvironment({locale});
+        const Run table = runCli({"read", "--port", sim.linkPath()}, 20000, environment);
+        QCOMPARE(table.exitCode, 0);
+        const QStringList rows = QString::fromUtf8(table.out).split(QLatin1Char('\n'));
+        QVERIFY2(rows.contains(row), table.out.constData());
+        const Run json = runCli({"read", "--port", sim.linkPath(), "--json"}, 20000, environment);
+        QCOMPARE(json.exitCode, 0);
+        const QJsonArray fields = QJsonDocument::fromJson(json.out).array();
+        QCOMPARE(fieldById(fields, QStringLiteral("slave_addr")).value(QStringLiteral("name")).toString(),
+                 QStringLiteral("从机地址"));
+    }
+
+    // A sensor behind a network serial server, named as in the window; every
+    // answer arriving twice or behind stray bytes changes nothing.
+    void readsThroughANetworkSerialServer_data()
+    {
+        QTest::addColumn<QString>("bus");
+        QTest::newRow("clean") << QString();
+        QTest::newRow("duplicated answers") << "twice on";
+        QTest::newRow("noise before the answer") << "noise 00 FF 5A";
+    }
+    void readsThroughANetworkSerialServer()
+    {
+        QFETCH(QString, bus);
+        SimProcess sim;
+        QVERIFY2(sim.start({"--tcp", "0", "--slave", "9"}), qPrintable(sim.errorString()));
+        QVERIFY2(sim.linkPath().startsWith(QLatin1String("tcp://127.0.0.1:")), qPrintable(sim.linkPath()));
+        if (!bus.isEmpty())
+            QVERIFY(sim.send(bus));
+        const Run run = runCli({"read", "--port", sim.linkPath(), "--slave", "9", "--json"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QJsonParseError error;
+        const QJsonArray fields = QJsonDocument::fromJson(run.out, &error).array();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(fieldById(fields, QStringLiteral("slave_addr")).value(QStringLiteral("value")).toString(),
+                 QStringLiteral("9"));
+        QCOMPARE(fieldById(fields, QStringLiteral("baud")).value(QStringLiteral("value")).toString(),
+                 QStringLiteral("115200"));
     }
 
     void portsJsonIsAnArrayOfNamedPorts()

@@ -1,4 +1,5 @@
 #include "app/appidentity.h"
+#include "app/language.h"
 #include "app/messagelog.h"
 #include "curve/chartmeasurepanel.h"
 #include "curve/chartview.h"
@@ -128,6 +129,29 @@ private slots:
             QDateTime::fromMSecsSinceEpoch(start + 60000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QCOMPARE(QString::fromUtf8(file.readAll()),
                  QStringLiteral("时间,数值(m)\n%1.000,7.250\n%1.100,9.000\n").arg(time));
+    }
+
+    // The messages follow the interface language; the file keeps its name and header.
+    void anExportInEnglishKeepsTheFileFormat()
+    {
+        flush(todayAt(QTime(10, 0)), {2.5});
+        const QString path = folder.filePath(QStringLiteral("english.csv"));
+        QString suggested;
+        panel->setPathAsker([&suggested, path](QWidget *, pathquestion::Purpose, const QString &,
+                                               const QString &suggestion, const QString &, QString *) {
+            suggested = suggestion;
+            return path;
+        });
+        QVERIFY(language::apply(UiLanguage::English));
+        QTest::mouseClick(child<QToolButton>("btnExportChartSamples"), Qt::LeftButton);
+        language::apply(UiLanguage::Chinese);
+        QVERIFY2(QFileInfo(suggested).fileName().startsWith(QStringLiteral("曲线-")), qPrintable(suggested));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(3), QByteArray("\xEF\xBB\xBF"));
+        const QString header = QString::fromUtf8(file.readLine());
+        QCOMPARE(header, QStringLiteral("时间,数值(m)\n"));
+        QCOMPARE(lastLine().section(QStringLiteral("] "), 1), QStringLiteral("Exported: %1").arg(path));
     }
 
     void aFailedExportNamesTheFile()

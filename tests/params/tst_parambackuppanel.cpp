@@ -1,3 +1,4 @@
+#include "app/language.h"
 #include "params/parambackuppanel.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
@@ -150,6 +151,64 @@ private slots:
         QVERIFY2(lastEvent(window).startsWith(QStringLiteral("无法写入 %1").arg(blocked)),
                  qPrintable(lastEvent(window)));
         QVERIFY(!QFile::exists(blocked));
+    }
+
+    // The messages follow the interface language; the suggested file name and
+    // the CSV header do not.
+    void anExportInEnglishKeepsTheFileFormat()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QTemporaryDir folder;
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        QVERIFY(readAll(window));
+
+        const QString table = folder.filePath(QStringLiteral("table"));
+        QString suggested;
+        window.findChild<ParamBackupPanel *>()->setPathAsker(
+            [&suggested, table](QWidget *, pathquestion::Purpose, const QString &, const QString &suggestion,
+                                const QString &filters, QString *chosen) {
+                suggested = suggestion;
+                *chosen = filters.section(QStringLiteral(";;"), 1, 1); // the CSV table
+                return table;
+            });
+        QVERIFY(language::apply(UiLanguage::English));
+        trigger(window, "actExportParams");
+        language::apply(UiLanguage::Chinese);
+        QVERIFY2(QFileInfo(suggested).fileName().startsWith(QStringLiteral("LMV-参数-")),
+                 qPrintable(suggested));
+        QFile csv(table + QStringLiteral(".csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readLine(),
+                 QByteArray("\xEF\xBB\xBF") + QStringLiteral("id,参数,寄存器值,数值,单位\n").toUtf8());
+        QCOMPARE(lastEvent(window), QStringLiteral("Parameters exported: %1").arg(csv.fileName()));
+    }
+
+    // In English the list of what stays out names the parameters in English.
+    void theImportDialogSpeaksEnglish()
+    {
+        QTemporaryDir folder;
+        const QString backup = folder.filePath(QStringLiteral("backup.json"));
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"productId":"LMV","time":"2026-01-05T10:00:00+08:00","firmwareVersion":"1",
+                      "fields":[{"id":"slave_addr","value":"3"},{"id":"distance","value":"1"}]})");
+        file.close();
+        MainWindow window;
+        answerFileDialog(window, backup);
+        QVERIFY(language::apply(UiLanguage::English));
+        trigger(window, "actImportParams");
+        language::apply(UiLanguage::Chinese);
+        auto *dialog = window.findChild<QDialog *>(QStringLiteral("dlgParamImport"));
+        QVERIFY(dialog && dialog->isVisible());
+        QStringList skipped;
+        for (QListWidgetItem *item : dialog->findChild<QListWidget *>(QStringLiteral("lstImportSkipped"))
+                                         ->findItems({}, Qt::MatchContains))
+            skipped << item->text();
+        QCOMPARE(skipped, (QStringList{"Slave addr. (slave_addr): Slave address box unchecked",
+                                       "Distance (distance): Read-only parameter, cannot be written"}));
+        dialog->reject();
     }
 
     void refusals_data()

@@ -1,3 +1,4 @@
+#include "app/language.h"
 #include "params/baudswitch.h"
 #include "serial/linksupervisor.h"
 #include "support/simprocess.h"
@@ -72,6 +73,30 @@ private:
 private slots:
     void initTestCase() { appidentity::applyToApplication(); }
     void init() { QFile::remove(QSettings().fileName()); }
+
+    // The interface language changes while the server is being reached: the
+    // button keeps saying so, in the new language, until the link is up.
+    void languageSwitchKeepsTheConnectingLook()
+    {
+        SimProcess sim;
+        QVERIFY(started(sim));
+        MainWindow window;
+        showActive(window);
+        typeAndOpen(window, sim.linkPath());
+        // What the language menu does, delivered before the connection can complete.
+        language::apply(UiLanguage::English);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        auto *open = widget<QPushButton>(window, "btnOpen");
+        const QString connectingText = open->text();
+        const bool enabledWhileConnecting = open->isEnabled();
+        QTRY_COMPARE(open->text(), QStringLiteral("Close port"));
+        const QString connectedLabel = connectionLabel(window)->text();
+        language::apply(UiLanguage::Chinese);
+        QCOMPARE(connectingText, QStringLiteral("Connecting…"));
+        QVERIFY(!enabledWhileConnecting);
+        QVERIFY2(connectedLabel.startsWith(QStringLiteral("Connected %1").arg(sim.linkPath())),
+                 qPrintable(connectedLabel));
+    }
 
     // Connecting takes a moment: meanwhile the button says so and takes no
     // second click.

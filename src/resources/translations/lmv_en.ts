@@ -9,6 +9,72 @@
     </message>
 </context>
 <context>
+    <name>ChartMeasurePanel</name>
+    <message>
+        <source>导出图片…</source>
+        <translation>Export image…</translation>
+    </message>
+    <message>
+        <source>把当前曲线图（含标题）保存为 PNG 图片</source>
+        <translation>Save the chart with its title as a PNG image</translation>
+    </message>
+    <message>
+        <source>导出数据…</source>
+        <translation>Export data…</translation>
+    </message>
+    <message>
+        <source>把图中可见时间范围内的采样点保存为 CSV</source>
+        <translation>Save the samples of the visible time range as CSV</translation>
+    </message>
+    <message>
+        <source>图中没有采样点</source>
+        <translation>No samples in view</translation>
+    </message>
+    <message>
+        <source>图中 %1 点&#x3000;最小 %2&#x3000;最大 %3&#x3000;平均 %4&#x3000;标准差 %5&#x3000;峰峰值 %6 %7</source>
+        <translation>n=%1  min %2  max %3  mean %4  SD %5  p-p %6 %7</translation>
+    </message>
+    <message>
+        <source>已导出：%1</source>
+        <translation>Exported: %1</translation>
+    </message>
+    <message>
+        <source>导出曲线图片</source>
+        <translation>Export chart image</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>导出曲线数据</source>
+        <translation>Export chart data</translation>
+    </message>
+    <message>
+        <source>CSV 表格 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSession</name>
+    <message>
+        <source>连接已断开</source>
+        <translation>Connection lost</translation>
+    </message>
+    <message>
+        <source>打开 %1 失败：连接超时</source>
+        <translation>Cannot open %1: connection timed out</translation>
+    </message>
+    <message>
+        <source>设备返回异常：%1</source>
+        <translation>Device exception: %1</translation>
+    </message>
+    <message>
+        <source>%1 ms 内没有应答</source>
+        <translation>No reply within %1 ms</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>串口</source>
@@ -526,11 +592,11 @@
     </message>
     <message>
         <source>未勾选从机地址，不导入</source>
-        <translation>Slave address not selected, not imported</translation>
+        <translation>Slave address box unchecked</translation>
     </message>
     <message>
         <source>未勾选波特率，不导入</source>
-        <translation>Baud rate not selected, not imported</translation>
+        <translation>Baud rate box unchecked</translation>
     </message>
     <message>
         <source>第 %1 项缺少参数 id</source>
@@ -701,18 +767,6 @@
         <translation>Port lost, reconnecting %1 …</translation>
     </message>
     <message>
-        <source>已连接 %1 @ %2 8N1</source>
-        <translation>Connected %1 @ %2 8N1</translation>
-    </message>
-    <message>
-        <source>已连接 %1 @ %2 8N1 · 设备在线</source>
-        <translation>Connected %1 @ %2 8N1 · device online</translation>
-    </message>
-    <message>
-        <source>已连接 %1 @ %2 · 设备离线（查 A/B 线、地址、波特率）</source>
-        <translation>Connected %1 @ %2 · device offline (check A/B wires, address, baud rate)</translation>
-    </message>
-    <message>
         <source>已断开</source>
         <translation>Disconnected</translation>
     </message>
@@ -853,10 +907,6 @@
         <translation>A batch write is running; edit when it is done</translation>
     </message>
     <message>
-        <source>已连接 %1 @ %2 8N1 · 正在等待设备应答…</source>
-        <translation>Connected %1 @ %2 8N1 · waiting for the device to answer…</translation>
-    </message>
-    <message>
         <source>设备没有应答探测请求，判定离线</source>
         <translation>No reply to the probe request; device considered offline</translation>
     </message>
@@ -912,6 +962,62 @@
         <source>IPv6 地址缺少右方括号“]”</source>
         <translation>IPv6 address lacks the closing bracket &quot;]&quot;</translation>
     </message>
+    <message>
+        <source>波特率已写入 %1（回读无响应，设备应已切到新速率）</source>
+        <translation>Baud rate %1 written (no reply to the read-back: the device should be on the new rate)</translation>
+    </message>
+    <message>
+        <source>设备波特率已改为 %1：网络串口服务器的串口侧不会跟着改，请在服务器上另行设为 %1</source>
+        <translation>Device baud rate changed to %1: the network serial server&apos;s serial side does not follow, set it to %1 on the server</translation>
+    </message>
+    <message>
+        <source>找不到产品「%1」（既不是文件，也不在产品目录中）</source>
+        <translation>Product &quot;%1&quot; not found (neither a file nor in the product catalogue)</translation>
+    </message>
+    <message>
+        <source>网络连接断开，正在重连 %1 …</source>
+        <translation>Network link lost, reconnecting %1 …</translation>
+    </message>
+    <message>
+        <source>已连接 %1</source>
+        <translation>Connected %1</translation>
+    </message>
+    <message>
+        <source>已连接 %1 · 正在等待设备应答…</source>
+        <translation>Connected %1 · waiting for the device…</translation>
+    </message>
+    <message>
+        <source>已连接 %1 · 设备在线</source>
+        <translation>Connected %1 · device online</translation>
+    </message>
+    <message>
+        <source>已连接 %1 · 设备离线（查服务器的串口设置、A/B 线、地址）</source>
+        <translation>Connected %1 · device offline (check the server&apos;s serial settings, A/B wires, address)</translation>
+    </message>
+    <message>
+        <source>已连接 %1 · 设备离线（查 A/B 线、地址、波特率）</source>
+        <translation>Connected %1 · device offline (check A/B wires, address, baud rate)</translation>
+    </message>
+    <message>
+        <source>网络连接断开，正在自动重连 %1 …（网络串口服务器恢复后会自动接上）</source>
+        <translation>Network link lost, reconnecting %1 automatically … (reconnects once the network serial server is back)</translation>
+    </message>
+    <message>
+        <source>已自动重连 %1</source>
+        <translation>Reconnected %1</translation>
+    </message>
+    <message>
+        <source>网络串口服务器的波特率在服务器上设置，这里不起作用</source>
+        <translation>A network serial server&apos;s baud rate is set on the server; this box has no effect</translation>
+    </message>
+    <message>
+        <source>正在连接…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>打开 %1 成功（网络串口服务器，从机地址 %2）</source>
+        <translation>Opened %1 (network serial server, slave address %2)</translation>
+    </message>
 </context>
 <context>
     <name>ModbusRtu</name>
@@ -957,6 +1063,108 @@
     <message>
         <source>网络不通：%1</source>
         <translation>Network unreachable: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ParamBackupPanel</name>
+    <message>
+        <source>CSV 表格 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>导出参数…</source>
+        <translation>Export parameters…</translation>
+    </message>
+    <message>
+        <source>把最近一次从设备读到的参数保存为 JSON（可再导入）或 CSV 表格</source>
+        <translation>Save the parameters last read from the device as JSON (can be imported again) or as a CSV table</translation>
+    </message>
+    <message>
+        <source>导入参数…</source>
+        <translation>Import parameters…</translation>
+    </message>
+    <message>
+        <source>把 JSON 参数文件填入参数表（标记为已修改），再点「写入参数」下发</source>
+        <translation>Fill the parameter table from a JSON file (marked as changed), then click &quot;Write&quot; to send it</translation>
+    </message>
+    <message>
+        <source>还没有从设备读到参数，请先点「读取全部参数」再导出</source>
+        <translation>No parameters read from the device yet: click &quot;Read all&quot; before exporting</translation>
+    </message>
+    <message>
+        <source>导出参数</source>
+        <translation>Export parameters</translation>
+    </message>
+    <message>
+        <source>JSON 参数文件 (*.json)</source>
+        <translation>JSON parameter files (*.json)</translation>
+    </message>
+    <message>
+        <source>参数已导出：%1</source>
+        <translation>Parameters exported: %1</translation>
+    </message>
+    <message>
+        <source>正在批量写入参数，请等写完再导入</source>
+        <translation>A batch write is running; import when it is done</translation>
+    </message>
+    <message>
+        <source>导入参数</source>
+        <translation>Import parameters</translation>
+    </message>
+    <message>
+        <source>导入时跳过 %1</source>
+        <translation>Skipped on import: %1</translation>
+    </message>
+    <message>
+        <source>已从 %1 导入 %2 个参数，跳过 %3 个；点「写入参数」下发到设备</source>
+        <translation>Imported %2 parameters from %1, skipped %3; click &quot;Write&quot; to send them to the device</translation>
+    </message>
+</context>
+<context>
+    <name>ParamImportDialog</name>
+    <message>
+        <source>导入参数</source>
+        <translation>Import parameters</translation>
+    </message>
+    <message>
+        <source>同时导入从机地址</source>
+        <translation>Also import the slave address</translation>
+    </message>
+    <message>
+        <source>同时导入波特率</source>
+        <translation>Also import the baud rate</translation>
+    </message>
+    <message>
+        <source>一份参数写到多台设备时请勿勾选，否则它们地址或速率相同</source>
+        <translation>Leave unchecked when one backup goes to several devices, or they all get the same address or rate</translation>
+    </message>
+    <message>
+        <source>填入表格</source>
+        <translation>Fill table</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>不导入的参数：</source>
+        <translation>Parameters not imported:</translation>
+    </message>
+    <message>
+        <source>文件：%1
+保存时间：%2，固件版本：%3
+将填入 %4 个参数，跳过 %5 个</source>
+        <translation>File: %1
+Saved: %2, firmware version: %3
+%4 parameters to fill in, %5 skipped</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
