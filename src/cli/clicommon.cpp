@@ -43,7 +43,7 @@ CommandLine::CommandLine(const QString &commandName, const QString &description,
     : command(commandName)
 {
     parser.setApplicationDescription(description);
-    parser.addPositionalArgument(commandName, text("the command"), commandName);
+    parser.addPositionalArgument(commandName, CliText::tr("the command"), commandName);
     if (!positional.isEmpty())
         parser.addPositionalArgument(positional.section(QLatin1Char(' '), 0, 0),
                                      positional.section(QLatin1Char(' '), 1),
@@ -54,19 +54,20 @@ CommandLine::CommandLine(const QString &commandName, const QString &description,
 void CommandLine::addLinkOptions()
 {
     parser.addOptions({
-        {QStringLiteral("port"), text("serial port, or tcp://HOST:PORT"), QStringLiteral("P")},
-        {QStringLiteral("baud"), text("baud rate (default: the product's)"), QStringLiteral("B")},
-        {QStringLiteral("slave"), text("slave address 1-255 (default: the product's)"), QStringLiteral("N")},
+        {QStringLiteral("port"), CliText::tr("serial port, or tcp://HOST:PORT"), QStringLiteral("P")},
+        {QStringLiteral("baud"), CliText::tr("baud rate (default: the product's)"), QStringLiteral("B")},
+        {QStringLiteral("slave"), CliText::tr("slave address 1-255 (default: the product's)"),
+         QStringLiteral("N")},
         {QStringLiteral("product"),
-         text("product id in the catalogue, or a product file (default: built-in)"),
+         CliText::tr("product id in the catalogue, or a product file (default: built-in)"),
          QStringLiteral("ID|FILE")},
-        {QStringLiteral("timeout"), text("answer timeout in ms (default 1000)"), QStringLiteral("MS")},
+        {QStringLiteral("timeout"), CliText::tr("answer timeout in ms (default 1000)"), QStringLiteral("MS")},
     });
 }
 
 void CommandLine::addJsonOption()
 {
-    parser.addOption({QStringLiteral("json"), text("machine-readable output")});
+    parser.addOption({QStringLiteral("json"), CliText::tr("machine-readable output")});
 }
 
 bool CommandLine::parse(const QStringList &arguments, Outcome *outcome)
@@ -93,7 +94,7 @@ bool CommandLine::intOption(const QString &name, int min, int max, int fallback,
     bool ok = false;
     const int number = parser.value(name).toInt(&ok);
     if (!ok || number < min || number > max) {
-        *outcome = usageError(text("--%1 takes a whole number from %2 to %3, not \"%4\"")
+        *outcome = usageError(CliText::tr("--%1 takes a whole number from %2 to %3, not \"%4\"")
                                   .arg(name, QString::number(min), QString::number(max), parser.value(name)));
         return false;
     }
@@ -106,7 +107,7 @@ bool openLink(const CommandLine &line, Link *link, Outcome *outcome)
     const QCommandLineParser &parser = line.parser;
     const QString port = parser.value(QStringLiteral("port"));
     if (port.isEmpty()) {
-        *outcome = usageError(text("--port is required"));
+        *outcome = usageError(CliText::tr("--port is required"));
         return false;
     }
     QString error;
@@ -122,7 +123,7 @@ bool openLink(const CommandLine &line, Link *link, Outcome *outcome)
                         outcome))
         return false;
     if (!fieldcodec::standardBaudRates().contains(baud)) {
-        *outcome = usageError(text("--baud %1 is not a rate the device supports").arg(baud));
+        *outcome = usageError(CliText::tr("--baud %1 is not a rate the device supports").arg(baud));
         return false;
     }
     link->session.setSlaveAddress(quint8(slave));

@@ -10,6 +10,12 @@
 #include <QStringList>
 #include <QTextStream>
 
+// The command line's own texts; lupdate reads CliText::tr as the "CliText" context.
+class CliText
+{
+    Q_DECLARE_TR_FUNCTIONS(CliText)
+};
+
 namespace cli {
 
 enum Exit { Ok = 0, Failure = 1, Usage = 2 };
@@ -20,17 +26,6 @@ struct Outcome
     int exitCode = Ok;
     QString message;
 };
-
-inline QString text(const char *source)
-{
-    return QCoreApplication::translate("lmv-cli", source);
-}
-
-// A text with "%n" that a translation may word by number.
-inline QString text(const char *source, int n)
-{
-    return QCoreApplication::translate("lmv-cli", source, nullptr, n);
-}
 
 QTextStream &out();
 QTextStream &err();

@@ -38,13 +38,13 @@ QString wordsText(const QList<quint16> &words)
 
 Outcome portsCommand(const QStringList &arguments)
 {
-    CommandLine line(QStringLiteral("ports"), text("Lists the serial ports with their descriptions."));
+    CommandLine line(QStringLiteral("ports"), CliText::tr("Lists the serial ports with their descriptions."));
     line.addJsonOption();
     Outcome outcome;
     if (!line.parse(arguments, &outcome))
         return outcome;
     if (!line.parser.positionalArguments().isEmpty())
-        return usageError(text("ports takes no arguments"));
+        return usageError(CliText::tr("ports takes no arguments"));
     QJsonArray ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
         if (line.json())
@@ -76,15 +76,15 @@ QJsonObject rawAnswerJson(const QByteArray &request, const DeviceSession::RawAns
 QString rawAnswerDecoding(const DeviceSession::RawAnswer &answer)
 {
     if (!answer.matched)
-        return text("not decoded: the frame is no request this program builds");
+        return CliText::tr("not decoded: the frame is no request this program builds");
     if (!answer.exception.isEmpty())
-        return text("exception: %1").arg(answer.exception);
+        return CliText::tr("exception: %1").arg(answer.exception);
     if (answer.request.function == 0x03)
-        return text("registers %1-%2: %3")
+        return CliText::tr("registers %1-%2: %3")
             .arg(answer.request.start)
             .arg(answer.request.start + answer.request.quantity - 1)
             .arg(wordsText(answer.registers));
-    return text("write of %n register(s) from %1 confirmed", answer.request.quantity)
+    return CliText::tr("write of %n register(s) from %1 confirmed", nullptr, answer.request.quantity)
         .arg(answer.request.start);
 }
 
@@ -92,9 +92,10 @@ QString rawAnswerDecoding(const DeviceSession::RawAnswer &answer)
 
 Outcome sendCommand(const QStringList &arguments)
 {
-    CommandLine line(QStringLiteral("send"),
-                     text("Sends one raw frame exactly as given (no CRC is added) and prints the answer."),
-                     text("HEX the frame, e.g. \"01 03 00 00 00 02 C4 0B\""));
+    CommandLine line(
+        QStringLiteral("send"),
+        CliText::tr("Sends one raw frame exactly as given (no CRC is added) and prints the answer."),
+        CliText::tr("HEX the frame, e.g. \"01 03 00 00 00 02 C4 0B\""));
     line.addLinkOptions();
     line.addJsonOption();
     Outcome outcome;
@@ -102,11 +103,11 @@ Outcome sendCommand(const QStringList &arguments)
         return outcome;
     const QStringList positional = line.parser.positionalArguments();
     if (positional.isEmpty())
-        return usageError(text("send needs the frame as HEX"));
+        return usageError(CliText::tr("send needs the frame as HEX"));
     QString error;
     const QByteArray frame = SerialPort::parseHex(positional.join(QLatin1Char(' ')), &error);
     if (!error.isEmpty() || frame.isEmpty())
-        return usageError(error.isEmpty() ? text("the frame is empty") : error);
+        return usageError(error.isEmpty() ? CliText::tr("the frame is empty") : error);
     Link link;
     if (!openLink(line, &link, &outcome))
         return outcome;
@@ -124,14 +125,14 @@ Outcome sendCommand(const QStringList &arguments)
 Outcome readCommand(const QStringList &arguments)
 {
     CommandLine line(QStringLiteral("read"),
-                     text("Reads all parameters, shown as the parameter table shows them."));
+                     CliText::tr("Reads all parameters, shown as the parameter table shows them."));
     line.addLinkOptions();
     line.addJsonOption();
     Outcome outcome;
     if (!line.parse(arguments, &outcome))
         return outcome;
     if (!line.parser.positionalArguments().isEmpty())
-        return usageError(text("read takes no arguments besides its options"));
+        return usageError(CliText::tr("read takes no arguments besides its options"));
     Link link;
     if (!openLink(line, &link, &outcome))
         return outcome;
@@ -190,7 +191,7 @@ bool sampleLimits(const CommandLine &line, SampleLimits *limits, Outcome *outcom
         !line.intOption(QStringLiteral("duration"), 1, 31 * 24 * 3600, 0, &durationS, outcome))
         return false;
     if (limits->count && durationS) {
-        *outcome = usageError(text("--count and --duration exclude each other"));
+        *outcome = usageError(CliText::tr("--count and --duration exclude each other"));
         return false;
     }
     limits->durationMs = qint64(durationS) * 1000;
@@ -203,15 +204,15 @@ Outcome sampleCommand(const QStringList &arguments)
 {
     CommandLine line(
         QStringLiteral("sample"),
-        text("Polls the live value and prints time, value and unit per line, or records a CSV file. "
-             "Without --count or --duration it runs until interrupted (Ctrl+C)."));
+        CliText::tr("Polls the live value and prints time, value and unit per line, or records a CSV file. "
+                    "Without --count or --duration it runs until interrupted (Ctrl+C)."));
     line.addLinkOptions();
     line.parser.addOptions({
-        {QStringLiteral("interval"), text("poll interval in ms (default 100)"), QStringLiteral("MS")},
-        {QStringLiteral("count"), text("stop after N samples"), QStringLiteral("N")},
-        {QStringLiteral("duration"), text("stop after S seconds"), QStringLiteral("S")},
+        {QStringLiteral("interval"), CliText::tr("poll interval in ms (default 100)"), QStringLiteral("MS")},
+        {QStringLiteral("count"), CliText::tr("stop after N samples"), QStringLiteral("N")},
+        {QStringLiteral("duration"), CliText::tr("stop after S seconds"), QStringLiteral("S")},
         {QStringLiteral("csv"),
-         text("record into this new file instead (an existing one is never overwritten)"),
+         CliText::tr("record into this new file instead (an existing one is never overwritten)"),
          QStringLiteral("FILE")},
     });
     Outcome outcome;
@@ -219,13 +220,13 @@ Outcome sampleCommand(const QStringList &arguments)
     if (!line.parse(arguments, &outcome) || !sampleLimits(line, &limits, &outcome))
         return outcome;
     if (!line.parser.positionalArguments().isEmpty())
-        return usageError(text("sample takes no arguments besides its options"));
+        return usageError(CliText::tr("sample takes no arguments besides its options"));
     Link link;
     if (!openLink(line, &link, &outcome))
         return outcome;
     const FieldSpec *field = plotFieldSpec(link.product);
     if (!field)
-        return usageError(text("the product names no plot field"));
+        return usageError(CliText::tr("the product names no plot field"));
 
     CsvRecorder csv;
     QString message;
@@ -263,7 +264,7 @@ Outcome sampleCommand(const QStringList &arguments)
         err() << message << '\n' << Qt::flush;
     if (csv.hasFailed())
         return deviceFailure(QString());
-    return missed ? deviceFailure(text("%n sample(s) missed", missed)) : Outcome();
+    return missed ? deviceFailure(CliText::tr("%n sample(s) missed", nullptr, missed)) : Outcome();
 }
 
 } // namespace cli

@@ -15,21 +15,22 @@ struct Command
 };
 
 const Command commands[] = {
-    {"ports", QT_TRANSLATE_NOOP("lmv-cli", "list the serial ports"), cli::portsCommand},
-    {"read", QT_TRANSLATE_NOOP("lmv-cli", "read all parameters"), cli::readCommand},
-    {"sample", QT_TRANSLATE_NOOP("lmv-cli", "poll the live value, to standard output or a CSV file"),
+    {"ports", QT_TRANSLATE_NOOP("CliText", "list the serial ports"), cli::portsCommand},
+    {"read", QT_TRANSLATE_NOOP("CliText", "read all parameters"), cli::readCommand},
+    {"sample", QT_TRANSLATE_NOOP("CliText", "poll the live value, to standard output or a CSV file"),
      cli::sampleCommand},
-    {"send", QT_TRANSLATE_NOOP("lmv-cli", "send one raw frame and print the answer"), cli::sendCommand},
+    {"send", QT_TRANSLATE_NOOP("CliText", "send one raw frame and print the answer"), cli::sendCommand},
 };
 
 QString usageText()
 {
-    QString usage = cli::text("Usage: lmv-cli <command> [options]\n\nCommands:\n");
+    QString usage = CliText::tr("Usage: lmv-cli <command> [options]\n\nCommands:\n");
     for (const Command &command : commands)
-        usage +=
-            QStringLiteral("  %1  %2\n").arg(QLatin1String(command.name), -7).arg(cli::text(command.summary));
-    usage += cli::text("\n\"lmv-cli <command> --help\" describes a command's options.\n"
-                       "Exit status: 0 success, 1 device or validation failure, 2 usage error.\n");
+        usage += QStringLiteral("  %1  %2\n")
+                     .arg(QLatin1String(command.name), -7)
+                     .arg(CliText::tr(command.summary));
+    usage += CliText::tr("\n\"lmv-cli <command> --help\" describes a command's options.\n"
+                         "Exit status: 0 success, 1 device or validation failure, 2 usage error.\n");
     return usage;
 }
 
@@ -50,7 +51,7 @@ cli::Outcome dispatch(const QStringList &arguments)
         if (name == QLatin1String(command.name))
             return command.run(arguments.mid(1));
     }
-    return cli::usageError(cli::text("unknown command \"%1\"\n\n%2").arg(name, usageText()));
+    return cli::usageError(CliText::tr("unknown command \"%1\"\n\n%2").arg(name, usageText()));
 }
 
 } // namespace
