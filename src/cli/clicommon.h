@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/eventreport.h"
 #include "device/devicesession.h"
 #include "product/productconfig.h"
 
@@ -57,9 +58,26 @@ private:
 struct Link
 {
     ProductConfig product;
+    QString portName;
+    int baud = 0;
     DeviceSession session;
 };
+// Takes the link's options and the product without touching the port.
+bool prepareLink(const CommandLine &line, Link *link, Outcome *outcome);
+// Opens the port prepareLink described.
+bool connectLink(Link *link, Outcome *outcome);
 bool openLink(const CommandLine &line, Link *link, Outcome *outcome);
+
+// The device core's event lines, on standard error; frames are not shown.
+class StderrReport : public EventReport
+{
+public:
+    void appendLog(const QString &message) override;
+    void appendError(const QString &message) override;
+    void reportError(const QString &message) override;
+    void logFrame(bool, const QByteArray &) override {}
+    void showStatus(const QString &text, bool isError) override;
+};
 
 Outcome usageError(const QString &message);
 Outcome deviceFailure(const QString &message);

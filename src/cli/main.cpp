@@ -1,6 +1,7 @@
 // lmv-cli: the device core without a window, for scripts and end-of-line stations.
 #include "app/linefile.h"
 #include "cli/commands.h"
+#include "cli/writecommand.h"
 #include "resources/lmvresources.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@ const Command commands[] = {
     {"sample", QT_TRANSLATE_NOOP("CliText", "poll the live value, to standard output or a CSV file"),
      cli::sampleCommand},
     {"send", QT_TRANSLATE_NOOP("CliText", "send one raw frame and print the answer"), cli::sendCommand},
+    {"write", QT_TRANSLATE_NOOP("CliText", "write parameters, confirmed and read back"), cli::writeCommand},
 };
 
 QString usageText()

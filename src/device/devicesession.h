@@ -30,6 +30,10 @@ public:
     bool open(const QString &portName, int baudRate, QString *error);
     void close();
 
+    // For a job that drives the link by the master's signals itself.
+    SerialPort &serialPort() { return port; }
+    ModbusRtu &modbusMaster() { return master; }
+
     void setSlaveAddress(quint8 address) { master.setSlaveAddress(address); }
     quint8 slaveAddress() const { return master.slaveAddress(); }
     void setTimeoutMs(int ms) { timeoutMs = ms; }
