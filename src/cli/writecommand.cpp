@@ -113,11 +113,7 @@ QList<FieldResult> runBatch(Link &link, const QList<BatchWrite::Item> &items, co
     ModbusRtu &master = link.session.modbusMaster();
     BatchWrite job(port, master, report);
     QEventLoop loop;
-    QObject::connect(&master, &ModbusRtu::writeSingleDone, &job, [&job] { job.onWriteConfirmed(); });
-    QObject::connect(&master, &ModbusRtu::writeMultipleDone, &job, [&job] { job.onWriteConfirmed(); });
-    QObject::connect(&master, &ModbusRtu::registersRead, &job, &BatchWrite::onRegistersRead);
-    QObject::connect(&master, &ModbusRtu::exceptionReceived, &job,
-                     [&job](quint8, quint8 code) { job.onStepException(code); });
+    job.takeAnswersFrom(master);
     QObject::connect(&job, &BatchWrite::fieldConfirmed, &job,
                      [&results](int index, const QList<quint16> &, const QString &shown) {
                          results[index].confirmed = true;

@@ -35,6 +35,15 @@ BatchWrite::BatchWrite(SerialPort &serialPort, ModbusRtu &modbusMaster, EventRep
     connect(stepTimer, &QTimer::timeout, this, &BatchWrite::onStepTimeout);
 }
 
+void BatchWrite::takeAnswersFrom(ModbusRtu &answering)
+{
+    connect(&answering, &ModbusRtu::writeSingleDone, this, &BatchWrite::onWriteConfirmed);
+    connect(&answering, &ModbusRtu::writeMultipleDone, this, &BatchWrite::onWriteConfirmed);
+    connect(&answering, &ModbusRtu::registersRead, this, &BatchWrite::onRegistersRead);
+    connect(&answering, &ModbusRtu::exceptionReceived, this,
+            [this](quint8, quint8 code) { onStepException(code); });
+}
+
 BatchWrite::State BatchWrite::state() const
 {
     if (stepIndex < 0)

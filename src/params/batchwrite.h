@@ -26,8 +26,8 @@ class SerialPort;
 //   any busy state --abort--> Idle
 // "next step" is the next queued write, or the end of the batch. The master
 // delivers only answers to the request of the step, so a late, stray or
-// repeated frame never counts. The caller routes the master's answers here
-// (onWriteConfirmed, onRegistersRead, onStepException) while a step is in flight.
+// repeated frame never counts. The master's answers come in through
+// takeAnswersFrom, or the caller routes them here while a step is in flight.
 class BatchWrite : public QObject
 {
     Q_OBJECT
@@ -56,6 +56,9 @@ public:
     bool stepInFlight() const { return stepIndex >= 0; }
     // The address the device is written at: the start's, or the one it followed.
     quint8 slaveAddress() const { return writeSlave; }
+
+    // For a master that serves the batch alone: its answers go straight here.
+    void takeAnswersFrom(ModbusRtu &answering);
 
     void onWriteConfirmed();
     void onRegistersRead(quint16 startReg, const QList<quint16> &values);
