@@ -137,7 +137,7 @@ QList<FieldResult> runBatch(Link &link, const QList<BatchWrite::Item> &items, co
     link.session.setSlaveAddress(job.slaveAddress());
     for (FieldResult &result : results) {
         if (!result.confirmed && !result.awaitsBaudSwitch && result.error.isEmpty())
-            result.error = CliText::tr("not written: the link was lost or a send failed");
+            result.error = CliText::tr("not confirmed: the link was lost or a send failed");
     }
     return results;
 }

@@ -265,6 +265,43 @@ private slots:
         QCOMPARE(readValue(sim, QStringLiteral("ana_k")), QStringLiteral("1.50000"));
     }
 
+    void writeCopesWithANoisyBus_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("every answer twice") << "twice on";
+        QTest::newRow("noise before the answer") << "noise 00 FF 13";
+        QTest::newRow("a late answer") << "late 300";
+        QTest::newRow("another slave answers") << "as-slave 2";
+    }
+    void writeCopesWithANoisyBus()
+    {
+        QFETCH(QString, fault);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(fault));
+        const Run run = runCli({"write", "--port", sim.linkPath(), "--json", "delay=300", "offset=-7"});
+        const bool answersAreTheDevices = !fault.startsWith(QLatin1String("as-slave"));
+        QCOMPARE(run.exitCode, answersAreTheDevices ? 0 : 1);
+        QCOMPARE(writeResult(run, QStringLiteral("delay")).value(QStringLiteral("confirmed")).toBool(),
+                 answersAreTheDevices);
+        QCOMPARE(writeResult(run, QStringLiteral("offset")).value(QStringLiteral("confirmed")).toBool(),
+                 answersAreTheDevices);
+    }
+
+    // An answer later than the step's wait never counts for the next step.
+    void anAnswerAfterTheStepTimedOutDoesNotCount()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("late 1300")));
+        const Run run = runCli({"write", "--port", sim.linkPath(), "--json", "delay=300", "offset=-7"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(writeResult(run, QStringLiteral("delay")).value(QStringLiteral("confirmed")).toBool(),
+                 false);
+        QCOMPARE(writeResult(run, QStringLiteral("offset")).value(QStringLiteral("confirmed")).toBool(),
+                 false);
+    }
+
     void aValueTheDeviceStoresDifferentlyFails()
     {
         SimProcess sim;
