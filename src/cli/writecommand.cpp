@@ -142,18 +142,6 @@ QList<FieldResult> runBatch(Link &link, const QList<BatchWrite::Item> &items, co
     return results;
 }
 
-// Reopens the port at baud; the device's answer with that rate in the baud
-// field proves the link.
-bool baudAnswers(Link &link, const FieldSpec &baudField, int baud)
-{
-    link.session.close();
-    QString error;
-    QList<quint16> values;
-    return link.session.open(link.portName, baud, &error) &&
-           link.session.readRegisters(baudField.address, baudField.words, &values, &error) &&
-           fieldcodec::decodeFieldRaw(baudField, values) == baud;
-}
-
 // The port follows the device to its new rate, or goes back to the old one
 // when the device does not answer there. A network server's serial side is
 // not ours to switch.
@@ -168,22 +156,14 @@ void followBaud(Link &link, FieldResult *result, const FieldSpec &baudField, int
             result->error = CliText::tr("written, but not read back over the network link");
         return;
     }
-    const int oldBaud = link.baud;
-    if (baudAnswers(link, baudField, newBaud)) {
-        link.baud = newBaud;
-        result->confirmed = true;
+    QString error;
+    result->confirmed = link.session.followBaud(baudField, newBaud, &error);
+    if (result->confirmed) {
         result->value = fieldcodec::formatFieldValue(baudField, newBaud);
         result->error.clear();
-        return;
+    } else {
+        result->error = error;
     }
-    QString error;
-    link.session.close();
-    link.session.open(link.portName, oldBaud, &error);
-    result->confirmed = false;
-    result->error = CliText::tr("no answer at the new rate %1, the port is back at %2 "
-                                "(the device may need a power cycle)")
-                        .arg(newBaud)
-                        .arg(oldBaud);
 }
 
 void printResults(const QList<FieldResult> &results, const Link &link, bool json)
@@ -200,7 +180,7 @@ void printResults(const QList<FieldResult> &results, const Link &link, bool json
         }
         printJson(QJsonDocument(QJsonObject{{QStringLiteral("fields"), fields},
                                             {QStringLiteral("slave"), int(link.session.slaveAddress())},
-                                            {QStringLiteral("baud"), link.baud}}));
+                                            {QStringLiteral("baud"), link.session.baudRate()}}));
         return;
     }
     for (const FieldResult &result : results)
