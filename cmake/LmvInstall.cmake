@@ -26,13 +26,21 @@ install(FILES ${LMV_PACKAGING}/icons/lmv.png DESTINATION ${CMAKE_INSTALL_DATADIR
 install(FILES ${LMV_PACKAGING}/icons/lmv.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # Debian installs man pages compressed.
-configure_file(${LMV_PACKAGING}/lmv.1 ${CMAKE_BINARY_DIR}/man/lmv.1 @ONLY)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/lmv.1.gz
-  COMMAND gzip -9 -n -f -k lmv.1
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/man
-  DEPENDS ${CMAKE_BINARY_DIR}/man/lmv.1)
-add_custom_target(lmv-manpage ALL DEPENDS ${CMAKE_BINARY_DIR}/man/lmv.1.gz)
-install(FILES ${CMAKE_BINARY_DIR}/man/lmv.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(LMV_MANPAGES lmv.1)
+if(TARGET lmv-cli)
+  list(APPEND LMV_MANPAGES lmv-cli.1)
+endif()
+set(LMV_MANPAGES_GZ)
+foreach(page ${LMV_MANPAGES})
+  configure_file(${LMV_PACKAGING}/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
+    COMMAND gzip -9 -n -f -k ${page}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/man
+    DEPENDS ${CMAKE_BINARY_DIR}/man/${page})
+  list(APPEND LMV_MANPAGES_GZ ${CMAKE_BINARY_DIR}/man/${page}.gz)
+endforeach()
+add_custom_target(lmv-manpage ALL DEPENDS ${LMV_MANPAGES_GZ})
+install(FILES ${LMV_MANPAGES_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lmv)

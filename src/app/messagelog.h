@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/eventreport.h"
+
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -12,7 +14,7 @@ class QTimer;
 // The one reporting seam of the window: the log history, the frame view, the
 // events view and the quick-log sink behind appendLog / logFrame, and the
 // status line behind showStatus.
-class MessageLog : public QObject
+class MessageLog : public QObject, public EventReport
 {
     Q_OBJECT
 public:
@@ -25,13 +27,13 @@ public:
     // Event lines are shown here too, in arrival order, errors in the error colour.
     void setEventView(QPlainTextEdit *eventView);
 
-    void appendLog(const QString &message);
+    void appendLog(const QString &message) override;
     // An event line that tells of a failure.
-    void appendError(const QString &message);
+    void appendError(const QString &message) override;
     // A refused or failed user action: an error line and the status line.
-    void reportError(const QString &message);
-    void logFrame(bool isTx, const QByteArray &frame);
-    void showStatus(const QString &text, bool isError);
+    void reportError(const QString &message) override;
+    void logFrame(bool isTx, const QByteArray &frame) override;
+    void showStatus(const QString &text, bool isError) override;
     QString logTimestamp() const;
     void clearView();
     void clearEvents();

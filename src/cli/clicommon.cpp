@@ -29,6 +29,26 @@ QString hexText(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
+void StderrReport::appendLog(const QString &message)
+{
+    err() << message << '\n' << Qt::flush;
+}
+
+void StderrReport::appendError(const QString &message)
+{
+    appendLog(message);
+}
+
+void StderrReport::reportError(const QString &message)
+{
+    appendLog(message);
+}
+
+void StderrReport::showStatus(const QString &text, bool)
+{
+    appendLog(text);
+}
+
 Outcome usageError(const QString &message)
 {
     return {Usage, message};
@@ -102,11 +122,11 @@ bool CommandLine::intOption(const QString &name, int min, int max, int fallback,
     return true;
 }
 
-bool openLink(const CommandLine &line, Link *link, Outcome *outcome)
+bool prepareLink(const CommandLine &line, Link *link, Outcome *outcome)
 {
     const QCommandLineParser &parser = line.parser;
-    const QString port = parser.value(QStringLiteral("port"));
-    if (port.isEmpty()) {
+    link->portName = parser.value(QStringLiteral("port"));
+    if (link->portName.isEmpty()) {
         *outcome = usageError(CliText::tr("--port is required"));
         return false;
     }
@@ -116,23 +136,35 @@ bool openLink(const CommandLine &line, Link *link, Outcome *outcome)
         *outcome = usageError(error);
         return false;
     }
-    int baud = 0, slave = 0, timeoutMs = 0;
-    if (!line.intOption(QStringLiteral("baud"), 1, INT_MAX, link->product.defaultBaud, &baud, outcome) ||
+    int slave = 0, timeoutMs = 0;
+    if (!line.intOption(QStringLiteral("baud"), 1, INT_MAX, link->product.defaultBaud, &link->baud,
+                        outcome) ||
         !line.intOption(QStringLiteral("slave"), 1, 255, link->product.defaultSlave, &slave, outcome) ||
         !line.intOption(QStringLiteral("timeout"), 10, 60000, DeviceSession::defaultTimeoutMs, &timeoutMs,
                         outcome))
         return false;
-    if (!fieldcodec::standardBaudRates().contains(baud)) {
-        *outcome = usageError(CliText::tr("--baud %1 is not a rate the device supports").arg(baud));
+    if (!fieldcodec::standardBaudRates().contains(link->baud)) {
+        *outcome = usageError(CliText::tr("--baud %1 is not a rate the device supports").arg(link->baud));
         return false;
     }
     link->session.setSlaveAddress(quint8(slave));
     link->session.setTimeoutMs(timeoutMs);
-    if (!link->session.open(port, baud, &error)) {
+    return true;
+}
+
+bool connectLink(Link *link, Outcome *outcome)
+{
+    QString error;
+    if (!link->session.open(link->portName, link->baud, &error)) {
         *outcome = deviceFailure(error);
         return false;
     }
     return true;
+}
+
+bool openLink(const CommandLine &line, Link *link, Outcome *outcome)
+{
+    return prepareLink(line, link, outcome) && connectLink(link, outcome);
 }
 
 } // namespace cli

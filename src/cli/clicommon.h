@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/eventreport.h"
 #include "device/devicesession.h"
 #include "product/productconfig.h"
 
@@ -10,6 +11,14 @@
 #include <QStringList>
 #include <QTextStream>
 
+// The command line's own texts, written in English; a Chinese locale gets
+// their Chinese translation. Texts from lmvcore keep their own contexts.
+// lupdate reads CliText::tr as the "CliText" context.
+class CliText
+{
+    Q_DECLARE_TR_FUNCTIONS(CliText)
+};
+
 namespace cli {
 
 enum Exit { Ok = 0, Failure = 1, Usage = 2 };
@@ -19,13 +28,6 @@ struct Outcome
 {
     int exitCode = Ok;
     QString message;
-};
-
-// The command line's own texts, written in English; a Chinese locale gets
-// their Chinese translation. Texts from lmvcore keep their own contexts.
-class CliText
-{
-    Q_DECLARE_TR_FUNCTIONS(CliText)
 };
 
 QTextStream &out();
@@ -58,9 +60,26 @@ private:
 struct Link
 {
     ProductConfig product;
+    QString portName;
+    int baud = 0;
     DeviceSession session;
 };
+// Takes the link's options and the product without touching the port.
+bool prepareLink(const CommandLine &line, Link *link, Outcome *outcome);
+// Opens the port prepareLink described.
+bool connectLink(Link *link, Outcome *outcome);
 bool openLink(const CommandLine &line, Link *link, Outcome *outcome);
+
+// The device core's event lines, on standard error; frames are not shown.
+class StderrReport : public EventReport
+{
+public:
+    void appendLog(const QString &message) override;
+    void appendError(const QString &message) override;
+    void reportError(const QString &message) override;
+    void logFrame(bool, const QByteArray &) override {}
+    void showStatus(const QString &text, bool isError) override;
+};
 
 Outcome usageError(const QString &message);
 Outcome deviceFailure(const QString &message);

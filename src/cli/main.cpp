@@ -2,6 +2,7 @@
 #include "app/language.h"
 #include "app/linefile.h"
 #include "cli/commands.h"
+#include "cli/writecommand.h"
 #include "resources/lmvresources.h"
 
 #include <QCoreApplication>
@@ -23,17 +24,18 @@ const Command commands[] = {
     {"sample", QT_TRANSLATE_NOOP("CliText", "poll the live value, to standard output or a CSV file"),
      cli::sampleCommand},
     {"send", QT_TRANSLATE_NOOP("CliText", "send one raw frame and print the answer"), cli::sendCommand},
+    {"write", QT_TRANSLATE_NOOP("CliText", "write parameters, confirmed and read back"), cli::writeCommand},
 };
 
 QString usageText()
 {
-    QString usage = cli::CliText::tr("Usage: lmv-cli <command> [options]\n\nCommands:\n");
+    QString usage = CliText::tr("Usage: lmv-cli <command> [options]\n\nCommands:\n");
     for (const Command &command : commands)
         usage += QStringLiteral("  %1  %2\n")
                      .arg(QLatin1String(command.name), -7)
-                     .arg(cli::CliText::tr(command.summary));
-    usage += cli::CliText::tr("\n\"lmv-cli <command> --help\" describes a command's options.\n"
-                              "Exit status: 0 success, 1 device or validation failure, 2 usage error.\n");
+                     .arg(CliText::tr(command.summary));
+    usage += CliText::tr("\n\"lmv-cli <command> --help\" describes a command's options.\n"
+                         "Exit status: 0 success, 1 device or validation failure, 2 usage error.\n");
     return usage;
 }
 
@@ -54,7 +56,7 @@ cli::Outcome dispatch(const QStringList &arguments)
         if (name == QLatin1String(command.name))
             return command.run(arguments.mid(1));
     }
-    return cli::usageError(cli::CliText::tr("unknown command \"%1\"\n\n%2").arg(name, usageText()));
+    return cli::usageError(CliText::tr("unknown command \"%1\"\n\n%2").arg(name, usageText()));
 }
 
 // The locale of messages as every command-line tool reads it: LC_ALL, then

@@ -1,6 +1,7 @@
 #include "device/devicesession.h"
 
 #include "params/blockread.h"
+#include "params/fieldcodec.h"
 #include "serial/networklink.h"
 
 #include <QEventLoop>
@@ -38,7 +39,34 @@ bool DeviceSession::open(const QString &portName, int baudRate, QString *error)
         port.close();
         return false;
     }
+    openName = portName;
+    openBaud = baudRate;
     return true;
+}
+
+bool DeviceSession::reopen(int baud, QString *error)
+{
+    port.close();
+    return open(openName, baud, error);
+}
+
+bool DeviceSession::baudFieldHolds(const FieldSpec &baudField, int baud)
+{
+    QList<quint16> values;
+    QString error;
+    return readRegisters(baudField.address, baudField.words, &values, &error) &&
+           fieldcodec::decodeFieldRaw(baudField, values) == baud;
+}
+
+bool DeviceSession::followBaud(const FieldSpec &baudField, int newBaud, QString *error)
+{
+    const int oldBaud = openBaud;
+    QString openError;
+    if (reopen(newBaud, &openError) && baudFieldHolds(baudField, newBaud))
+        return true;
+    reopen(oldBaud, &openError);
+    *error = tr("新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）").arg(newBaud).arg(oldBaud);
+    return false;
 }
 
 void DeviceSession::close()

@@ -3,6 +3,8 @@
 #include "modbus/modbusrtu.h"
 #include "serial/serialport.h"
 
+#include "product/productconfig.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -30,10 +32,22 @@ public:
     bool open(const QString &portName, int baudRate, QString *error);
     void close();
 
+    // For a job that drives the link by the master's signals itself.
+    SerialPort &serialPort() { return port; }
+    ModbusRtu &modbusMaster() { return master; }
+
     void setSlaveAddress(quint8 address) { master.setSlaveAddress(address); }
     quint8 slaveAddress() const { return master.slaveAddress(); }
     void setTimeoutMs(int ms) { timeoutMs = ms; }
     int timeout() const { return timeoutMs; }
+
+    // Moves the open serial link to the rate just written to the device's
+    // baud field: reopens at newBaud and reads the field there; the device
+    // answering with that rate proves the link. Otherwise the port goes back
+    // to the old rate and *error says so. Not for a network link, whose rate
+    // is the server's.
+    bool followBaud(const FieldSpec &baudField, int newBaud, QString *error);
+    int baudRate() const { return openBaud; }
 
     // One read of holding registers.
     bool readRegisters(quint16 start, quint16 count, QList<quint16> *values, QString *error);
@@ -68,8 +82,13 @@ private:
     bool waitUntil(const std::function<bool()> &done, int ms);
     bool adoptRequest(const QByteArray &bytes);
 
+    bool reopen(int baud, QString *error);
+    bool baudFieldHolds(const FieldSpec &baudField, int baud);
+
     SerialPort port;
     ModbusRtu master;
+    QString openName;
+    int openBaud = 0;
     int timeoutMs = defaultTimeoutMs;
     QString linkError;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "params/batchwrite.h"
+
 #include <QList>
 #include <QObject>
-#include <QPair>
 #include <functional>
 
 class BaudSwitch;
@@ -12,35 +13,22 @@ class ParamTable;
 class QLabel;
 class QSpinBox;
 class QTableWidget;
-class QTimer;
 class SerialPort;
-struct FieldSpec;
 
-// Writes every modified row of the parameter table as one batch, one field at
-// a time: send the write, wait up to 1 s for the device's echo, read the
-// registers back, wait up to 1 s for them, compare. The slave address and the
-// baud rate go last: a new address is read back there first and followed when
-// the device answers there, a new rate is handed to the baud switch when the
-// batch ends. Sampling is paused and the table locked for the batch.
+// Binds the batch write to the window: collects the modified rows of the
+// parameter table, runs them through a BatchWrite, and shows its progress in
+// the cells, the hint line and the slave address spin box. Sampling is paused
+// and the table locked for the batch; a written baud rate goes to the baud
+// switch when the batch ends.
 //
 //   Idle --click, a poll in flight--> WaitingForPoll --poll done / 700 ms--> (start)
 //   Idle --click--> (start): nothing to write or a row invalid --> Idle
-//                            first write sent --> AwaitingConfirmation
-//   AwaitingConfirmation --echo--> AwaitingReadBack
-//   AwaitingReadBack --the field's words--> next step
-//   AwaitingReadBack --1 s at a new slave address--> AwaitingReadBack at the old one
-//   AwaitingConfirmation / AwaitingReadBack --exception--> next step (failure)
-//   AwaitingConfirmation / AwaitingReadBack --1 s--> next step (failure, or a baud write taken as done)
+//                            otherwise the BatchWrite runs --> Idle when it finishes
 //   any busy state --port closed--> Idle (abortBatchWrite)
-// "next step" is the next queued write, or the end of the batch. The master
-// delivers only answers to the request of the step, so a late, stray or
-// repeated frame never counts.
 class BatchWriter : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int stepTimeoutMs = 1000;
-
     // The sampling side of the hand-over, owned by the curve.
     struct SamplingHandOver
     {
@@ -59,7 +47,7 @@ public:
 
     bool batchWriteBusy() const;
     // A read answer belongs to the batch while one of its steps is in flight.
-    bool stepInFlight() const { return writeIndex >= 0; }
+    bool stepInFlight() const;
 
     void onBtnWriteParamClicked();
     void startBatchWrite();
@@ -69,32 +57,15 @@ public:
     void onStepException(quint8 code);
     void abortBatchWrite();
     // A new product's rows replace the old ones.
-    void forgetQueuedWrites() { writeQueue.clear(); }
+    void forgetQueuedWrites();
 
 private:
-    enum class BatchState { Idle, WaitingForPoll, AwaitingConfirmation, AwaitingReadBack };
-    BatchState state() const;
-
-    void onWriteTimeout();
-
     void refuse(const QString &message);
     QList<int> rowsInWriteOrder() const;
-    bool validateRows(const QList<int> &rows, QList<QPair<int, qint32>> *pairs);
+    bool encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *items);
     void cancelBatch(int row, const QString &error);
-    void writeNextQueued();
-    void dropRestAfterSendFailure();
-    void sendReadBack(quint8 slave);
-    bool readBackAtNewAddress() const;
-    void settleSlaveAddress();
-    void stepSucceeded(const FieldSpec &field, const QString &shown);
-    void stepMismatched(const FieldSpec &field, const QString &shown);
-    void stepFailed(const QString &message);
-    void baudTakenWithoutReadBack();
-    void stepTimedOut(const FieldSpec &field);
-    void endStep();
-    void endBatch();
-    void setHint(const QString &text);
-    const FieldSpec &stepField() const;
+    void showConfirmedValue(int index, const QList<quint16> &words, const QString &shown);
+    void onBatchFinished(int newBaud);
 
     SerialPort &port;
     ModbusRtu &paramRtu;
@@ -105,15 +76,6 @@ private:
     MessageLog *log;
     BaudSwitch *baudSwitch;
     SamplingHandOver sampling;
-
-    QList<QPair<int, qint32>> writeQueue;
-    int writeTotal = 0;
-    int writeOkCount = 0;
-    int writeFailCount = 0;
-    int writeIndex = -1;
-    qint32 writeExpected = 0;
-    quint8 writeSlave = 0; // the address the step's write went to
-    bool readBackPending = false;
-    int pendingBaud = 0;
-    QTimer *writeTimer;
+    BatchWrite *job;
+    QList<int> batchRows; // the table row of each item of the running batch
 };

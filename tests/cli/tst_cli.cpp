@@ -80,6 +80,20 @@ QJsonObject fieldById(const QJsonArray &fields, const QString &id)
     return {};
 }
 
+// The field's value as `read` shows it at these link settings.
+QString readValue(SimProcess &sim, const QString &id, const QStringList &link = {})
+{
+    const Run run = runCli(QStringList{"read", "--port", sim.linkPath(), "--json"} + link);
+    if (run.exitCode != 0)
+        return QStringLiteral("<read failed: %1>").arg(run.err);
+    return fieldById(QJsonDocument::fromJson(run.out).array(), id).value(QStringLiteral("value")).toString();
+}
+
+QJsonObject writeResult(const Run &run, const QString &id)
+{
+    return fieldById(QJsonDocument::fromJson(run.out).object().value(QStringLiteral("fields")).toArray(), id);
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -104,6 +118,9 @@ private slots:
         QTest::newRow("count and duration")
             << QStringList{"sample", "--port", "PORT", "--count", "2", "--duration", "1"};
         QTest::newRow("ports with argument") << QStringList{"ports", "extra"};
+        QTest::newRow("write nothing") << QStringList{"write", "--port", "PORT"};
+        QTest::newRow("write without =") << QStringList{"write", "--port", "PORT", "delay", "300"};
+        QTest::newRow("write without id") << QStringList{"write", "--port", "PORT", "=300"};
     }
     void badArgumentsSendNothing()
     {
@@ -129,6 +146,8 @@ private slots:
                                 << "--csv";
         QTest::newRow("send") << "send"
                               << "--timeout";
+        QTest::newRow("write") << "write"
+                               << "--slave";
     }
     void everyCommandHasHelp()
     {
@@ -145,6 +164,7 @@ private slots:
         QTest::newRow("read") << QStringList{"read"};
         QTest::newRow("send") << QStringList{"send", readFrameHex(1, 0, 2)};
         QTest::newRow("sample") << QStringList{"sample", "--count", "2"};
+        QTest::newRow("write") << QStringList{"write", "delay=300", "offset=-5"};
     }
     void silentDeviceFailsWithinTheTimeouts()
     {
@@ -344,6 +364,136 @@ private slots:
                  QStringLiteral("9"));
         QCOMPARE(fieldById(fields, QStringLiteral("baud")).value(QStringLiteral("value")).toString(),
                  QStringLiteral("115200"));
+    }
+
+    void writeConfirmsAndReadsBack()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const Run run = runCli({"write", "--port", sim.linkPath(), "delay=300", "offset=-25", "ana_k=1.5"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines, (QStringList{"delay\t300\tconfirmed", "offset\t-25\tconfirmed",
+                                     "ana_k\t1.50000\tconfirmed"}));
+        QCOMPARE(readValue(sim, QStringLiteral("delay")), QStringLiteral("300"));
+        QCOMPARE(readValue(sim, QStringLiteral("offset")), QStringLiteral("-25"));
+        QCOMPARE(readValue(sim, QStringLiteral("ana_k")), QStringLiteral("1.50000"));
+    }
+
+    void writeCopesWithANoisyBus_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("every answer twice") << "twice on";
+        QTest::newRow("noise before the answer") << "noise 00 FF 13";
+        QTest::newRow("a late answer") << "late 300";
+        QTest::newRow("another slave answers") << "as-slave 2";
+    }
+    void writeCopesWithANoisyBus()
+    {
+        QFETCH(QString, fault);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(fault));
+        const Run run = runCli({"write", "--port", sim.linkPath(), "--json", "delay=300", "offset=-7"});
+        const bool answersAreTheDevices = !fault.startsWith(QLatin1String("as-slave"));
+        QCOMPARE(run.exitCode, answersAreTheDevices ? 0 : 1);
+        QCOMPARE(writeResult(run, QStringLiteral("delay")).value(QStringLiteral("confirmed")).toBool(),
+                 answersAreTheDevices);
+        QCOMPARE(writeResult(run, QStringLiteral("offset")).value(QStringLiteral("confirmed")).toBool(),
+                 answersAreTheDevices);
+    }
+
+    // An answer later than the step's wait never counts for the next step.
+    void anAnswerAfterTheStepTimedOutDoesNotCount()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("late 1300")));
+        const Run run = runCli({"write", "--port", sim.linkPath(), "--json", "delay=300", "offset=-7"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(writeResult(run, QStringLiteral("delay")).value(QStringLiteral("confirmed")).toBool(),
+                 false);
+        QCOMPARE(writeResult(run, QStringLiteral("offset")).value(QStringLiteral("confirmed")).toBool(),
+                 false);
+    }
+
+    void aValueTheDeviceStoresDifferentlyFails()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("clamp 24 100")));
+        const Run run = runCli({"write", "--port", sim.linkPath(), "--json", "delay=300", "out1_mode=1"});
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject delay = writeResult(run, QStringLiteral("delay"));
+        QCOMPARE(delay.value(QStringLiteral("confirmed")).toBool(), false);
+        QVERIFY(delay.value(QStringLiteral("error")).toString().contains(QLatin1String("100")));
+        QCOMPARE(writeResult(run, QStringLiteral("out1_mode")).value(QStringLiteral("confirmed")).toBool(),
+                 true);
+    }
+
+    void invalidValuesSendNothing_data()
+    {
+        QTest::addColumn<QStringList>("assignments");
+        QTest::newRow("unknown id") << QStringList{"delay=300", "nope=1"};
+        QTest::newRow("read-only") << QStringList{"delay=300", "version=2"};
+        QTest::newRow("not a number") << QStringList{"delay=abc", "offset=1"};
+        QTest::newRow("above the maximum") << QStringList{"out1_mode=2"};
+        QTest::newRow("negative unsigned") << QStringList{"delay=-1"};
+        QTest::newRow("rate not in the list") << QStringList{"baud=1234"};
+        QTest::newRow("given twice") << QStringList{"delay=300", "delay=400"};
+    }
+    void invalidValuesSendNothing()
+    {
+        QFETCH(QStringList, assignments);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const Run run = runCli(QStringList{"write", "--port", sim.linkPath()} + assignments);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!run.err.trimmed().isEmpty());
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(!simReceivedRequest(sim));
+    }
+
+    void writeFollowsANewSlaveAddress()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        // The address goes last, whatever the order given.
+        const Run run = runCli({"write", "--port", sim.linkPath(), "--json", "slave_addr=9", "delay=120"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QJsonDocument::fromJson(run.out).object().value(QStringLiteral("slave")).toInt(), 9);
+        QCOMPARE(writeResult(run, QStringLiteral("slave_addr")).value(QStringLiteral("value")).toString(),
+                 QStringLiteral("9"));
+        QCOMPARE(readValue(sim, QStringLiteral("delay"), {"--slave", "9"}), QStringLiteral("120"));
+        QVERIFY(readValue(sim, QStringLiteral("delay")).startsWith(QLatin1String("<read failed")));
+    }
+
+    void writeFollowsANewBaudRate()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const Run run =
+            runCli({"write", "--port", sim.linkPath(), "--json", "baud=9600", "slave_addr=4", "delay=77"});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject result = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(result.value(QStringLiteral("baud")).toInt(), 9600);
+        QCOMPARE(result.value(QStringLiteral("slave")).toInt(), 4);
+        QCOMPARE(writeResult(run, QStringLiteral("baud")).value(QStringLiteral("confirmed")).toBool(), true);
+        QCOMPARE(readValue(sim, QStringLiteral("delay"), {"--slave", "4", "--baud", "9600"}),
+                 QStringLiteral("77"));
+    }
+
+    void aDeviceThatKeepsItsOldRateFallsBack()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--baud-needs-power-cycle"}), qPrintable(sim.errorString()));
+        const Run run = runCli({"write", "--port", sim.linkPath(), "--json", "baud=9600"});
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject result = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(result.value(QStringLiteral("baud")).toInt(), 115200);
+        QCOMPARE(writeResult(run, QStringLiteral("baud")).value(QStringLiteral("confirmed")).toBool(), false);
+        // Still reachable at the old rate, holding the new one for its restart.
+        QCOMPARE(readValue(sim, QStringLiteral("baud")), QStringLiteral("9600"));
     }
 
     void portsJsonIsAnArrayOfNamedPorts()

@@ -25,7 +25,7 @@ listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in usr/bin/lmv usr/share/lmv/products/lmv.json \
   usr/share/applications/com.korvu.lmv.desktop usr/share/metainfo/com.korvu.lmv.metainfo.xml \
   usr/share/icons/hicolor/256x256/apps/lmv.png usr/share/icons/hicolor/scalable/apps/lmv.svg \
-  usr/share/man/man1/lmv.1.gz; do
+  usr/share/man/man1/lmv.1.gz usr/bin/lmv-cli usr/share/man/man1/lmv-cli.1.gz; do
   grep -qxF "./$file" <<<"$listing" || fail "the package lacks /$file"
 done
 if grep -q lmv-sim <<<"$listing"; then fail "the simulator is in the package"; fi

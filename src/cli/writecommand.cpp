@@ -1,0 +1,238 @@
+#include "cli/writecommand.h"
+
+#include "params/batchwrite.h"
+#include "params/fieldcodec.h"
+#include "params/paramvalidation.h"
+#include "product/fieldroles.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+struct Assignment
+{
+    QString id;
+    QString text;
+};
+
+// What became of one field of the batch.
+struct FieldResult
+{
+    QString id;
+    QString value; // the device's value when confirmed, else the one asked for
+    bool confirmed = false;
+    bool awaitsBaudSwitch = false; // written, to be read back at the new rate
+    QString error;
+};
+
+bool splitAssignments(const QStringList &positional, QList<Assignment> *assignments, Outcome *outcome)
+{
+    if (positional.isEmpty()) {
+        *outcome = usageError(CliText::tr("write needs at least one ID=VALUE"));
+        return false;
+    }
+    for (const QString &argument : positional) {
+        const int equals = argument.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            *outcome = usageError(CliText::tr("\"%1\" is not ID=VALUE").arg(argument));
+            return false;
+        }
+        assignments->append({argument.left(equals).trimmed(), argument.mid(equals + 1)});
+    }
+    return true;
+}
+
+// The table's check of a typed value, and its baud list: a rate outside it
+// cannot be picked there.
+QString assignmentProblem(const ProductConfig &product, const Assignment &assignment, qint32 *raw)
+{
+    const int index = product.indexOfField(assignment.id);
+    if (index < 0)
+        return CliText::tr("%1: no such parameter in the product").arg(assignment.id);
+    const FieldSpec &field = product.fields.at(index);
+    if (!field.writable)
+        return CliText::tr("%1: the parameter is read-only").arg(assignment.id);
+    QString error;
+    if (!paramvalidation::validateAndEncode(field, assignment.text, raw, &error))
+        return QStringLiteral("%1: %2").arg(assignment.id, error);
+    if (fieldroles::isBaudRate(field) && !fieldcodec::standardBaudRates().contains(*raw))
+        return CliText::tr("%1: %2 is not a rate the device supports").arg(assignment.id).arg(*raw);
+    return {};
+}
+
+// Every assignment is checked before anything is sent; the items come out in
+// the table's write order: product order, slave address and baud rate last.
+QStringList validateAssignments(const ProductConfig &product, const QList<Assignment> &assignments,
+                                QList<BatchWrite::Item> *items, QStringList *texts)
+{
+    QStringList problems;
+    QMap<int, QString> textByField;
+    QMap<int, qint32> rawByField;
+    for (const Assignment &assignment : assignments) {
+        qint32 raw = 0;
+        const QString problem = assignmentProblem(product, assignment, &raw);
+        const int index = product.indexOfField(assignment.id);
+        if (!problem.isEmpty()) {
+            problems << problem;
+        } else if (textByField.contains(index)) {
+            problems << CliText::tr("%1: given more than once").arg(assignment.id);
+        } else {
+            textByField.insert(index, assignment.text.trimmed());
+            rawByField.insert(index, raw);
+        }
+    }
+    if (!problems.isEmpty())
+        return problems;
+    QList<FieldSpec> fields;
+    for (int index : textByField.keys())
+        fields << product.fields.at(index);
+    const QList<int> indexes = textByField.keys();
+    for (int position : BatchWrite::writeOrder(fields)) {
+        items->append({fields.at(position), rawByField.value(indexes.at(position))});
+        texts->append(textByField.value(indexes.at(position)));
+    }
+    return {};
+}
+
+// Runs the batch on the open link until it ends or the link drops.
+// *newBaud: the rate the device was given, for the port to follow.
+QList<FieldResult> runBatch(Link &link, const QList<BatchWrite::Item> &items, const QStringList &texts,
+                            int *newBaud)
+{
+    QList<FieldResult> results;
+    for (int i = 0; i < items.size(); ++i)
+        results.append({items.at(i).field.id, texts.at(i), false, false, {}});
+    StderrReport report;
+    SerialPort &port = link.session.serialPort();
+    ModbusRtu &master = link.session.modbusMaster();
+    BatchWrite job(port, master, report);
+    QEventLoop loop;
+    job.takeAnswersFrom(master);
+    QObject::connect(&job, &BatchWrite::fieldConfirmed, &job,
+                     [&results](int index, const QList<quint16> &, const QString &shown) {
+                         results[index].confirmed = true;
+                         results[index].value = shown;
+                     });
+    QObject::connect(&job, &BatchWrite::fieldFailed, &job,
+                     [&results](int index, const QString &reason) { results[index].error = reason; });
+    QObject::connect(&job, &BatchWrite::baudTakenWithoutReadBack, &job,
+                     [&results](int index) { results[index].awaitsBaudSwitch = true; });
+    QObject::connect(&job, &BatchWrite::finished, &job, [&loop, newBaud](int, int, int baud) {
+        *newBaud = baud;
+        loop.quit();
+    });
+    QObject::connect(&port, &SerialPort::stateChanged, &job, [&job, &loop](bool open) {
+        if (!open && job.abort())
+            loop.quit();
+    });
+    job.start(items, link.session.slaveAddress());
+    if (job.isBusy())
+        loop.exec();
+    link.session.setSlaveAddress(job.slaveAddress());
+    for (FieldResult &result : results) {
+        if (!result.confirmed && !result.awaitsBaudSwitch && result.error.isEmpty())
+            result.error = CliText::tr("not confirmed: the link was lost or a send failed");
+    }
+    return results;
+}
+
+// The port follows the device to its new rate, or goes back to the old one
+// when the device does not answer there. A network server's serial side is
+// not ours to switch.
+void followBaud(Link &link, FieldResult *result, const FieldSpec &baudField, int newBaud)
+{
+    if (link.session.serialPort().isNetworkLink()) {
+        err() << CliText::tr("The device's baud rate is now %1: set the network server's serial side to it.")
+                     .arg(newBaud)
+              << '\n'
+              << Qt::flush;
+        if (result->awaitsBaudSwitch)
+            result->error = CliText::tr("written, but not read back over the network link");
+        return;
+    }
+    QString error;
+    result->confirmed = link.session.followBaud(baudField, newBaud, &error);
+    if (result->confirmed) {
+        result->value = fieldcodec::formatFieldValue(baudField, newBaud);
+        result->error.clear();
+    } else {
+        result->error = error;
+    }
+}
+
+void printResults(const QList<FieldResult> &results, const Link &link, bool json)
+{
+    if (json) {
+        QJsonArray fields;
+        for (const FieldResult &result : results) {
+            QJsonObject object{{QStringLiteral("id"), result.id},
+                               {QStringLiteral("value"), result.value},
+                               {QStringLiteral("confirmed"), result.confirmed}};
+            if (!result.confirmed)
+                object.insert(QStringLiteral("error"), result.error);
+            fields.append(object);
+        }
+        printJson(QJsonDocument(QJsonObject{{QStringLiteral("fields"), fields},
+                                            {QStringLiteral("slave"), int(link.session.slaveAddress())},
+                                            {QStringLiteral("baud"), link.session.baudRate()}}));
+        return;
+    }
+    for (const FieldResult &result : results)
+        out() << result.id << '\t' << result.value << '\t'
+              << (result.confirmed ? CliText::tr("confirmed") : CliText::tr("failed: %1").arg(result.error))
+              << '\n';
+    out() << Qt::flush;
+}
+
+} // namespace
+
+Outcome writeCommand(const QStringList &arguments)
+{
+    CommandLine line(
+        QStringLiteral("write"),
+        CliText::tr("Writes parameters as the parameter table does: each value checked first, then "
+                    "written, confirmed and read back; slave address and baud rate last, the link "
+                    "following them. Exit status 0 only when every value was read back equal."),
+        CliText::tr("ID=VALUE a parameter id of the product file and its value as typed in the "
+                    "table, e.g. delay=300"));
+    line.addLinkOptions();
+    line.addJsonOption();
+    Outcome outcome;
+    QList<Assignment> assignments;
+    Link link;
+    if (!line.parse(arguments, &outcome) ||
+        !splitAssignments(line.parser.positionalArguments(), &assignments, &outcome) ||
+        !prepareLink(line, &link, &outcome))
+        return outcome;
+    QList<BatchWrite::Item> items;
+    QStringList texts;
+    const QStringList problems = validateAssignments(link.product, assignments, &items, &texts);
+    if (!problems.isEmpty()) {
+        for (const QString &problem : problems)
+            err() << problem << '\n';
+        return deviceFailure(CliText::tr("nothing was written"));
+    }
+    if (!connectLink(&link, &outcome))
+        return outcome;
+    int newBaud = 0;
+    QList<FieldResult> results = runBatch(link, items, texts, &newBaud);
+    if (newBaud > 0) {
+        const auto baudItem = std::find_if(items.cbegin(), items.cend(), [](const BatchWrite::Item &item) {
+            return fieldroles::isBaudRate(item.field);
+        });
+        followBaud(link, &results[int(baudItem - items.cbegin())], baudItem->field, newBaud);
+    }
+    printResults(results, link, line.json());
+    const int unconfirmed = int(std::count_if(results.cbegin(), results.cend(),
+                                              [](const FieldResult &result) { return !result.confirmed; }));
+    return unconfirmed ? deviceFailure(CliText::tr("%n parameter(s) not confirmed", nullptr, unconfirmed))
+                       : Outcome();
+}
+
+} // namespace cli
