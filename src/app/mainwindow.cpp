@@ -65,7 +65,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     params->setUpBatchWrite();
     params->startTrackingEdits();
-    applyCodeTexts();
+    nameLogo();
     qApp->installEventFilter(params);
 
     portToolbar->showPortState();
@@ -264,9 +264,8 @@ void MainWindow::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
 }
 
-void MainWindow::applyCodeTexts()
+void MainWindow::nameLogo()
 {
-    params->nameCodeTexts();
     if (logoLabel)
         logoLabel->setToolTip(tr("澄岳仪表 Korvu"));
 }
@@ -282,13 +281,13 @@ void MainWindow::retranslate()
     if (!hintIsFormText)
         ui->labParamHint->setText(shownHint);
 
-    applyCodeTexts();
+    nameLogo();
     nameMenuEntries();
     paramBackup->nameMenuEntries();
     productSwitcher->rebuildProductMenu();
     updateWindowTitle();
     curve->retranslate();
-    params->retranslateTable();
+    params->retranslate();
     console->retranslate();
     portToolbar->showPortState();
     showStatus(tr("界面语言已切换；日志里已有的内容保持原来的语言，新消息使用新语言"), false);

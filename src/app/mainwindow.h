@@ -64,8 +64,8 @@ private:
     void nameMenuEntries();
     void buildLanguageMenu();
     void switchLanguage(UiLanguage choice);
-    // Texts set in code: at construction, and with the form's after a language change.
-    void applyCodeTexts();
+    // The logo's tool tip: at construction, and with the form's texts after a language change.
+    void nameLogo();
     void retranslate();
     void showAppliedProduct();
     void applyProductToWindow();

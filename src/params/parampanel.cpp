@@ -76,6 +76,7 @@ ParamPanel::ParamPanel(Ui::MainWindow *form, SerialPort &serialPort, ModbusRtu &
     readTimeoutTimer->setSingleShot(true);
     connect(readTimeoutTimer, &QTimer::timeout, this, &ParamPanel::onReadTimeout);
     connectParamMaster();
+    nameCodeTexts();
 }
 
 void ParamPanel::connectParamMaster()
@@ -151,8 +152,9 @@ void ParamPanel::nameCodeTexts()
     ui->btnWriteParam->setToolTip(WindowText::tr("快捷键 Alt+Enter：把改过的参数一次性写入设备"));
 }
 
-void ParamPanel::retranslateTable()
+void ParamPanel::retranslate()
 {
+    nameCodeTexts();
     paramTable->retranslate();
 }
 

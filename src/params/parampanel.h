@@ -52,9 +52,7 @@ public:
     bool batchWriteBusy() const;
     bool readAllRunning() const;
 
-    // Texts set in code: at construction, and after a language change.
-    void nameCodeTexts();
-    void retranslateTable();
+    void retranslate();
 
 protected:
     // Installed on the application object, so it sees the keys of every widget.
@@ -62,6 +60,8 @@ protected:
 
 private:
     void connectParamMaster();
+    // Texts set in code: at construction, and after a language change.
+    void nameCodeTexts();
     QString readAllRefusal() const;
     void sendReadChunk();
     void onRegistersRead(quint16 startReg, const QList<quint16> &values);
