@@ -3,7 +3,7 @@
 #include "app/appidentity.h"
 #include "app/datapaths.h"
 #include "app/elidedlabel.h"
-#include "app/language.h"
+#include "app/languagemenu.h"
 #include "app/messagelog.h"
 #include "console/consolepanel.h"
 #include "curve/curvepanel.h"
@@ -17,7 +17,6 @@
 #include "serial/porttoolbar.h"
 #include "ui_mainwindow.h"
 
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QIcon>
@@ -207,7 +206,7 @@ void MainWindow::buildMenus()
             &LinkSupervisor::setOnlineProbeEnabled);
 
     productSwitcher->addMenu(menuBar());
-    buildLanguageMenu();
+    languagemenu::addTo(menuBar());
 
     helpMenu = menuBar()->addMenu(QString());
     actAbout = helpMenu->addAction(QString());
@@ -227,34 +226,6 @@ void MainWindow::nameMenuEntries()
     productSwitcher->nameMenuEntries();
     helpMenu->setTitle(tr("帮助(&H)"));
     actAbout->setText(tr("关于"));
-}
-
-// Written in both languages and never translated, so that whoever lands in a
-// language they cannot read still finds the way back; each entry names its
-// language in that language.
-void MainWindow::buildLanguageMenu()
-{
-    QMenu *languageMenu = menuBar()->addMenu(QStringLiteral("语言 / &Language"));
-    languageMenu->setObjectName(QStringLiteral("menuLanguage"));
-    auto *choices = new QActionGroup(languageMenu);
-    const QList<QPair<UiLanguage, QString>> entries{{UiLanguage::Chinese, QStringLiteral("中文")},
-                                                    {UiLanguage::English, QStringLiteral("English")}};
-    for (const auto &entry : entries) {
-        QAction *action = languageMenu->addAction(entry.second);
-        action->setCheckable(true);
-        action->setChecked(entry.first == language::current());
-        choices->addAction(action);
-        const UiLanguage choice = entry.first;
-        connect(action, &QAction::triggered, this, [this, choice] { switchLanguage(choice); });
-    }
-}
-
-// The translators change at once; the window follows through the LanguageChange event.
-void MainWindow::switchLanguage(UiLanguage choice)
-{
-    language::remember(choice);
-    if (choice != language::current())
-        language::apply(choice);
 }
 
 void MainWindow::changeEvent(QEvent *event)

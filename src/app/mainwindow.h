@@ -17,7 +17,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMessageBox;
-enum class UiLanguage;
 
 namespace Ui {
 class MainWindow;
@@ -62,8 +61,6 @@ private:
     void setUpStatusBar();
     void buildMenus();
     void nameMenuEntries();
-    void buildLanguageMenu();
-    void switchLanguage(UiLanguage choice);
     // The logo's tool tip: at construction, and with the form's texts after a language change.
     void nameLogo();
     void retranslate();
