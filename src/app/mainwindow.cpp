@@ -3,21 +3,20 @@
 #include "app/appidentity.h"
 #include "app/datapaths.h"
 #include "app/elidedlabel.h"
-#include "app/language.h"
+#include "app/languagemenu.h"
 #include "app/messagelog.h"
-#include "console/logfilecontroller.h"
-#include "curve/chartview.h"
+#include "console/consolepanel.h"
+#include "curve/curvepanel.h"
 #include "curve/sampler.h"
 #include "curve/trendchart.h"
-#include "params/batchwriter.h"
-#include "params/fieldcodec.h"
 #include "params/parambackuppanel.h"
-#include "params/paramtable.h"
+#include "params/parampanel.h"
+#include "product/productswitcher.h"
 #include "resources/lmvresources.h"
 #include "serial/linksupervisor.h"
+#include "serial/porttoolbar.h"
 #include "ui_mainwindow.h"
 
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QIcon>
@@ -25,7 +24,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <QTimer>
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), logsFolder(datapaths::logsDir())
@@ -37,33 +35,26 @@ MainWindow::MainWindow(QWidget *parent)
 
     messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
     setUpEventsView();
-    logFiles = new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, logsFolder, this);
-    readTimeoutTimer = new QTimer(this);
-    readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
-    ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-
-    for (int function : {3, 6, 16})
-        ui->cmbFrameFunc->addItem(QString(), function);
-    ui->spnFrameSlave->setValue(ui->spnSlaveAddr->value());
-    ui->edFrameResult->setClearButtonEnabled(true);
-    onFrameFunctionChanged();
-
-    connectDebugConsole();
+    console = new ConsolePanel(ui, port, product, messageLog, logsFolder, this);
     connectPortAndMasters();
-    createSampler();
+    curve = new CurvePanel(
+        ui, port, curveRtu, product, messageLog, logsFolder, [this] { return params->batchWriteBusy(); },
+        this);
+    params = new ParamPanel(ui, port, paramRtu, product, messageLog, curve->sampler(), this);
 
-    loadStartupProduct();
-    fillBaudList();
+    productSwitcher = new ProductSwitcher(product, port, messageLog, this);
+    connect(productSwitcher, &ProductSwitcher::productApplied, this, &MainWindow::showAppliedProduct);
+    productSwitcher->loadStartupProduct();
+    params->setUpBaudSwitch(currentBaud, userClosing);
+    portToolbar = new PortToolbar(ui, port, probeRtu, messageLog, lastPortName, currentBaud, userClosing,
+                                  curve->sampler(), params, this);
     setUpStatusBar();
-    setUpBaudSwitch();
-    setUpLinkSupervision();
-    setUpPortBox();
-    setUpChart();
-    paramTable = new ParamTable(ui->tblParams, product, this);
-    buildParamTable();
+    curve->setUpChart();
+    params->buildTable();
+    console->fillFrameRegisterCombo();
     applyProductToWindow();
     buildMenus();
-    on_btnRefresh_clicked();
+    portToolbar->refreshPorts();
 
     ui->splitterMain->setStretchFactor(0, 2);
     ui->splitterMain->setStretchFactor(1, 3);
@@ -71,14 +62,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     restoreSettings();
 
-    setUpBatchWrite();
-    // Only now: building the table and restoring must not count as edits.
-    connect(ui->tblParams, &QTableWidget::itemChanged, this, &MainWindow::onParamItemChanged);
-    applyCodeTexts();
-    qApp->installEventFilter(this);
+    params->setUpBatchWrite();
+    params->startTrackingEdits();
+    nameLogo();
+    qApp->installEventFilter(params);
 
-    updateOpenButton(false);
-    linkSupervisor->updateConnectionLabel();
+    portToolbar->showPortState();
     appendLog(tr("CSV 记录和日志文件保存在：%1").arg(QDir::toNativeSeparators(logsFolder)));
 }
 
@@ -86,33 +75,68 @@ MainWindow::MainWindow(QWidget *parent)
 // whole; the CSV message then reaches only the history.
 MainWindow::~MainWindow()
 {
-    // A cell editor still open commits when the widgets go, after this body:
-    // no edit handler may run on the half-destroyed window then.
-    disconnect(ui->tblParams, nullptr, this, nullptr);
-    logFiles->stopQuickLog();
-    sampler->stopCsvRecording();
+    params->stopTrackingEdits();
+    console->stopQuickLog();
+    curve->sampler()->stopCsvRecording();
     delete ui;
 }
 
-void MainWindow::appendLog(const QString &message) { messageLog->appendLog(message); }
-
-void MainWindow::logFrame(bool isTx, const QByteArray &frame) { messageLog->logFrame(isTx, frame); }
-
-void MainWindow::showStatus(const QString &text, bool isError) { messageLog->showStatus(text, isError); }
-
-const QStringList &MainWindow::logLines() const { return messageLog->logLines(); }
-
-void MainWindow::refuse(const QString &message)
+void MainWindow::appendLog(const QString &message)
 {
-    messageLog->reportError(message);
+    messageLog->appendLog(message);
 }
 
-void MainWindow::appendError(const QString &message)
+void MainWindow::logFrame(bool isTx, const QByteArray &frame)
 {
-    messageLog->appendError(message);
+    messageLog->logFrame(isTx, frame);
 }
 
-void MainWindow::on_btnClearLog_clicked() { messageLog->clearView(); }
+void MainWindow::showStatus(const QString &text, bool isError)
+{
+    messageLog->showStatus(text, isError);
+}
+
+const QStringList &MainWindow::logLines() const
+{
+    return messageLog->logLines();
+}
+
+void MainWindow::on_btnRefresh_clicked()
+{
+    portToolbar->refreshPorts();
+}
+
+void MainWindow::on_btnOpen_clicked()
+{
+    portToolbar->openOrClose();
+}
+
+void MainWindow::on_btnSend_clicked()
+{
+    console->sendTypedBytes();
+}
+
+void MainWindow::on_txtSend_returnPressed()
+{
+    console->sendTypedBytes();
+}
+
+void MainWindow::on_btnClearLog_clicked()
+{
+    messageLog->clearView();
+}
+
+void MainWindow::on_btnReadAll_clicked()
+{
+    params->readAll();
+}
+
+void MainWindow::on_btnCurveStart_clicked()
+{
+    curve->onStartClicked();
+}
+
+void MainWindow::onSerialDataReceived(const QByteArray &) {}
 
 // Under the chart, so failures are seen while working on the main tab; the
 // user may fold it away (remembered with the other settings).
@@ -131,40 +155,13 @@ void MainWindow::setUpEventsView()
 void MainWindow::connectPortAndMasters()
 {
     connect(&port, &SerialPort::received, this, &MainWindow::onSerialDataReceived);
-    connect(&port, &SerialPort::errorOccurred, this, &MainWindow::onSerialError);
-    connect(&port, &SerialPort::stateChanged, this, &MainWindow::onSerialOpenStateChanged);
     connect(&port, &SerialPort::received, &paramRtu, &ModbusRtu::feed);
-    connect(&paramRtu, &ModbusRtu::registersRead, this, &MainWindow::onRegistersRead);
-    connect(&paramRtu, &ModbusRtu::exceptionReceived, this, &MainWindow::onModbusException);
-    connect(&paramRtu, &ModbusRtu::frameDiscarded, this, &MainWindow::onModbusDiscarded);
-    // Only answers to its own requests: the probe's answer, like the probe, is not traced.
-    connect(&paramRtu, &ModbusRtu::frameReceived, this,
-            [this](const QByteArray &frame) { logFrame(false, frame); });
-    readTimeoutTimer->setSingleShot(true);
-    connect(readTimeoutTimer, &QTimer::timeout, this, &MainWindow::onReadTimeout);
     connect(&port, &SerialPort::received, &curveRtu, &ModbusRtu::feed);
     connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
     // An answer to one master's request passes the others without a discard.
     paramRtu.setFellowMasters({&curveRtu, &probeRtu});
     curveRtu.setFellowMasters({&paramRtu, &probeRtu});
     probeRtu.setFellowMasters({&paramRtu, &curveRtu});
-}
-
-bool MainWindow::samplingRunning() const { return sampler && sampler->isRunning(); }
-
-bool MainWindow::batchWriteBusy() const { return batchWriter->batchWriteBusy(); }
-
-void MainWindow::buildParamTable()
-{
-    paramTable->build();
-    fillFrameRegisterCombo();
-}
-
-void MainWindow::fillBaudList()
-{
-    ui->cmbBaud->clear();
-    for (int rate : fieldcodec::standardBaudRates())
-        ui->cmbBaud->addItem(QString::number(rate), rate);
 }
 
 void MainWindow::setUpStatusBar()
@@ -178,10 +175,7 @@ void MainWindow::setUpStatusBar()
     elidedlabel::elideWithToolTip(ui->labStatus);
     elidedlabel::elideWithToolTip(ui->labParamHint);
 
-    connectionLabel = new QLabel(this);
-    connectionLabel->setMinimumWidth(300);
-    connectionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    statusBar()->addPermanentWidget(connectionLabel, 0);
+    statusBar()->addPermanentWidget(portToolbar->connectionLabel(), 0);
 }
 
 // The entries get their texts from nameMenuEntries.
@@ -190,11 +184,11 @@ void MainWindow::buildMenus()
     fileMenu = menuBar()->addMenu(QString());
     actSaveLog = fileMenu->addAction(QString());
     actSaveLog->setShortcut(QKeySequence::Save);
-    connect(actSaveLog, &QAction::triggered, this, [this] { logFiles->saveLogManually(); });
+    connect(actSaveLog, &QAction::triggered, this, [this] { console->saveLogManually(); });
     actOpenLogDir = fileMenu->addAction(QString());
-    connect(actOpenLogDir, &QAction::triggered, this, &MainWindow::onOpenLogDir);
+    connect(actOpenLogDir, &QAction::triggered, this, [this] { console->openLogDir(); });
     fileMenu->addSeparator();
-    paramBackup = new ParamBackupPanel(product, paramTable, messageLog, this);
+    paramBackup = new ParamBackupPanel(product, params->table(), messageLog, this);
     paramBackup->addMenuEntries(fileMenu);
     fileMenu->addSeparator();
     actQuit = fileMenu->addAction(QString());
@@ -204,20 +198,15 @@ void MainWindow::buildMenus()
     viewMenu = menuBar()->addMenu(QString());
     actAntialias = viewMenu->addAction(QString());
     actAntialias->setCheckable(true);
-    connect(actAntialias, &QAction::toggled, this,
-            [this](bool on) { TrendChart::setAntialiasing(trendChart->view(), on); });
+    connect(actAntialias, &QAction::toggled, this, [this](bool on) { curve->setAntialiasing(on); });
     actOnlineProbe = viewMenu->addAction(QString());
     actOnlineProbe->setCheckable(true);
     actOnlineProbe->setChecked(true);
-    connect(actOnlineProbe, &QAction::toggled, linkSupervisor, &LinkSupervisor::setOnlineProbeEnabled);
+    connect(actOnlineProbe, &QAction::toggled, portToolbar->supervisor(),
+            &LinkSupervisor::setOnlineProbeEnabled);
 
-    productMenu = menuBar()->addMenu(QString());
-    actReloadProducts = productMenu->addAction(QString());
-    connect(actReloadProducts, &QAction::triggered, this, &MainWindow::onReloadProducts);
-    productMenu->addSeparator();
-    rebuildProductMenu();
-
-    buildLanguageMenu();
+    productSwitcher->addMenu(menuBar());
+    languagemenu::addTo(menuBar());
 
     helpMenu = menuBar()->addMenu(QString());
     actAbout = helpMenu->addAction(QString());
@@ -234,38 +223,9 @@ void MainWindow::nameMenuEntries()
     viewMenu->setTitle(tr("视图(&V)"));
     actAntialias->setText(tr("曲线抗锯齿（更漂亮，稍费 CPU）"));
     actOnlineProbe->setText(tr("设备在线检测（空闲每 3 秒探活）"));
-    productMenu->setTitle(tr("产品(&P)"));
-    actReloadProducts->setText(tr("重新加载产品配置"));
+    productSwitcher->nameMenuEntries();
     helpMenu->setTitle(tr("帮助(&H)"));
     actAbout->setText(tr("关于"));
-}
-
-// Written in both languages and never translated, so that whoever lands in a
-// language they cannot read still finds the way back; each entry names its
-// language in that language.
-void MainWindow::buildLanguageMenu()
-{
-    QMenu *languageMenu = menuBar()->addMenu(QStringLiteral("语言 / &Language"));
-    languageMenu->setObjectName(QStringLiteral("menuLanguage"));
-    auto *choices = new QActionGroup(languageMenu);
-    const QList<QPair<UiLanguage, QString>> entries{{UiLanguage::Chinese, QStringLiteral("中文")},
-                                                    {UiLanguage::English, QStringLiteral("English")}};
-    for (const auto &entry : entries) {
-        QAction *action = languageMenu->addAction(entry.second);
-        action->setCheckable(true);
-        action->setChecked(entry.first == language::current());
-        choices->addAction(action);
-        const UiLanguage choice = entry.first;
-        connect(action, &QAction::triggered, this, [this, choice] { switchLanguage(choice); });
-    }
-}
-
-// The translators change at once; the window follows through the LanguageChange event.
-void MainWindow::switchLanguage(UiLanguage choice)
-{
-    language::remember(choice);
-    if (choice != language::current())
-        language::apply(choice);
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -275,11 +235,8 @@ void MainWindow::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
 }
 
-void MainWindow::applyCodeTexts()
+void MainWindow::nameLogo()
 {
-    nameFrameFunctions();
-    ui->btnReadAll->setToolTip(tr("快捷键 Ctrl+Enter：一次读回全部参数"));
-    ui->btnWriteParam->setToolTip(tr("快捷键 Alt+Enter：把改过的参数一次性写入设备"));
     if (logoLabel)
         logoLabel->setToolTip(tr("澄岳仪表 Korvu"));
 }
@@ -295,22 +252,26 @@ void MainWindow::retranslate()
     if (!hintIsFormText)
         ui->labParamHint->setText(shownHint);
 
-    applyCodeTexts();
+    nameLogo();
     nameMenuEntries();
     paramBackup->nameMenuEntries();
-    rebuildProductMenu();
+    productSwitcher->rebuildProductMenu();
     updateWindowTitle();
-    // The button is off only while a network server is being reached: that look stays.
-    if (ui->btnOpen->isEnabled())
-        updateOpenButton(port.isOpen());
-    else
-        showConnecting();
-    sampler->showStartButtonState();
-    paramTable->retranslate();
-    nameFrameRegisterItems();
-    trendChart->retranslate();
-    linkSupervisor->updateConnectionLabel();
+    curve->retranslate();
+    params->retranslate();
+    console->retranslate();
+    portToolbar->showPortState();
     showStatus(tr("界面语言已切换；日志里已有的内容保持原来的语言，新消息使用新语言"), false);
+}
+
+// The table, the frame builder's register list, the defaults and titles
+// follow the new product; its chart starts empty.
+void MainWindow::showAppliedProduct()
+{
+    params->showNewProduct();
+    console->fillFrameRegisterCombo();
+    applyProductToWindow();
+    curve->clearForNewProduct();
 }
 
 void MainWindow::applyProductToWindow()
@@ -319,7 +280,7 @@ void MainWindow::applyProductToWindow()
     const int baudIndex = ui->cmbBaud->findText(QString::number(product.defaultBaud));
     if (baudIndex >= 0)
         ui->cmbBaud->setCurrentIndex(baudIndex);
-    trendChart->updateChartTitles();
+    curve->chart()->updateChartTitles();
     updateWindowTitle();
 
     // The window icon and the tab corner show the logo at 64 px at most: the
@@ -340,15 +301,6 @@ void MainWindow::updateWindowTitle()
 {
     setWindowTitle(QStringLiteral("%1 —— %2-V%3")
                        .arg(product.shownDisplayName(), product.shownAppName(), appidentity::version()));
-}
-
-void MainWindow::updateOpenButton(bool open)
-{
-    ui->btnOpen->setText(open ? tr("关闭串口") : tr("打开串口"));
-    ui->btnOpen->setEnabled(true);
-    ui->cmbPort->setEnabled(!open);
-    ui->btnRefresh->setEnabled(!open);
-    updateBaudBox();
 }
 
 QMessageBox *MainWindow::createAboutBox()

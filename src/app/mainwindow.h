@@ -1,38 +1,30 @@
 #pragma once
 
 #include "modbus/modbusrtu.h"
-#include "params/blockread.h"
 #include "product/productconfig.h"
 #include "serial/serialport.h"
 
 #include <QMainWindow>
 
-class BatchWriter;
-class BaudSwitch;
-class LinkSupervisor;
-class LogFileController;
+class ConsolePanel;
+class CurvePanel;
 class MessageLog;
 class ParamBackupPanel;
-class ParamTable;
+class ParamPanel;
+class PortToolbar;
+class ProductSwitcher;
 class QAction;
-class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMessageBox;
-class QTableWidgetItem;
-class QTimer;
-class Sampler;
-class TrendChart;
-enum class UiLanguage;
 
 namespace Ui {
 class MainWindow;
 }
 
 // Owns every object of the program for the whole run. It builds the form,
-// creates the features in a fixed order, wires them together and keeps the
-// slots the form connects by name; the features themselves live in their
-// subsystem folders.
+// creates the core and the panels that bind the form's widgets to it, wires
+// them in a fixed order and keeps the slots the form connects by name.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -52,99 +44,34 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_btnRefresh_clicked();
     void on_btnOpen_clicked();
     void on_btnSend_clicked();
     void on_btnClearLog_clicked();
-    void onOpenLogDir();
     void on_btnReadAll_clicked();
-    void onBtnWriteParamClicked();
-    void onParamItemChanged(QTableWidgetItem *item);
     void on_btnCurveStart_clicked();
-    void onReloadProducts();
     void onAbout();
-    void onSwitchProduct();
     void onSerialDataReceived(const QByteArray &data);
-    void onSerialError(const QString &message);
-    void onSerialOpenStateChanged(bool open);
-    void onRegistersRead(quint16 startReg, const QList<quint16> &values);
-    void onModbusException(quint8 function, quint8 code, const QByteArray &rawFrame);
-    void onModbusDiscarded(const QByteArray &rawFrame, const QString &reason);
-    void onReadTimeout();
 
 private:
-    // app/
     void connectPortAndMasters();
     void setUpEventsView();
-    void fillBaudList();
     void setUpStatusBar();
     void buildMenus();
     void nameMenuEntries();
-    void buildLanguageMenu();
-    void switchLanguage(UiLanguage choice);
-    // Texts set in code: at construction, and with the form's after a language change.
-    void applyCodeTexts();
+    // The logo's tool tip: at construction, and with the form's texts after a language change.
+    void nameLogo();
     void retranslate();
+    void showAppliedProduct();
     void applyProductToWindow();
     void updateWindowTitle();
-    void updateOpenButton(bool open);
     void saveSettings();
     void restoreSettings();
-
-    // serial/
-    void setUpPortBox();
-    void setUpLinkSupervision();
-    QString chosenPortName() const;
-    void keepOpenedPortListed(const QString &name);
-    void listRecentNetworkPorts();
-    void rememberNetworkPort(const QString &name);
-    void updateBaudBox();
-    void showConnecting();
-    void onPortOpened();
-    void onPortClosed();
-
-    // product/
-    void loadStartupProduct();
-    bool loadProduct(const QString &path);
-    void applyProduct(const QString &path);
-    void rebuildProductMenu();
-
-    // A refused request or failed action: an error line and the status line.
-    void refuse(const QString &message);
-    void appendError(const QString &message);
-    // curve/
-    void createSampler();
-    void setUpChart();
-
-    // params/
-    void setUpBaudSwitch();
-    void setUpBatchWrite();
-    void buildParamTable();
-
-    // console/
-    void connectDebugConsole();
+    // The send box is a multi-line editor without a return-pressed signal, so
+    // nothing calls this; Return breaks the line and Ctrl+Return sends.
     void on_txtSend_returnPressed();
-    void fillFrameRegisterCombo();
-    void nameFrameRegisterItems();
-    void nameFrameFunctions();
-    void onFrameFunctionChanged();
-    void matchCountToPickedField();
-    void onFrameRegisterChanged(int index);
-    void onFrameAddressChanged(int value);
-    void onBuildFrameClicked();
-    QByteArray builtFrame(QString *error);
-    QString readAllRefusal() const;
-    void sendReadChunk();
-    void onReadAllAnswer(quint16 startReg, const QList<quint16> &values);
-    bool handleParamKey(QKeyEvent *event);
-    void editCurrentValue();
-
-    // What one feature asks of another.
-    bool samplingRunning() const;
-    bool batchWriteBusy() const;
 
     Ui::MainWindow *ui;
     // CSV recordings and log files, decided once at start.
@@ -153,30 +80,20 @@ private:
     SerialPort port;
     ModbusRtu paramRtu;
     ModbusRtu curveRtu;
-    ModbusRtu builderRtu;
     ModbusRtu probeRtu;
 
-    static constexpr int maxRecentNetworkPorts = 8;
-    QStringList recentNetworkPorts;
+    // The connection as the toolbar, the link supervision and the baud switch share it.
     QString lastPortName;
     int currentBaud = 115200;
     bool userClosing = false;
 
-    // Reply timeout of reading all parameters, per chunk.
-    QTimer *readTimeoutTimer = nullptr;
-    BlockRead blockRead;
-
     MessageLog *messageLog = nullptr;
-    LinkSupervisor *linkSupervisor = nullptr;
-    BaudSwitch *baudSwitch = nullptr;
-    BatchWriter *batchWriter = nullptr;
-    LogFileController *logFiles = nullptr;
-    ParamTable *paramTable = nullptr;
+    ConsolePanel *console = nullptr;
+    CurvePanel *curve = nullptr;
+    ParamPanel *params = nullptr;
+    ProductSwitcher *productSwitcher = nullptr;
+    PortToolbar *portToolbar = nullptr;
     ParamBackupPanel *paramBackup = nullptr;
-    // Sampling runs while the sampler's poll timer is active.
-    Sampler *sampler = nullptr;
-    TrendChart *trendChart = nullptr;
-    QLabel *connectionLabel = nullptr;
     QLabel *logoLabel = nullptr;
 
     // The hint label's form text in the current language, to tell it from a message.
@@ -187,11 +104,8 @@ private:
     QMenu *helpMenu = nullptr;
     QAction *actQuit = nullptr;
     QAction *actAbout = nullptr;
-    // Menu entries that features connect to.
     QAction *actSaveLog = nullptr;
     QAction *actOpenLogDir = nullptr;
     QAction *actAntialias = nullptr;
     QAction *actOnlineProbe = nullptr;
-    QAction *actReloadProducts = nullptr;
-    QMenu *productMenu = nullptr;
 };

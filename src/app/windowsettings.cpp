@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "app/windowfit.h"
+#include "serial/porttoolbar.h"
 #include "ui_mainwindow.h"
 
 #include <QScreen>
@@ -32,7 +33,7 @@ void MainWindow::saveSettings()
 {
     QSettings settings;
     settings.setValue(keyPort, ui->cmbPort->currentData().toString());
-    settings.setValue(keyRecentNetworkPorts, recentNetworkPorts);
+    settings.setValue(keyRecentNetworkPorts, portToolbar->recentNetworkPorts());
     settings.setValue(keyBaud, ui->cmbBaud->currentText());
     settings.setValue(keySlave, ui->spnSlaveAddr->value());
     settings.setValue(keyProduct, product.id);
@@ -57,8 +58,7 @@ void MainWindow::restoreSettings()
     setGeometry(windowfit::clampedInto(geometry(), availableArea()));
     setWindowState(restoredState);
 
-    recentNetworkPorts = settings.value(keyRecentNetworkPorts).toStringList().mid(0, maxRecentNetworkPorts);
-    listRecentNetworkPorts();
+    portToolbar->restoreRecentNetworkPorts(settings.value(keyRecentNetworkPorts).toStringList());
     const QString portName = settings.value(keyPort).toString();
     const int portIndex = portName.isEmpty() ? -1 : ui->cmbPort->findData(portName);
     if (portIndex >= 0)

@@ -1,20 +1,57 @@
-// The connection toolbar of the window: port list, open/close button, and
-// what the window does when the serial channel reports an error or a change
-// of its open state.
-#include "app/mainwindow.h"
+#include "serial/porttoolbar.h"
 
 #include "app/messagelog.h"
+#include "app/windowtext.h"
 #include "curve/sampler.h"
 #include "params/batchwriter.h"
 #include "params/baudswitch.h"
+#include "params/fieldcodec.h"
+#include "params/parampanel.h"
 #include "serial/linksupervisor.h"
+#include "serial/serialport.h"
 #include "serial/tcpaddress.h"
 #include "ui_mainwindow.h"
 
 #include <QLineEdit>
-#include <QTimer>
 
-void MainWindow::on_btnRefresh_clicked()
+PortToolbar::PortToolbar(Ui::MainWindow *form, SerialPort &serialPort, ModbusRtu &probeMaster,
+                         MessageLog *messageLog, QString &portName, int &baud, bool &closingByUser,
+                         Sampler *curveSampler, ParamPanel *paramPanel, QWidget *parentWindow)
+    : QObject(parentWindow), ui(form), port(serialPort), probeRtu(probeMaster), log(messageLog),
+      lastPortName(portName), currentBaud(baud), userClosing(closingByUser), sampler(curveSampler),
+      params(paramPanel), window(parentWindow), label(new QLabel(parentWindow))
+{
+    fillBaudList();
+    label->setMinimumWidth(300);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(&port, &SerialPort::errorOccurred, this, &PortToolbar::onSerialError);
+    connect(&port, &SerialPort::stateChanged, this, &PortToolbar::onSerialOpenStateChanged);
+    setUpLinkSupervision();
+    setUpPortBox();
+}
+
+void PortToolbar::fillBaudList()
+{
+    ui->cmbBaud->clear();
+    for (int rate : fieldcodec::standardBaudRates())
+        ui->cmbBaud->addItem(QString::number(rate), rate);
+}
+
+void PortToolbar::setUpLinkSupervision()
+{
+    linkSupervisor =
+        new LinkSupervisor(port, probeRtu, lastPortName, currentBaud, ui->spnSlaveAddr, label, log, window);
+    LinkSupervisor::Hooks hooks;
+    hooks.busHeldByFeature = [this] {
+        return sampler->isRunning() || params->batchWriteBusy() || params->readAllRunning();
+    };
+    hooks.restartSampling = [this] { sampler->startSampling(); };
+    hooks.startBaudVerifyTimer = [this] { params->baudSwitch()->startVerifyTimer(); };
+    hooks.deviceAnswered = [this] { params->baudSwitch()->onDeviceAnswered(); };
+    linkSupervisor->setHooks(hooks);
+}
+
+void PortToolbar::refreshPorts()
 {
     const QString remembered = ui->cmbPort->currentData().toString();
     ui->cmbPort->clear();
@@ -30,9 +67,9 @@ void MainWindow::on_btnRefresh_clicked()
         ui->cmbPort->setCurrentIndex(index);
 
     if (names.isEmpty())
-        showStatus(tr("未发现串口 —— 请确认 USB-485 已插好并装好驱动"), true);
+        log->showStatus(WindowText::tr("未发现串口 —— 请确认 USB-485 已插好并装好驱动"), true);
     else if (!port.isOpen())
-        showStatus(tr("发现 %1 个串口，等待打开").arg(names.size()), false);
+        log->showStatus(WindowText::tr("发现 %1 个串口，等待打开").arg(names.size()), false);
 }
 
 // The port box is editable because the platform does not list every usable
@@ -40,46 +77,53 @@ void MainWindow::on_btnRefresh_clicked()
 // is not one of the listed items is taken as a typed port name. Enter in the
 // box opens what it shows; it adds no item (a typed port becomes one once it
 // has opened).
-void MainWindow::setUpPortBox()
+void PortToolbar::setUpPortBox()
 {
     connect(ui->cmbPort->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (ui->btnOpen->isEnabled() && !port.isOpen())
-            on_btnOpen_clicked();
+            openOrClose();
     });
-    connect(ui->cmbPort, &QComboBox::editTextChanged, this, &MainWindow::updateBaudBox);
+    connect(ui->cmbPort, &QComboBox::editTextChanged, this, &PortToolbar::updateBaudBox);
+}
+
+void PortToolbar::restoreRecentNetworkPorts(const QStringList &names)
+{
+    recentNetworkNames = names.mid(0, maxRecentNetworkPorts);
+    listRecentNetworkPorts();
 }
 
 // The platform never lists a network address: the recent ones stay items
 // across refreshes and restarts, the newest first.
-void MainWindow::listRecentNetworkPorts()
+void PortToolbar::listRecentNetworkPorts()
 {
-    for (const QString &name : qAsConst(recentNetworkPorts)) {
+    for (const QString &name : qAsConst(recentNetworkNames)) {
         if (ui->cmbPort->findData(name) < 0)
             ui->cmbPort->addItem(name, name);
     }
 }
 
-void MainWindow::rememberNetworkPort(const QString &name)
+void PortToolbar::rememberNetworkPort(const QString &name)
 {
-    recentNetworkPorts.removeAll(name);
-    recentNetworkPorts.prepend(name);
-    while (recentNetworkPorts.size() > maxRecentNetworkPorts)
-        recentNetworkPorts.removeLast();
+    recentNetworkNames.removeAll(name);
+    recentNetworkNames.prepend(name);
+    while (recentNetworkNames.size() > maxRecentNetworkPorts)
+        recentNetworkNames.removeLast();
 }
 
 // A network link has no rate of its own (the server's serial side has one),
 // so the box is off for a network name, and for a network link while it is
 // open or being reconnected whatever the box shows meanwhile.
-void MainWindow::updateBaudBox()
+void PortToolbar::updateBaudBox()
 {
     const bool networkLinkActive =
         port.isNetworkLink() && (port.isOpen() || linkSupervisor->isReconnecting());
     const bool network = networkLinkActive || isTcpPortName(chosenPortName());
     ui->cmbBaud->setEnabled(!network && !port.isOpen());
-    ui->cmbBaud->setToolTip(network ? tr("网络串口服务器的波特率在服务器上设置，这里不起作用") : QString());
+    ui->cmbBaud->setToolTip(network ? WindowText::tr("网络串口服务器的波特率在服务器上设置，这里不起作用")
+                                    : QString());
 }
 
-QString MainWindow::chosenPortName() const
+QString PortToolbar::chosenPortName() const
 {
     const QString text = ui->cmbPort->currentText().trimmed();
     const int listed = ui->cmbPort->findText(ui->cmbPort->currentText());
@@ -88,7 +132,7 @@ QString MainWindow::chosenPortName() const
 }
 
 // A typed port that opened becomes an item, so it is saved like a listed one.
-void MainWindow::keepOpenedPortListed(const QString &name)
+void PortToolbar::keepOpenedPortListed(const QString &name)
 {
     if (isTcpPortName(name))
         rememberNetworkPort(name);
@@ -100,7 +144,7 @@ void MainWindow::keepOpenedPortListed(const QString &name)
     ui->cmbPort->setCurrentIndex(index);
 }
 
-void MainWindow::on_btnOpen_clicked()
+void PortToolbar::openOrClose()
 {
     if (port.isOpen()) {
         userClosing = true;
@@ -109,14 +153,14 @@ void MainWindow::on_btnOpen_clicked()
     }
     const QString name = chosenPortName();
     if (name.isEmpty()) {
-        refuse(tr("没有可用串口，请先刷新列表"));
+        log->reportError(WindowText::tr("没有可用串口，请先刷新列表"));
         return;
     }
     // A mistyped address is refused before it could end a running reconnection.
     TcpAddress address;
     QString error;
     if (isTcpPortName(name) && !parseTcpPortName(name, &address, &error)) {
-        refuse(tr("打开 %1 失败：%2").arg(name, error));
+        log->reportError(WindowText::tr("打开 %1 失败：%2").arg(name, error));
         return;
     }
     // The user's choice ends a running reconnection, even if this open fails.
@@ -129,32 +173,49 @@ void MainWindow::on_btnOpen_clicked()
         showConnecting();
 }
 
-void MainWindow::showConnecting()
+void PortToolbar::showPortState()
 {
-    ui->btnOpen->setText(tr("正在连接…"));
+    // The button is off only while a network server is being reached: that look stays.
+    if (ui->btnOpen->isEnabled())
+        updateOpenButton(port.isOpen());
+    else
+        showConnecting();
+    linkSupervisor->updateConnectionLabel();
+}
+
+void PortToolbar::updateOpenButton(bool open)
+{
+    ui->btnOpen->setText(open ? WindowText::tr("关闭串口") : WindowText::tr("打开串口"));
+    ui->btnOpen->setEnabled(true);
+    ui->cmbPort->setEnabled(!open);
+    ui->btnRefresh->setEnabled(!open);
+    updateBaudBox();
+}
+
+void PortToolbar::showConnecting()
+{
+    ui->btnOpen->setText(WindowText::tr("正在连接…"));
     ui->btnOpen->setEnabled(false);
     ui->cmbPort->setEnabled(false);
     ui->btnRefresh->setEnabled(false);
     updateBaudBox();
 }
 
-void MainWindow::onSerialError(const QString &message)
+void PortToolbar::onSerialError(const QString &message)
 {
-    appendError(message);
+    log->appendError(message);
     // A failed network attempt ends the connecting look.
     updateOpenButton(port.isOpen());
     // While reconnecting, every failed attempt reports here; the label says enough.
     if (linkSupervisor->isReconnecting())
         linkSupervisor->updateConnectionLabel();
     else
-        showStatus(message, true);
+        log->showStatus(message, true);
 }
-
-void MainWindow::onSerialDataReceived(const QByteArray &) {}
 
 // The button follows once the reconnection has started or ended, which the
 // baud box looks at.
-void MainWindow::onSerialOpenStateChanged(bool open)
+void PortToolbar::onSerialOpenStateChanged(bool open)
 {
     if (open)
         onPortOpened();
@@ -165,7 +226,7 @@ void MainWindow::onSerialOpenStateChanged(bool open)
 
 // currentBaud follows cmbBaud even after a reopen by the reconnection at
 // another rate.
-void MainWindow::onPortOpened()
+void PortToolbar::onPortOpened()
 {
     lastPortName = port.portName();
     currentBaud = ui->cmbBaud->currentText().toInt();
@@ -175,25 +236,26 @@ void MainWindow::onPortOpened()
     if (linkSupervisor->isReconnecting())
         linkSupervisor->completeReconnection();
     else if (port.isNetworkLink())
-        appendLog(tr("打开 %1 成功（网络串口服务器，从机地址 %2）").arg(lastPortName, slave));
+        log->appendLog(
+            WindowText::tr("打开 %1 成功（网络串口服务器，从机地址 %2）").arg(lastPortName, slave));
     else
-        appendLog(
-            tr("打开 %1 成功（%2 8N1，从机地址 %3）").arg(lastPortName, QString::number(currentBaud), slave));
+        log->appendLog(WindowText::tr("打开 %1 成功（%2 8N1，从机地址 %3）")
+                           .arg(lastPortName, QString::number(currentBaud), slave));
     linkSupervisor->watchOpenedPort();
-    if (baudSwitch->isVerifyPending())
+    if (params->baudSwitch()->isVerifyPending())
         linkSupervisor->sendBaudVerifyProbe();
 }
 
 // A close the user did not ask for (adapter pulled, baud switch) hands the
 // reopen to the reconnection, which restarts sampling if it was active.
-void MainWindow::onPortClosed()
+void PortToolbar::onPortClosed()
 {
-    const bool samplingWasActive = samplingRunning() || sampler->isPausedForWrite();
-    appendLog(tr("串口已关闭"));
+    const bool samplingWasActive = sampler->isRunning() || sampler->isPausedForWrite();
+    log->appendLog(WindowText::tr("串口已关闭"));
     sampler->stopSampling();
     sampler->markLiveValueStale();
     linkSupervisor->stopWatching();
-    batchWriter->abortBatchWrite();
+    params->batchWriter()->abortBatchWrite();
     if (userClosing) {
         userClosing = false;
         linkSupervisor->stopReconnecting();
@@ -201,18 +263,4 @@ void MainWindow::onPortClosed()
     } else {
         linkSupervisor->startAutoReconnect(samplingWasActive);
     }
-}
-
-void MainWindow::setUpLinkSupervision()
-{
-    linkSupervisor = new LinkSupervisor(port, probeRtu, lastPortName, currentBaud, ui->spnSlaveAddr,
-                                        connectionLabel, messageLog, this);
-    LinkSupervisor::Hooks hooks;
-    hooks.busHeldByFeature = [this] {
-        return samplingRunning() || batchWriteBusy() || readTimeoutTimer->isActive();
-    };
-    hooks.restartSampling = [this] { sampler->startSampling(); };
-    hooks.startBaudVerifyTimer = [this] { baudSwitch->startVerifyTimer(); };
-    hooks.deviceAnswered = [this] { baudSwitch->onDeviceAnswered(); };
-    linkSupervisor->setHooks(hooks);
 }

@@ -1,13 +1,98 @@
-// The frame builder group of the debug tab.
-#include "app/mainwindow.h"
+// The debug tab's window side: sending raw frames typed into the send box,
+// the frame builder group, and the wiring of the log files.
+#include "console/consolepanel.h"
 
 #include "app/logformat.h"
+#include "app/messagelog.h"
+#include "app/windowtext.h"
 #include "console/framebuilder.h"
+#include "console/logfilecontroller.h"
+#include "product/productconfig.h"
+#include "serial/serialport.h"
 #include "ui_mainwindow.h"
 
+#include <QKeySequence>
 #include <QSignalBlocker>
 
-void MainWindow::fillFrameRegisterCombo()
+ConsolePanel::ConsolePanel(Ui::MainWindow *form, SerialPort &serialPort, const ProductConfig &config,
+                           MessageLog *messageLog, const QString &logsFolder, QWidget *parentWindow)
+    : QObject(parentWindow), ui(form), port(serialPort), product(config), log(messageLog),
+      logFiles(new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, logsFolder, parentWindow))
+{
+    ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    for (int function : {3, 6, 16})
+        ui->cmbFrameFunc->addItem(QString(), function);
+    nameFrameFunctions();
+    ui->spnFrameSlave->setValue(ui->spnSlaveAddr->value());
+    ui->edFrameResult->setClearButtonEnabled(true);
+    onFrameFunctionChanged();
+    connectWidgets();
+}
+
+void ConsolePanel::connectWidgets()
+{
+    connect(ui->chkQuickLog, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            logFiles->startQuickLog();
+        else
+            logFiles->stopQuickLog();
+    });
+    connect(ui->btnBuildFrame, &QPushButton::clicked, this, &ConsolePanel::onBuildFrameClicked);
+    connect(ui->cmbFrameFunc, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ConsolePanel::onFrameFunctionChanged);
+    connect(ui->cmbFrameReg, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ConsolePanel::onFrameRegisterChanged);
+    connect(ui->spnFrameAddr, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &ConsolePanel::onFrameAddressChanged);
+}
+
+// The bytes go out exactly as typed: no CRC and no line ending is added.
+void ConsolePanel::sendTypedBytes()
+{
+    if (!port.isOpen()) {
+        log->reportError(WindowText::tr("串口未打开，无法发送"));
+        return;
+    }
+    const QString text = ui->txtSend->toPlainText().trimmed();
+    QByteArray bytes;
+    if (ui->chkHexSend->isChecked()) {
+        QString error;
+        bytes = SerialPort::parseHex(text, &error);
+        if (!error.isEmpty()) {
+            log->reportError(WindowText::tr("发送取消：%1").arg(error));
+            return;
+        }
+    } else {
+        if (text.isEmpty())
+            return;
+        bytes = text.toLocal8Bit();
+    }
+    if (port.write(bytes) >= 0)
+        log->logFrame(true, bytes);
+}
+
+void ConsolePanel::saveLogManually()
+{
+    logFiles->saveLogManually();
+}
+
+void ConsolePanel::openLogDir()
+{
+    logFiles->openLogDir();
+}
+
+void ConsolePanel::stopQuickLog()
+{
+    logFiles->stopQuickLog();
+}
+
+void ConsolePanel::retranslate()
+{
+    nameFrameFunctions();
+    nameFrameRegisterItems();
+}
+
+void ConsolePanel::fillFrameRegisterCombo()
 {
     const QSignalBlocker blocker(ui->cmbFrameReg);
     ui->cmbFrameReg->clear();
@@ -19,23 +104,24 @@ void MainWindow::fillFrameRegisterCombo()
 }
 
 // Item 0 is the typed address, then one item per field of the product.
-void MainWindow::nameFrameRegisterItems()
+void ConsolePanel::nameFrameRegisterItems()
 {
-    ui->cmbFrameReg->setItemText(0, tr("自定义（手填地址）"));
+    ui->cmbFrameReg->setItemText(0, WindowText::tr("自定义（手填地址）"));
     for (int i = 0; i < product.fields.size(); ++i)
         ui->cmbFrameReg->setItemText(i + 1, frameRegisterItemText(product.fields.at(i)));
 }
 
 // Items in the order 03, 06, 10 (hexadecimal function codes).
-void MainWindow::nameFrameFunctions()
+void ConsolePanel::nameFrameFunctions()
 {
-    const QStringList names{tr("03 读寄存器"), tr("06 写一个（16 位）"), tr("10 写多个（32 位）")};
+    const QStringList names{WindowText::tr("03 读寄存器"), WindowText::tr("06 写一个（16 位）"),
+                            WindowText::tr("10 写多个（32 位）")};
     for (int i = 0; i < names.size(); ++i)
         ui->cmbFrameFunc->setItemText(i, names.at(i));
 }
 
 // Reads take no value, single writes exactly one register.
-void MainWindow::onFrameFunctionChanged()
+void ConsolePanel::onFrameFunctionChanged()
 {
     const int function = ui->cmbFrameFunc->currentData().toInt();
     ui->labFrameValue->setEnabled(function != 3);
@@ -56,7 +142,7 @@ void MainWindow::onFrameFunctionChanged()
 }
 
 // A multiple write of a picked field writes it whole: one or two registers.
-void MainWindow::matchCountToPickedField()
+void ConsolePanel::matchCountToPickedField()
 {
     if (ui->cmbFrameFunc->currentData().toInt() != 16 || ui->cmbFrameReg->currentIndex() <= 0)
         return;
@@ -69,7 +155,7 @@ void MainWindow::matchCountToPickedField()
     }
 }
 
-void MainWindow::onFrameRegisterChanged(int index)
+void ConsolePanel::onFrameRegisterChanged(int index)
 {
     if (index <= 0)
         return;
@@ -81,7 +167,7 @@ void MainWindow::onFrameRegisterChanged(int index)
     matchCountToPickedField();
 }
 
-void MainWindow::onFrameAddressChanged(int value)
+void ConsolePanel::onFrameAddressChanged(int value)
 {
     const QSignalBlocker blocker(ui->cmbFrameReg);
     ui->cmbFrameReg->setCurrentIndex(qMax(0, ui->cmbFrameReg->findData(value)));
@@ -90,7 +176,7 @@ void MainWindow::onFrameAddressChanged(int value)
 
 // Nothing is sent or logged: the frame lands in the send box with HEX mode
 // on, and a refusal only replaces the text of the result box.
-void MainWindow::onBuildFrameClicked()
+void ConsolePanel::onBuildFrameClicked()
 {
     QString error;
     const QByteArray frame = builtFrame(&error);
@@ -104,7 +190,7 @@ void MainWindow::onBuildFrameClicked()
     ui->chkHexSend->setChecked(true);
 }
 
-QByteArray MainWindow::builtFrame(QString *error)
+QByteArray ConsolePanel::builtFrame(QString *error)
 {
     const int function = ui->cmbFrameFunc->currentData().toInt();
     const auto address = quint16(ui->spnFrameAddr->value());
@@ -116,7 +202,7 @@ QByteArray MainWindow::builtFrame(QString *error)
         if (!parseFrameNumber(ui->edFrameValue->text(), &value, error))
             return {};
         if (value > 0xFFFF) {
-            *error = tr("「06 写一个」只能写 16 位，最大 65535");
+            *error = WindowText::tr("「06 写一个」只能写 16 位，最大 65535");
             return {};
         }
         return builderRtu.buildWriteSingleRegister(address, quint16(value));

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "params/blockread.h"
+
+#include <QObject>
+
+class BatchWriter;
+class BaudSwitch;
+class MessageLog;
+class ModbusRtu;
+class ParamTable;
+class ProductConfig;
+class Sampler;
+class SerialPort;
+class QKeyEvent;
+class QTableWidgetItem;
+class QTimer;
+class QWidget;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The parameter table on the main tab: reading all parameters through the
+// parameter master, editing values by mouse or keyboard, and the batch
+// write with the baud switch that may follow it.
+class ParamPanel : public QObject
+{
+public:
+    ParamPanel(Ui::MainWindow *ui, SerialPort &port, ModbusRtu &paramRtu, const ProductConfig &product,
+               MessageLog *log, Sampler *sampler, QWidget *window);
+
+    // currentBaud and userClosing belong to the connection, which the switch reopens.
+    void setUpBaudSwitch(int &currentBaud, bool &userClosing);
+    void setUpBatchWrite();
+    // Only once the table is built and restored: neither counts as an edit.
+    void startTrackingEdits();
+    // A cell editor still open commits when the widgets go: no edit handler
+    // may run on a half-destroyed window then.
+    void stopTrackingEdits();
+
+    void buildTable();
+    // Rebuilds the table for another product; queued writes and edit marks go.
+    void showNewProduct();
+
+    void readAll();
+    void writeParams();
+
+    ParamTable *table() const { return paramTable; }
+    BatchWriter *batchWriter() const { return writer; }
+    BaudSwitch *baudSwitch() const { return baud; }
+    bool batchWriteBusy() const;
+    bool readAllRunning() const;
+
+    void retranslate();
+
+protected:
+    // Installed on the application object, so it sees the keys of every widget.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void connectParamMaster();
+    // Texts set in code: at construction, and after a language change.
+    void nameCodeTexts();
+    QString readAllRefusal() const;
+    void sendReadChunk();
+    void onRegistersRead(quint16 startReg, const QList<quint16> &values);
+    void onReadAllAnswer(quint16 startReg, const QList<quint16> &values);
+    void onModbusException(quint8 function, quint8 code, const QByteArray &rawFrame);
+    void onModbusDiscarded(const QByteArray &rawFrame, const QString &reason);
+    void onReadTimeout();
+    void onParamItemChanged(QTableWidgetItem *item);
+    bool handleParamKey(QKeyEvent *event);
+    void editCurrentValue();
+
+    Ui::MainWindow *ui;
+    SerialPort &port;
+    ModbusRtu &paramRtu;
+    const ProductConfig &product;
+    MessageLog *log;
+    Sampler *sampler;
+    // Reply timeout of reading all parameters, per chunk.
+    QTimer *readTimeoutTimer;
+    BlockRead blockRead;
+    ParamTable *paramTable;
+    BaudSwitch *baud = nullptr;
+    BatchWriter *writer = nullptr;
+};
