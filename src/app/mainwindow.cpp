@@ -6,14 +6,19 @@
 #include "app/language.h"
 #include "app/messagelog.h"
 #include "console/logfilecontroller.h"
+#include "curve/chartmarkerlines.h"
 #include "curve/chartview.h"
 #include "curve/sampler.h"
 #include "curve/trendchart.h"
+#include "modbus/linkhealthbinder.h"
+#include "modbus/linkhealthpopup.h"
 #include "params/batchwriter.h"
 #include "params/fieldcodec.h"
 #include "params/parambackuppanel.h"
 #include "params/paramtable.h"
+#include "product/commandbar.h"
 #include "resources/lmvresources.h"
+#include "serial/devicesearchdialog.h"
 #include "serial/linksupervisor.h"
 #include "ui_mainwindow.h"
 
@@ -59,8 +64,15 @@ MainWindow::MainWindow(QWidget *parent)
     setUpLinkSupervision();
     setUpPortBox();
     setUpChart();
+    chartMarkers = new ChartMarkerLines(trendChart, product, this);
+    ui->verticalLayoutCurve->insertWidget(ui->verticalLayoutCurve->indexOf(ui->wdgChart) + 1,
+                                          chartMarkers->widget());
     paramTable = new ParamTable(ui->tblParams, product, this);
     buildParamTable();
+    commandBar = new CommandBar(
+        product, {port, paramRtu, *messageLog, ui->spnSlaveAddr, [this] { return batchWriteBusy(); }}, this);
+    ui->horizontalLayoutParamTools->insertWidget(
+        ui->horizontalLayoutParamTools->indexOf(ui->btnWriteParam) + 1, commandBar->widget());
     applyProductToWindow();
     buildMenus();
     on_btnRefresh_clicked();
@@ -94,13 +106,25 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
-void MainWindow::appendLog(const QString &message) { messageLog->appendLog(message); }
+void MainWindow::appendLog(const QString &message)
+{
+    messageLog->appendLog(message);
+}
 
-void MainWindow::logFrame(bool isTx, const QByteArray &frame) { messageLog->logFrame(isTx, frame); }
+void MainWindow::logFrame(bool isTx, const QByteArray &frame)
+{
+    messageLog->logFrame(isTx, frame);
+}
 
-void MainWindow::showStatus(const QString &text, bool isError) { messageLog->showStatus(text, isError); }
+void MainWindow::showStatus(const QString &text, bool isError)
+{
+    messageLog->showStatus(text, isError);
+}
 
-const QStringList &MainWindow::logLines() const { return messageLog->logLines(); }
+const QStringList &MainWindow::logLines() const
+{
+    return messageLog->logLines();
+}
 
 void MainWindow::refuse(const QString &message)
 {
@@ -112,7 +136,10 @@ void MainWindow::appendError(const QString &message)
     messageLog->appendError(message);
 }
 
-void MainWindow::on_btnClearLog_clicked() { messageLog->clearView(); }
+void MainWindow::on_btnClearLog_clicked()
+{
+    messageLog->clearView();
+}
 
 // Under the chart, so failures are seen while working on the main tab; the
 // user may fold it away (remembered with the other settings).
@@ -150,9 +177,15 @@ void MainWindow::connectPortAndMasters()
     probeRtu.setFellowMasters({&paramRtu, &curveRtu});
 }
 
-bool MainWindow::samplingRunning() const { return sampler && sampler->isRunning(); }
+bool MainWindow::samplingRunning() const
+{
+    return sampler && sampler->isRunning();
+}
 
-bool MainWindow::batchWriteBusy() const { return batchWriter->batchWriteBusy(); }
+bool MainWindow::batchWriteBusy() const
+{
+    return batchWriter->batchWriteBusy();
+}
 
 void MainWindow::buildParamTable()
 {
@@ -177,6 +210,10 @@ void MainWindow::setUpStatusBar()
     // Paths and explanations can be long: neither line may widen the window.
     elidedlabel::elideWithToolTip(ui->labStatus);
     elidedlabel::elideWithToolTip(ui->labParamHint);
+
+    linkHealth = new LinkHealthBinder(port, {&paramRtu, &curveRtu, &probeRtu}, this);
+    linkHealthPopup = new LinkHealthPopup(linkHealth, this);
+    statusBar()->addPermanentWidget(linkHealthPopup->button(), 0);
 
     connectionLabel = new QLabel(this);
     connectionLabel->setMinimumWidth(300);
@@ -217,6 +254,10 @@ void MainWindow::buildMenus()
     productMenu->addSeparator();
     rebuildProductMenu();
 
+    toolsMenu = menuBar()->addMenu(QString());
+    actDeviceSearch = toolsMenu->addAction(QString());
+    connect(actDeviceSearch, &QAction::triggered, this, &MainWindow::openDeviceSearch);
+
     buildLanguageMenu();
 
     helpMenu = menuBar()->addMenu(QString());
@@ -236,6 +277,8 @@ void MainWindow::nameMenuEntries()
     actOnlineProbe->setText(tr("设备在线检测（空闲每 3 秒探活）"));
     productMenu->setTitle(tr("产品(&P)"));
     actReloadProducts->setText(tr("重新加载产品配置"));
+    toolsMenu->setTitle(tr("工具(&T)"));
+    actDeviceSearch->setText(tr("设备搜索…"));
     helpMenu->setTitle(tr("帮助(&H)"));
     actAbout->setText(tr("关于"));
 }
@@ -305,6 +348,9 @@ void MainWindow::retranslate()
     paramTable->retranslate();
     nameFrameRegisterItems();
     trendChart->retranslate();
+    chartMarkers->retranslate();
+    commandBar->rebuild();
+    linkHealthPopup->retranslate();
     linkSupervisor->updateConnectionLabel();
     showStatus(tr("界面语言已切换；日志里已有的内容保持原来的语言，新消息使用新语言"), false);
 }
@@ -316,6 +362,8 @@ void MainWindow::applyProductToWindow()
     if (baudIndex >= 0)
         ui->cmbBaud->setCurrentIndex(baudIndex);
     trendChart->updateChartTitles();
+    if (commandBar)
+        commandBar->rebuild();
     updateWindowTitle();
 
     // The window icon and the tab corner show the logo at 64 px at most: the
@@ -330,6 +378,20 @@ void MainWindow::applyProductToWindow()
     logoLabel = new QLabel(this);
     logoLabel->setPixmap(icon.pixmap(64, 64).scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ui->tabWidget->setCornerWidget(logoLabel, Qt::TopRightCorner);
+}
+
+// The search needs the port to itself; the dialog says so while the window holds it.
+void MainWindow::openDeviceSearch()
+{
+    auto *dialog = new DeviceSearchDialog(
+        product, chosenPortName(), ui->cmbBaud->currentData().toInt(),
+        [this] { return port.isOpen() || linkSupervisor->isReconnecting(); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &DeviceSearchDialog::deviceChosen, this, [this](const DeviceSearchResult &found) {
+        if (!port.isOpen())
+            DeviceSearchDialog::useFind(found, {ui->cmbPort, ui->cmbBaud, ui->spnSlaveAddr, ui->btnOpen});
+    });
+    dialog->open();
 }
 
 void MainWindow::updateWindowTitle()

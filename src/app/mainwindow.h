@@ -8,7 +8,11 @@
 #include <QMainWindow>
 
 class BatchWriter;
+class ChartMarkerLines;
+class CommandBar;
 class BaudSwitch;
+class LinkHealthBinder;
+class LinkHealthPopup;
 class LinkSupervisor;
 class LogFileController;
 class MessageLog;
@@ -105,6 +109,7 @@ private:
     void showConnecting();
     void onPortOpened();
     void onPortClosed();
+    void openDeviceSearch();
 
     // product/
     void loadStartupProduct();
@@ -176,6 +181,10 @@ private:
     // Sampling runs while the sampler's poll timer is active.
     Sampler *sampler = nullptr;
     TrendChart *trendChart = nullptr;
+    ChartMarkerLines *chartMarkers = nullptr;
+    CommandBar *commandBar = nullptr;
+    LinkHealthBinder *linkHealth = nullptr;
+    LinkHealthPopup *linkHealthPopup = nullptr;
     QLabel *connectionLabel = nullptr;
     QLabel *logoLabel = nullptr;
 
@@ -194,4 +203,6 @@ private:
     QAction *actOnlineProbe = nullptr;
     QAction *actReloadProducts = nullptr;
     QMenu *productMenu = nullptr;
+    QMenu *toolsMenu = nullptr;
+    QAction *actDeviceSearch = nullptr;
 };

@@ -1,6 +1,7 @@
 // lmv-cli: the device core without a window, for scripts and end-of-line stations.
 #include "app/linefile.h"
 #include "cli/commands.h"
+#include "cli/scancommand.h"
 #include "resources/lmvresources.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,8 @@ const Command commands[] = {
     {"read", QT_TRANSLATE_NOOP("lmv-cli", "read all parameters"), cli::readCommand},
     {"sample", QT_TRANSLATE_NOOP("lmv-cli", "poll the live value, to standard output or a CSV file"),
      cli::sampleCommand},
+    {"scan", QT_TRANSLATE_NOOP("lmv-cli", "search the port for the sensor's rate and slave address"),
+     cli::scanCommand},
     {"send", QT_TRANSLATE_NOOP("lmv-cli", "send one raw frame and print the answer"), cli::sendCommand},
 };
 
