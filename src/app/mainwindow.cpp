@@ -256,6 +256,7 @@ void MainWindow::buildMenus()
 
     toolsMenu = menuBar()->addMenu(QString());
     actDeviceSearch = toolsMenu->addAction(QString());
+    actDeviceSearch->setObjectName(QStringLiteral("actDeviceSearch"));
     connect(actDeviceSearch, &QAction::triggered, this, &MainWindow::openDeviceSearch);
 
     buildLanguageMenu();
