@@ -81,7 +81,9 @@ private slots:
         typeNumber(part<QSpinBox>(dialog, "spnSearchLast"), 18);
         QCOMPARE(part<QLabel>(dialog, "labSearchEstimate")->text(), estimateFor(16, 18));
         QTest::mouseClick(part<QPushButton>(dialog, "btnStartSearch"), Qt::LeftButton);
-        QVERIFY(part<QLabel>(dialog, "labSearchTrying")->text().startsWith(QStringLiteral("正在尝试：115200 bps，从机地址 16")));
+        QVERIFY(part<QLabel>(dialog, "labSearchTrying")
+                    ->text()
+                    .startsWith(QStringLiteral("正在尝试：115200 bps，从机地址 16")));
         QTRY_VERIFY_WITH_TIMEOUT(stateText(dialog).startsWith(QStringLiteral("搜索完成")), 60000);
         QCOMPARE(stateText(dialog), QStringLiteral("搜索完成，找到 1 个设备"));
 
@@ -103,7 +105,8 @@ private slots:
     void cancelStopsTheSearchAndAllowsANewOne()
     {
         SimProcess sim;
-        QVERIFY2(sim.start({QStringLiteral("--slave"), QStringLiteral("200")}), qPrintable(sim.errorString()));
+        QVERIFY2(sim.start({QStringLiteral("--slave"), QStringLiteral("200")}),
+                 qPrintable(sim.errorString()));
         MainWindow window;
         showActive(window);
         typeIntoPortBox(widget<QComboBox>(window, "cmbPort"), sim.linkPath());
