@@ -36,8 +36,13 @@ void LinkHealthBinder::watch(ModbusRtu *master, int index, bool countsDiscards)
         counters.recordTimeout();
         emit changed();
     });
-    if (countsDiscards)
-        connect(master, &ModbusRtu::frameDiscarded, this, &LinkHealthBinder::onDiscarded);
+    if (!countsDiscards)
+        return;
+    connect(master, &ModbusRtu::frameDiscarded, this, &LinkHealthBinder::onDiscarded);
+    connect(master, &ModbusRtu::unparsedBytesDropped, this, [this](int count) {
+        counters.recordDiscardedBytes(count);
+        emit changed();
+    });
 }
 
 // frameReceived carries only the answer to the master's own request.

@@ -12,8 +12,9 @@ class SerialPort;
 
 // Keeps a LinkHealth up to date from the masters that share one port: each request a
 // master starts, its answer or exception (timed from the start), and each request it
-// gives up unanswered while the port is open. Bytes that form no answer are counted from
-// the first master only, since every master is fed the same bytes. Starts afresh
+// gives up unanswered while the port is open. Bytes that form no answer (discarded, or
+// dropped unparsed when the next request starts) are counted from the first master only,
+// since every master is fed the same bytes. Starts afresh
 // whenever the port opens.
 class LinkHealthBinder : public QObject
 {

@@ -167,6 +167,8 @@ void ModbusRtu::feed(const QByteArray &data)
 
 void ModbusRtu::clearBuffer()
 {
+    if (const int unparsed = bufferedBytes())
+        emit unparsedBytesDropped(unparsed);
     rxBuffer.clear();
     rxOffset = 0;
     skipped.clear();

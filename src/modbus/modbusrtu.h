@@ -65,6 +65,8 @@ signals:
     void requestStarted();
     // The outstanding request was given up unanswered.
     void requestCancelled();
+    // Received bytes that never completed a frame, dropped by clearBuffer.
+    void unparsedBytesDropped(int count);
 
 private:
     QByteArray startRequest(const ModbusRequest &request, const QByteArray &frame);
