@@ -106,25 +106,13 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
-void MainWindow::appendLog(const QString &message)
-{
-    messageLog->appendLog(message);
-}
+void MainWindow::appendLog(const QString &message) { messageLog->appendLog(message); }
 
-void MainWindow::logFrame(bool isTx, const QByteArray &frame)
-{
-    messageLog->logFrame(isTx, frame);
-}
+void MainWindow::logFrame(bool isTx, const QByteArray &frame) { messageLog->logFrame(isTx, frame); }
 
-void MainWindow::showStatus(const QString &text, bool isError)
-{
-    messageLog->showStatus(text, isError);
-}
+void MainWindow::showStatus(const QString &text, bool isError) { messageLog->showStatus(text, isError); }
 
-const QStringList &MainWindow::logLines() const
-{
-    return messageLog->logLines();
-}
+const QStringList &MainWindow::logLines() const { return messageLog->logLines(); }
 
 void MainWindow::refuse(const QString &message)
 {
@@ -136,10 +124,7 @@ void MainWindow::appendError(const QString &message)
     messageLog->appendError(message);
 }
 
-void MainWindow::on_btnClearLog_clicked()
-{
-    messageLog->clearView();
-}
+void MainWindow::on_btnClearLog_clicked() { messageLog->clearView(); }
 
 // Under the chart, so failures are seen while working on the main tab; the
 // user may fold it away (remembered with the other settings).
@@ -177,15 +162,9 @@ void MainWindow::connectPortAndMasters()
     probeRtu.setFellowMasters({&paramRtu, &curveRtu});
 }
 
-bool MainWindow::samplingRunning() const
-{
-    return sampler && sampler->isRunning();
-}
+bool MainWindow::samplingRunning() const { return sampler && sampler->isRunning(); }
 
-bool MainWindow::batchWriteBusy() const
-{
-    return batchWriter->batchWriteBusy();
-}
+bool MainWindow::batchWriteBusy() const { return batchWriter->batchWriteBusy(); }
 
 void MainWindow::buildParamTable()
 {
@@ -350,7 +329,7 @@ void MainWindow::retranslate()
     nameFrameRegisterItems();
     trendChart->retranslate();
     chartMarkers->retranslate();
-    commandBar->rebuild();
+    commandBar->retranslate();
     linkHealthPopup->retranslate();
     linkSupervisor->updateConnectionLabel();
     showStatus(tr("界面语言已切换；日志里已有的内容保持原来的语言，新消息使用新语言"), false);

@@ -53,7 +53,16 @@ void LinkHealthPopup::retranslate()
     titleLabel->setText(tr("<b>链路质量</b>（自串口打开起）"));
     resetButton->setText(tr("清零"));
     statusButton->setToolTip(tr("链路质量：单击查看请求、应答、超时、校验错误和往返时间"));
+    // Wide enough for large counts: a text that changes with every answer must not
+    // make the status bar lay itself out again each time.
+    const QString widest = buttonText(999999, 999999, 999999);
+    statusButton->setFixedWidth(statusButton->fontMetrics().horizontalAdvance(widest) + 16);
     refresh();
+}
+
+QString LinkHealthPopup::buttonText(quint64 answers, quint64 requests, quint64 timeouts) const
+{
+    return tr("应答 %1/%2 超时 %3").arg(answers).arg(requests).arg(timeouts);
 }
 
 void LinkHealthPopup::refresh()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtGlobal>
 
 class LinkHealthBinder;
 class QFrame;
@@ -23,6 +24,7 @@ public:
 
 private:
     void buildPopup(QWidget *window);
+    QString buttonText(quint64 answers, quint64 requests, quint64 timeouts) const;
     void refresh();
     void showPopup();
 

@@ -52,12 +52,20 @@ void CommandBar::rebuild()
         const CommandSpec &command = product.commands.at(i);
         auto *button = new QPushButton(command.name, row);
         button->setObjectName(QStringLiteral("btnCommand%1").arg(i));
-        button->setToolTip(tr("写入寄存器 %1 = %2").arg(command.address).arg(command.value));
         connect(button, &QPushButton::clicked, this, [this, i] { run(i); });
         row->layout()->addWidget(button);
         buttons.append(button);
     }
     row->setVisible(!buttons.isEmpty());
+    retranslate();
+}
+
+void CommandBar::retranslate()
+{
+    for (int i = 0; i < buttons.size(); ++i) {
+        const CommandSpec &command = product.commands.at(i);
+        buttons.at(i)->setToolTip(tr("写入寄存器 %1 = %2").arg(command.address).arg(command.value));
+    }
 }
 
 QString CommandBar::refusal() const

@@ -43,6 +43,7 @@ public:
     void setConfirm(Confirm confirm) { askUser = std::move(confirm); }
     // The buttons of the product now loaded; called after a product switch.
     void rebuild();
+    void retranslate();
 
 private:
     void run(int index);

@@ -105,7 +105,7 @@ private slots:
         QTest::addColumn<QList<int>>("foundAddresses");
         QTest::newRow("answer sent twice") << "twice on" << QList<int>{17};
         QTest::newRow("noise before the answer") << "noise FF 03 02 7A" << QList<int>{17};
-        QTest::newRow("answer after the next try began") << "late 400" << QList<int>{};
+        QTest::newRow("answer after the next try began") << "late 150" << QList<int>{};
         QTest::newRow("answer from another address") << "as-slave 18" << QList<int>{};
         QTest::newRow("broken checksum") << "corrupt-crc" << QList<int>{};
     }
@@ -120,7 +120,7 @@ private slots:
                  qPrintable(sim.errorString()));
         QVERIFY(sim.send(fault));
 
-        const SearchRun run = runSearch(sim.linkPath(), planFor(16, 19, {19200}));
+        const SearchRun run = runSearch(sim.linkPath(), planFor(16, 24, {19200}));
 
         QList<int> found;
         for (const DeviceSearchResult &result : run.finds)
