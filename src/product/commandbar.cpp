@@ -50,7 +50,7 @@ void CommandBar::rebuild()
     endPending();
     for (int i = 0; i < product.commands.size(); ++i) {
         const CommandSpec &command = product.commands.at(i);
-        auto *button = new QPushButton(command.name, row);
+        auto *button = new QPushButton(row);
         button->setObjectName(QStringLiteral("btnCommand%1").arg(i));
         connect(button, &QPushButton::clicked, this, [this, i] { run(i); });
         row->layout()->addWidget(button);
@@ -64,6 +64,7 @@ void CommandBar::retranslate()
 {
     for (int i = 0; i < buttons.size(); ++i) {
         const CommandSpec &command = product.commands.at(i);
+        buttons.at(i)->setText(command.shownName());
         buttons.at(i)->setToolTip(tr("写入寄存器 %1 = %2").arg(command.address).arg(command.value));
     }
 }
@@ -86,7 +87,7 @@ void CommandBar::run(int index)
     if (refused.isEmpty()) {
         const QString question = tr("向从机 %1 发送命令「%2」？\n将写入寄存器 %3 = %4。")
                                      .arg(links.slaveAddress->value())
-                                     .arg(command.name)
+                                     .arg(command.shownName())
                                      .arg(command.address)
                                      .arg(command.value);
         if (!askUser(window, tr("发送命令"), question))
@@ -103,7 +104,7 @@ void CommandBar::run(int index)
     links.log.logFrame(true, frame);
     if (links.port.write(frame) < 0) {
         links.master.cancelRequest();
-        links.log.reportError(tr("命令「%1」发送失败").arg(command.name));
+        links.log.reportError(tr("命令「%1」发送失败").arg(command.shownName()));
         return;
     }
     pendingIndex = index;
@@ -117,7 +118,7 @@ void CommandBar::onEcho(quint16 reg, quint16 value)
     if (pendingIndex < 0 || reg != command.address || value != command.value)
         return;
     endPending();
-    const QString done = tr("写入成功：%1 = %2").arg(command.name).arg(value);
+    const QString done = tr("写入成功：%1 = %2").arg(command.shownName()).arg(value);
     links.log.appendLog(done);
     links.log.showStatus(done, false);
 }
@@ -132,7 +133,7 @@ void CommandBar::onTimeout()
     const ModbusRequest &waiting = links.master.outstandingRequest();
     if (waiting.function == 0x06 && waiting.start == command.address && waiting.value == command.value)
         links.master.cancelRequest();
-    links.log.reportError(tr("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(command.name));
+    links.log.reportError(tr("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(command.shownName()));
 }
 
 void CommandBar::endPending()
