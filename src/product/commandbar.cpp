@@ -49,7 +49,6 @@ void CommandBar::rebuild()
     buttons.clear();
     endPending();
     for (int i = 0; i < product.commands.size(); ++i) {
-        const CommandSpec &command = product.commands.at(i);
         auto *button = new QPushButton(row);
         button->setObjectName(QStringLiteral("btnCommand%1").arg(i));
         connect(button, &QPushButton::clicked, this, [this, i] { run(i); });
