@@ -65,8 +65,6 @@ MainWindow::MainWindow(QWidget *parent)
     setUpPortBox();
     setUpChart();
     chartMarkers = new ChartMarkerLines(trendChart, product, this);
-    ui->verticalLayoutCurve->insertWidget(ui->verticalLayoutCurve->indexOf(ui->wdgChart) + 1,
-                                          chartMarkers->widget());
     paramTable = new ParamTable(ui->tblParams, product, this);
     buildParamTable();
     commandBar = new CommandBar(

@@ -7,30 +7,18 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QGraphicsLineItem>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QGraphicsSimpleTextItem>
 #include <QMouseEvent>
 #include <QPen>
-#include <QPushButton>
 #include <QValueAxis>
 #include <QXYSeries>
 #include <QtCharts/QChart>
 
 using namespace QtCharts;
 
-ChartMarkerLines::ChartMarkerLines(TrendChart *chart, const ProductConfig &config, QWidget *parent)
-    : QObject(parent), trendChart(chart), product(config), row(new QWidget(parent))
+ChartMarkerLines::ChartMarkerLines(TrendChart *chart, const ProductConfig &config, QObject *parent)
+    : QObject(parent), trendChart(chart), product(config)
 {
-    deltaLabel = new QLabel(row);
-    deltaLabel->setObjectName(QStringLiteral("labMarkerDelta"));
-    clearButton = new QPushButton(row);
-    clearButton->setObjectName(QStringLiteral("btnClearMarkers"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(deltaLabel, 1);
-    layout->addWidget(clearButton);
-    connect(clearButton, &QPushButton::clicked, this, &ChartMarkerLines::clearMarkers);
-
     QChart *plot = trendChart->view()->chart();
     const QColor colours[2] = {QColor(0xd9, 0x48, 0x1c), QColor(0x1f, 0x6f, 0xd1)};
     for (int i = 0; i < 2; ++i) {
@@ -39,6 +27,8 @@ ChartMarkerLines::ChartMarkerLines(TrendChart *chart, const ProductConfig &confi
         lines[i]->setZValue(10);
         lines[i]->hide();
     }
+    deltaText = new QGraphicsSimpleTextItem(plot);
+    deltaText->setZValue(11);
     // The lines follow zoom, drag, following and resizing.
     connect(plot, &QChart::plotAreaChanged, this, &ChartMarkerLines::updateLines);
     for (QAbstractAxis *axis : plot->axes()) {
@@ -63,18 +53,25 @@ bool ChartMarkerLines::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::RightButton) {
-            placeMarker(mouse->localPos().toPoint());
+            onRightClick(mouse->localPos().toPoint());
             return true;
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-void ChartMarkerLines::placeMarker(QPoint viewPos)
+QString ChartMarkerLines::shownText() const
+{
+    return deltaText->text();
+}
+
+void ChartMarkerLines::onRightClick(QPoint viewPos)
 {
     const std::optional<QPointF> sample = trendChart->sampleNear(viewPos);
-    if (!sample)
+    if (!sample) {
+        clearMarkers();
         return;
+    }
     const chartmarkers::Marker marker{qint64(sample->x()), sample->y()};
     if (!markers[0] || markers[1]) {
         markers[0] = marker;
@@ -109,26 +106,24 @@ void ChartMarkerLines::updateLines()
         lines[i]->setLine(x, area.top(), x, area.bottom());
         lines[i]->setVisible(x >= area.left() && x <= area.right());
     }
+    deltaText->setPos(area.topLeft() + QPointF(6, 4));
 }
 
 void ChartMarkerLines::showDelta()
 {
-    clearButton->setText(tr("清除标记"));
-    clearButton->setEnabled(bool(markers[0]));
     if (!markers[0]) {
-        deltaLabel->setText(tr("右键单击曲线设置标记 A 和 B，测量两点间的时间差和数值差"));
+        deltaText->setText(QString());
         return;
     }
     if (!markers[1]) {
-        deltaLabel->setText(tr("标记 A：%1  %2；右键单击设置标记 B")
-                                .arg(QDateTime::fromMSecsSinceEpoch(markers[0]->timeMs)
-                                         .toString(QStringLiteral("HH:mm:ss.zzz")),
-                                     valueText(markers[0]->value)));
+        const QString time =
+            QDateTime::fromMSecsSinceEpoch(markers[0]->timeMs).toString(QStringLiteral("HH:mm:ss.zzz"));
+        deltaText->setText(tr("标记 A：%1  %2；右键单击设置标记 B").arg(time, valueText(markers[0]->value)));
         return;
     }
     const FieldSpec *field = plotFieldSpec(product);
-    deltaLabel->setText(chartmarkers::deltaText(*markers[0], *markers[1], field ? field->decimals : 6,
-                                                field ? field->displayUnit : QString()));
+    deltaText->setText(chartmarkers::deltaText(*markers[0], *markers[1], field ? field->decimals : 6,
+                                               field ? field->displayUnit : QString()));
 }
 
 QString ChartMarkerLines::valueText(double value) const

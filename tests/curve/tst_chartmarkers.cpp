@@ -31,7 +31,6 @@ class TestChartMarkers : public QObject
         trend = new TrendChart(product, valueLabel, unitLabel, window.get());
         trend->setUpChart(host);
         markers = new ChartMarkerLines(trend, product, window.get());
-        layout->addWidget(markers->widget());
         window->resize(900, 600);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
@@ -44,10 +43,7 @@ class TestChartMarkers : public QObject
         QAbstractSeries *series = chart()->series().first();
         return trend->view()->mapFromScene(chart()->mapToScene(chart()->mapToPosition(point, series)));
     }
-    QString shownDelta() const
-    {
-        return window->findChild<QLabel *>(QStringLiteral("labMarkerDelta"))->text();
-    }
+    QString shownDelta() const { return markers->shownText(); }
     void rightClickAt(const QPointF &sample)
     {
         QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, viewPosOf(sample));
@@ -112,9 +108,9 @@ private slots:
         rightClickAt(samples.at(0));
         QCOMPARE(shownDelta(), QStringLiteral("Δt -10.000 s  Δ-0.250 m"));
 
-        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btnClearMarkers")),
-                          Qt::LeftButton);
-        QVERIFY(shownDelta().startsWith(QStringLiteral("右键单击")));
+        // A right click beside the plot clears them.
+        QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
+        QCOMPARE(shownDelta(), QString());
     }
 
     void markersGoWithTheSamples()
@@ -127,10 +123,10 @@ private slots:
         rightClickAt({double(start), 1.0});
         QVERIFY(shownDelta().startsWith(QStringLiteral("标记 A：")));
         trend->clearChartData();
-        QVERIFY(shownDelta().startsWith(QStringLiteral("右键单击")));
+        QCOMPARE(shownDelta(), QString());
         // A click on the empty chart sets nothing.
         QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, viewport()->rect().center());
-        QVERIFY(shownDelta().startsWith(QStringLiteral("右键单击")));
+        QCOMPARE(shownDelta(), QString());
     }
 };
 
