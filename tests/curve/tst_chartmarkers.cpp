@@ -4,6 +4,7 @@
 #include "curve/trendchart.h"
 #include "support/builtinproduct.h"
 
+#include <QGraphicsLineItem>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 #include <QtTest>
@@ -99,6 +100,20 @@ private slots:
         QVERIFY(shownDelta().startsWith(QStringLiteral("标记 A：")));
         rightClickAt(samples.at(2) - QPointF(400, 0));
         QCOMPARE(shownDelta(), QStringLiteral("Δt 20.000 s  Δ0.750 m"));
+        // Each marker is a vertical line through its sample.
+        QList<qreal> lineXs;
+        for (QGraphicsItem *item : chart()->childItems()) {
+            if (auto *line = dynamic_cast<QGraphicsLineItem *>(item); line && line->isVisible()) {
+                QCOMPARE(line->line().x1(), line->line().x2());
+                lineXs << line->line().x1();
+            }
+        }
+        std::sort(lineXs.begin(), lineXs.end());
+        QCOMPARE(lineXs.size(), 2);
+        QCOMPARE(qRound(lineXs.at(0)),
+                 qRound(chart()->mapToPosition(samples.at(0), chart()->series().first()).x()));
+        QCOMPARE(qRound(lineXs.at(1)),
+                 qRound(chart()->mapToPosition(samples.at(2), chart()->series().first()).x()));
         // Right clicks leave following as it was.
         QCOMPARE(trend->isFollowing(), followingBefore);
 
