@@ -9,6 +9,8 @@
 #include "curve/curvepanel.h"
 #include "curve/sampler.h"
 #include "curve/trendchart.h"
+#include "modbus/linkhealthbinder.h"
+#include "modbus/linkhealthpopup.h"
 #include "params/parambackuppanel.h"
 #include "params/parampanel.h"
 #include "product/productswitcher.h"
@@ -175,6 +177,9 @@ void MainWindow::setUpStatusBar()
     elidedlabel::elideWithToolTip(ui->labStatus);
     elidedlabel::elideWithToolTip(ui->labParamHint);
 
+    linkHealth = new LinkHealthBinder(port, {&paramRtu, &curveRtu, &probeRtu}, this);
+    linkHealthPopup = new LinkHealthPopup(linkHealth, this);
+    statusBar()->addPermanentWidget(linkHealthPopup->button(), 0);
     statusBar()->addPermanentWidget(portToolbar->connectionLabel(), 0);
 }
 
@@ -206,6 +211,12 @@ void MainWindow::buildMenus()
             &LinkSupervisor::setOnlineProbeEnabled);
 
     productSwitcher->addMenu(menuBar());
+
+    toolsMenu = menuBar()->addMenu(QString());
+    actDeviceSearch = toolsMenu->addAction(QString());
+    actDeviceSearch->setObjectName(QStringLiteral("actDeviceSearch"));
+    connect(actDeviceSearch, &QAction::triggered, this, [this] { portToolbar->openDeviceSearch(product); });
+
     languagemenu::addTo(menuBar());
 
     helpMenu = menuBar()->addMenu(QString());
@@ -224,6 +235,8 @@ void MainWindow::nameMenuEntries()
     actAntialias->setText(tr("曲线抗锯齿（更漂亮，稍费 CPU）"));
     actOnlineProbe->setText(tr("设备在线检测（空闲每 3 秒探活）"));
     productSwitcher->nameMenuEntries();
+    toolsMenu->setTitle(tr("工具(&T)"));
+    actDeviceSearch->setText(tr("设备搜索…"));
     helpMenu->setTitle(tr("帮助(&H)"));
     actAbout->setText(tr("关于"));
 }
@@ -261,6 +274,7 @@ void MainWindow::retranslate()
     params->retranslate();
     console->retranslate();
     portToolbar->showPortState();
+    linkHealthPopup->retranslate();
     showStatus(tr("界面语言已切换；日志里已有的内容保持原来的语言，新消息使用新语言"), false);
 }
 

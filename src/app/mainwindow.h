@@ -8,6 +8,8 @@
 
 class ConsolePanel;
 class CurvePanel;
+class LinkHealthBinder;
+class LinkHealthPopup;
 class MessageLog;
 class ParamBackupPanel;
 class ParamPanel;
@@ -94,6 +96,8 @@ private:
     ProductSwitcher *productSwitcher = nullptr;
     PortToolbar *portToolbar = nullptr;
     ParamBackupPanel *paramBackup = nullptr;
+    LinkHealthBinder *linkHealth = nullptr;
+    LinkHealthPopup *linkHealthPopup = nullptr;
     QLabel *logoLabel = nullptr;
 
     // The hint label's form text in the current language, to tell it from a message.
@@ -108,4 +112,6 @@ private:
     QAction *actOpenLogDir = nullptr;
     QAction *actAntialias = nullptr;
     QAction *actOnlineProbe = nullptr;
+    QMenu *toolsMenu = nullptr;
+    QAction *actDeviceSearch = nullptr;
 };

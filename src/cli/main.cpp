@@ -2,6 +2,7 @@
 #include "app/language.h"
 #include "app/linefile.h"
 #include "cli/commands.h"
+#include "cli/scancommand.h"
 #include "cli/writecommand.h"
 #include "resources/lmvresources.h"
 
@@ -23,6 +24,8 @@ const Command commands[] = {
     {"read", QT_TRANSLATE_NOOP("CliText", "read all parameters"), cli::readCommand},
     {"sample", QT_TRANSLATE_NOOP("CliText", "poll the live value, to standard output or a CSV file"),
      cli::sampleCommand},
+    {"scan", QT_TRANSLATE_NOOP("CliText", "search the port for the sensor's rate and slave address"),
+     cli::scanCommand},
     {"send", QT_TRANSLATE_NOOP("CliText", "send one raw frame and print the answer"), cli::sendCommand},
     {"write", QT_TRANSLATE_NOOP("CliText", "write parameters, confirmed and read back"), cli::writeCommand},
 };

@@ -1,6 +1,7 @@
 #include "curve/curvepanel.h"
 
 #include "app/messagelog.h"
+#include "curve/chartmarkerlines.h"
 #include "curve/chartmeasurepanel.h"
 #include "curve/chartview.h"
 #include "curve/sampler.h"
@@ -27,6 +28,7 @@ void CurvePanel::setUpChart()
     auto *measure = new ChartMeasurePanel(trendChart, product, log, window);
     ui->verticalLayoutCurve->insertWidget(ui->verticalLayoutCurve->indexOf(ui->wdgChart) + 1,
                                           measure->widget());
+    markers = new ChartMarkerLines(trendChart, product, this);
 }
 
 bool CurvePanel::samplingRunning() const
@@ -55,4 +57,5 @@ void CurvePanel::retranslate()
 {
     samplerObject->showStartButtonState();
     trendChart->retranslate();
+    markers->retranslate();
 }

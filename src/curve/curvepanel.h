@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class ChartMarkerLines;
 class MessageLog;
 class ModbusRtu;
 class ProductConfig;
@@ -48,4 +49,5 @@ private:
     TrendChart *trendChart;
     // Sampling runs while the sampler's poll timer is active.
     Sampler *samplerObject;
+    ChartMarkerLines *markers = nullptr;
 };

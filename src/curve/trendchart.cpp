@@ -258,10 +258,10 @@ int TrendChart::nearestPointIndex(double timeMs) const
 
 QString TrendChart::hoverText(QPoint viewPos) const
 {
-    if (series->count() == 0 || !chart->plotArea().contains(viewPos))
+    const std::optional<QPointF> sample = sampleNear(viewPos);
+    if (!sample)
         return QString();
-    const double timeMs = chart->mapToValue(viewPos, series).x();
-    const QPointF point = series->at(nearestPointIndex(timeMs));
+    const QPointF point = *sample;
 
     const QString time =
         QDateTime::fromMSecsSinceEpoch(qint64(point.x())).toString(QStringLiteral("HH:mm:ss.zzz"));
@@ -270,6 +270,14 @@ QString TrendChart::hoverText(QPoint viewPos) const
         field ? QString::number(point.y(), 'f', field->decimals) : QString::number(point.y(), 'g', 6);
     const QString unit = field ? field->displayUnit : QString();
     return QStringLiteral("%1    %2 %3").arg(time, value, unit);
+}
+
+std::optional<QPointF> TrendChart::sampleNear(QPoint viewPos) const
+{
+    if (series->count() == 0 || !chart->plotArea().contains(viewPos))
+        return std::nullopt;
+    const double timeMs = chart->mapToValue(viewPos, series).x();
+    return series->at(nearestPointIndex(timeMs));
 }
 
 void TrendChart::showHoverReadout(QPoint viewPos)

@@ -7,6 +7,8 @@
 #include <QPointF>
 #include <QVector>
 
+#include <optional>
+
 class ChartView;
 class ProductConfig;
 class QLabel;
@@ -60,6 +62,9 @@ public:
     // "HH:mm:ss.zzz    value unit" of the sample nearest in time to the view
     // position; empty over an empty chart or outside the plot area.
     QString hoverText(QPoint viewPos) const;
+    // The sample nearest in time to the view position; none over an empty chart or
+    // outside the plot area.
+    std::optional<QPointF> sampleNear(QPoint viewPos) const;
 
 private:
     void fitLiveValueLabel();

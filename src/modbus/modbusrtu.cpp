@@ -98,7 +98,10 @@ QByteArray ModbusRtu::appendCrc(const QByteArray &data)
 QByteArray ModbusRtu::startRequest(const ModbusRequest &request, const QByteArray &frame)
 {
     clearBuffer();
+    if (outstanding.isSet())
+        emit requestCancelled();
     outstanding = request;
+    emit requestStarted();
     return appendCrc(frame);
 }
 
@@ -134,7 +137,13 @@ QByteArray ModbusRtu::buildWriteMultipleRegisters(quint16 start, const QList<qui
 
 void ModbusRtu::cancelRequest()
 {
-    outstanding = ModbusRequest();
+    if (std::exchange(outstanding, ModbusRequest()).isSet())
+        emit requestCancelled();
+}
+
+QString ModbusRtu::crcFailedReason()
+{
+    return tr("CRC 校验失败");
 }
 
 bool ModbusRtu::isAnsweredBy(const QByteArray &frame) const
@@ -158,6 +167,8 @@ void ModbusRtu::feed(const QByteArray &data)
 
 void ModbusRtu::clearBuffer()
 {
+    if (const int unparsed = bufferedBytes())
+        emit unparsedBytesDropped(unparsed);
     rxBuffer.clear();
     rxOffset = 0;
     skipped.clear();
@@ -246,7 +257,7 @@ void ModbusRtu::skipByte()
         const quint8 function = byteAt(rxBuffer, rxOffset + 1);
         skippedReason = modbusanswer::announcedLength(function, byteAt(rxBuffer, rxOffset + 2)) == 0
                             ? tr("未知功能码 0x%1").arg(function, 2, 16, QLatin1Char('0'))
-                            : tr("CRC 校验失败");
+                            : crcFailedReason();
     }
     skipped.append(rxBuffer.at(rxOffset));
     ++rxOffset;

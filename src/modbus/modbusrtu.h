@@ -36,6 +36,8 @@ public:
     const ModbusRequest &outstandingRequest() const { return outstanding; }
     // The request timed out or was given up: an answer arriving later is discarded.
     void cancelRequest();
+    // The reason given for bytes whose checksum is wrong.
+    static QString crcFailedReason();
     // Whether this valid frame is the answer to the outstanding request.
     bool isAnsweredBy(const QByteArray &frame) const;
 
@@ -59,6 +61,12 @@ signals:
     // Bytes that form no valid frame (one report per run), and valid frames
     // that answer no request on the bus.
     void frameDiscarded(QByteArray rawFrame, QString reason);
+    // A request became the outstanding one (it is about to be sent).
+    void requestStarted();
+    // The outstanding request was given up unanswered.
+    void requestCancelled();
+    // Received bytes that never completed a frame, dropped by clearBuffer.
+    void unparsedBytesDropped(int count);
 
 private:
     QByteArray startRequest(const ModbusRequest &request, const QByteArray &frame);

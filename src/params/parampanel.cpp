@@ -16,6 +16,7 @@
 #include "params/baudswitch.h"
 #include "params/paramkeys.h"
 #include "params/paramtable.h"
+#include "product/commandbar.h"
 #include "serial/serialport.h"
 #include "ui_mainwindow.h"
 
@@ -70,8 +71,13 @@ ParamPanel::ParamPanel(Ui::MainWindow *form, SerialPort &serialPort, ModbusRtu &
                        QWidget *parentWindow)
     : QObject(parentWindow), ui(form), port(serialPort), paramRtu(paramMaster), product(config),
       log(messageLog), sampler(curveSampler), readTimeoutTimer(new QTimer(this)),
-      paramTable(new ParamTable(ui->tblParams, product, this))
+      paramTable(new ParamTable(ui->tblParams, product, this)),
+      commands(new CommandBar(product,
+                              {port, paramRtu, *log, ui->spnSlaveAddr, [this] { return batchWriteBusy(); }},
+                              parentWindow))
 {
+    ui->horizontalLayoutParamTools->insertWidget(
+        ui->horizontalLayoutParamTools->indexOf(ui->btnWriteParam) + 1, commands->widget());
     readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
     readTimeoutTimer->setSingleShot(true);
     connect(readTimeoutTimer, &QTimer::timeout, this, &ParamPanel::onReadTimeout);
@@ -125,6 +131,7 @@ void ParamPanel::stopTrackingEdits()
 void ParamPanel::buildTable()
 {
     paramTable->build();
+    commands->rebuild();
 }
 
 void ParamPanel::showNewProduct()
@@ -156,6 +163,7 @@ void ParamPanel::retranslate()
 {
     nameCodeTexts();
     paramTable->retranslate();
+    commands->retranslate();
 }
 
 QString ParamPanel::readAllRefusal() const

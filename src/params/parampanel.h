@@ -5,6 +5,7 @@
 #include <QObject>
 
 class BatchWriter;
+class CommandBar;
 class BaudSwitch;
 class MessageLog;
 class ModbusRtu;
@@ -85,4 +86,6 @@ private:
     ParamTable *paramTable;
     BaudSwitch *baud = nullptr;
     BatchWriter *writer = nullptr;
+    // The product's commands, beside 写入参数.
+    CommandBar *commands;
 };

@@ -7,6 +7,7 @@
 #include "params/baudswitch.h"
 #include "params/fieldcodec.h"
 #include "params/parampanel.h"
+#include "serial/devicesearchdialog.h"
 #include "serial/linksupervisor.h"
 #include "serial/serialport.h"
 #include "serial/tcpaddress.h"
@@ -263,4 +264,18 @@ void PortToolbar::onPortClosed()
     } else {
         linkSupervisor->startAutoReconnect(samplingWasActive);
     }
+}
+
+// The search needs the port to itself; the dialog says so while the window holds it.
+void PortToolbar::openDeviceSearch(const ProductConfig &product)
+{
+    auto *dialog = new DeviceSearchDialog(
+        product, chosenPortName(), ui->cmbBaud->currentData().toInt(),
+        [this] { return port.isOpen() || linkSupervisor->isReconnecting(); }, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &DeviceSearchDialog::deviceChosen, this, [this](const DeviceSearchResult &found) {
+        if (!port.isOpen())
+            DeviceSearchDialog::useFind(found, {ui->cmbPort, ui->cmbBaud, ui->spnSlaveAddr, ui->btnOpen});
+    });
+    dialog->open();
 }

@@ -7,6 +7,7 @@ class LinkSupervisor;
 class MessageLog;
 class ModbusRtu;
 class ParamPanel;
+class ProductConfig;
 class Sampler;
 class SerialPort;
 class QLabel;
@@ -39,6 +40,8 @@ public:
 
     // The button, boxes and label as the port's state and the language have them.
     void showPortState();
+    // 设备搜索: a find the user picks is opened here with its rate and address.
+    void openDeviceSearch(const ProductConfig &product);
 
 private:
     void fillBaudList();

@@ -254,7 +254,7 @@ private slots:
                                                 "cmbBaud", "-",       "btnOpen"};
         QTest::newRow("param tools") << "horizontalLayoutParamTools"
                                      << QStringList{"labSlave", "spnSlaveAddr", "btnReadAll", "btnWriteParam",
-                                                    "-",        "chkQuickLog"};
+                                                    "wdgCommands", "-", "chkQuickLog"};
         QTest::newRow("params panel")
             << "verticalLayoutParams"
             << QStringList{"<horizontalLayoutParamTools>", "tblParams", "labParamHint"};
@@ -339,12 +339,14 @@ private slots:
             for (QAction *entry : menuAction->menu()->actions())
                 entries[menuAction->text()] << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
         }
-        QCOMPARE(captions, (QStringList{"文件(&F)", "视图(&V)", "产品(&P)", "语言 / &Language", "帮助(&H)"}));
+        QCOMPARE(captions,
+                 (QStringList{"文件(&F)", "视图(&V)", "产品(&P)", "工具(&T)", "语言 / &Language", "帮助(&H)"}));
         QCOMPARE(entries["文件(&F)"],
                  (QStringList{"手动保存日志…", "打开日志目录", "-", "导出参数…", "导入参数…", "-", "退出"}));
         QCOMPARE(entries["视图(&V)"],
                  (QStringList{"曲线抗锯齿（更漂亮，稍费 CPU）", "设备在线检测（空闲每 3 秒探活）"}));
         QCOMPARE(entries["产品(&P)"].mid(0, 2), (QStringList{"重新加载产品配置", "-"}));
+        QCOMPARE(entries["工具(&T)"], QStringList{"设备搜索…"});
         QCOMPARE(entries["语言 / &Language"], (QStringList{"中文", "English"}));
         QCOMPARE(entries["帮助(&H)"], QStringList{"关于"});
 

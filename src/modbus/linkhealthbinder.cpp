@@ -1,0 +1,65 @@
+#include "modbus/linkhealthbinder.h"
+
+#include "modbus/modbusrtu.h"
+#include "serial/serialport.h"
+
+LinkHealthBinder::LinkHealthBinder(SerialPort &serialPort, const QList<ModbusRtu *> &masters, QObject *parent)
+    : QObject(parent), port(serialPort), requestClocks(masters.size())
+{
+    connect(&port, &SerialPort::stateChanged, this, [this](bool open) {
+        if (open)
+            reset();
+    });
+    for (int i = 0; i < masters.size(); ++i)
+        watch(masters.at(i), i, i == 0);
+}
+
+void LinkHealthBinder::reset()
+{
+    counters.reset();
+    emit changed();
+}
+
+void LinkHealthBinder::watch(ModbusRtu *master, int index, bool countsDiscards)
+{
+    connect(master, &ModbusRtu::requestStarted, this, [this, index] {
+        requestClocks[index].start();
+        counters.recordRequestSent();
+        emit changed();
+    });
+    connect(master, &ModbusRtu::frameReceived, this,
+            [this, index](const QByteArray &frame) { onFrame(index, frame); });
+    // Closing the port gives up whatever was in flight; that is no timeout.
+    connect(master, &ModbusRtu::requestCancelled, this, [this] {
+        if (!port.isOpen())
+            return;
+        counters.recordTimeout();
+        emit changed();
+    });
+    if (!countsDiscards)
+        return;
+    connect(master, &ModbusRtu::frameDiscarded, this, &LinkHealthBinder::onDiscarded);
+    connect(master, &ModbusRtu::unparsedBytesDropped, this, [this](int count) {
+        counters.recordDiscardedBytes(count);
+        emit changed();
+    });
+}
+
+// frameReceived carries only the answer to the master's own request.
+void LinkHealthBinder::onFrame(int index, const QByteArray &frame)
+{
+    const qint64 roundTripMs = requestClocks.at(index).isValid() ? requestClocks.at(index).elapsed() : 0;
+    if (frame.size() > 1 && (quint8(frame.at(1)) & 0x80))
+        counters.recordException(roundTripMs);
+    else
+        counters.recordAnswer(roundTripMs);
+    emit changed();
+}
+
+void LinkHealthBinder::onDiscarded(const QByteArray &frame, const QString &reason)
+{
+    counters.recordDiscardedBytes(frame.size());
+    if (reason == ModbusRtu::crcFailedReason())
+        counters.recordCrcError();
+    emit changed();
+}

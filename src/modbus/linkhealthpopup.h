@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QtGlobal>
+
+class LinkHealthBinder;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+// The link's health at a glance: a status-bar button with the answer count and the
+// timeouts, and a popup with every counter and the round-trip times since the port
+// opened, with a reset button.
+class LinkHealthPopup : public QObject
+{
+    Q_OBJECT
+public:
+    LinkHealthPopup(LinkHealthBinder *binder, QWidget *window);
+
+    // For the status bar.
+    QToolButton *button() const { return statusButton; }
+    void retranslate();
+
+private:
+    void buildPopup(QWidget *window);
+    QString buttonText(quint64 answers, quint64 requests, quint64 timeouts) const;
+    void refresh();
+    void showPopup();
+
+    LinkHealthBinder *binder;
+    QToolButton *statusButton;
+    QFrame *popup;
+    QLabel *countersLabel;
+    QLabel *roundTripLabel;
+    QLabel *titleLabel;
+    QPushButton *resetButton;
+};
