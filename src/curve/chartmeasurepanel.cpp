@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QtCharts/QDateTimeAxis>
@@ -42,20 +43,51 @@ QToolButton *toolButton(const QString &name, const QString &text, const QString 
     return button;
 }
 
+// Keeps a widget filling its parent, which has no layout of its own.
+class FillParent : public QObject
+{
+public:
+    explicit FillParent(QWidget *filling) : QObject(filling), child(filling)
+    {
+        child->parentWidget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            child->resize(static_cast<QResizeEvent *>(event)->size());
+        return false;
+    }
+
+private:
+    QWidget *child;
+};
+
+// A label in a layout asks every layout up to the window for a new pass
+// whenever its text changes, and the window then repaints whole. The
+// statistics change twice a second, so their label only fills a host that the
+// row's layout places.
+QLabel *labelOutsideLayout(QWidget *row)
+{
+    auto *label = new QLabel(new QWidget(row));
+    new FillParent(label);
+    return label;
+}
+
 } // namespace
 
 ChartMeasurePanel::ChartMeasurePanel(TrendChart *trendChart, const ProductConfig &config,
                                      MessageLog *messageLog, QWidget *mainWindow)
     : QObject(mainWindow), chart(trendChart), product(config), log(messageLog), window(mainWindow),
-      row(new QWidget(mainWindow)), statsLabel(new QLabel(row)),
+      row(new QWidget(mainWindow)), statsLabel(labelOutsideLayout(row)),
       lastFolder(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
 {
     setObjectName(QStringLiteral("chartMeasurePanel"));
     row->setObjectName(QStringLiteral("wdgChartMeasure"));
     statsLabel->setObjectName(QStringLiteral("labChartStats"));
-    // Updated twice a second: a fixed height keeps the tab's layout still.
-    statsLabel->setFixedHeight(statsLabel->fontMetrics().height() + 4);
-    statsLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QWidget *statsHost = statsLabel->parentWidget();
+    statsHost->setFixedHeight(statsLabel->fontMetrics().height() + 4);
+    statsHost->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     elidedlabel::elideWithToolTip(statsLabel);
     QToolButton *image = toolButton(QStringLiteral("btnExportChartImage"), tr("导出图片…"),
                                     tr("把当前曲线图（含标题）保存为 PNG 图片"), row);
@@ -65,7 +97,7 @@ ChartMeasurePanel::ChartMeasurePanel(TrendChart *trendChart, const ProductConfig
     connect(samples, &QToolButton::clicked, this, &ChartMeasurePanel::exportSamples);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(statsLabel, 1);
+    layout->addWidget(statsHost, 1);
     layout->addWidget(image);
     layout->addWidget(samples);
     connectToChart();
