@@ -7,7 +7,7 @@
 // simulator prints ("rx" per request, "tx" per answer) is stamped with the
 // monotonic clock by a helper process (this program with --stamp), so the
 // requests are counted and timed where they arrive and nothing is read in
-// the measured process. Paint events are counted by a filter on the
+// the measured process. Paint events and the window's relayouts are counted by a filter on the
 // application. The program runs from a copy in a temporary folder, so the
 // CSV recording and the settings land there and the build tree stays as it was.
 #include "app/appidentity.h"
@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -156,18 +157,29 @@ class PaintCounter : public QObject
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow())
+            ++windowLayouts;
         if (event->type() == QEvent::Paint) {
             ++events;
             const QRect rect = static_cast<QPaintEvent *>(event)->rect();
             pixels += qint64(rect.width()) * rect.height();
-            ++byReceiver[QByteArray(watched->metaObject()->className()) + ' ' +
-                         watched->objectName().toLatin1()];
+            Painted &painted = byReceiver[QByteArray(watched->metaObject()->className()) + ' ' +
+                                          watched->objectName().toLatin1()];
+            ++painted.events;
+            painted.pixels += qint64(rect.width()) * rect.height();
         }
         return false;
     }
     qint64 events = 0;
     qint64 pixels = 0;
-    std::map<QByteArray, int> byReceiver;
+    struct Painted
+    {
+        int events = 0;
+        qint64 pixels = 0;
+    };
+    std::map<QByteArray, Painted> byReceiver;
+    qint64 windowLayouts = 0;
 };
 
 // Late requests that follow a chart flush closely.
@@ -194,13 +206,17 @@ void printPaints(const PaintCounter &paints, int samples)
     std::printf("  paint events per sample  %8.2f   (%.0f pixels per sample; goal: the live value, the chart "
                 "and what changed)\n",
                 double(paints.events) / samples, double(paints.pixels) / samples);
-    std::vector<std::pair<int, QByteArray>> receivers;
-    for (const auto &[name, count] : paints.byReceiver)
-        receivers.emplace_back(count, name);
+    std::vector<std::pair<qint64, QByteArray>> receivers;
+    for (const auto &[name, painted] : paints.byReceiver)
+        receivers.emplace_back(painted.pixels, name);
     std::sort(receivers.rbegin(), receivers.rend());
-    for (std::size_t i = 0; i < std::min<std::size_t>(8, receivers.size()); ++i)
-        std::printf("      %8.2f  %s\n", double(receivers[i].first) / samples,
-                    receivers[i].second.constData());
+    std::printf("  window relayouts per sample %5.2f\n", double(paints.windowLayouts) / samples);
+    std::printf("      %8s  %10s  %s\n", "events", "pixels", "widget (per sample, by pixels)");
+    for (std::size_t i = 0; i < std::min<std::size_t>(12, receivers.size()); ++i) {
+        const PaintCounter::Painted &painted = paints.byReceiver.at(receivers[i].second);
+        std::printf("      %8.2f  %10.0f  %s\n", double(painted.events) / samples,
+                    double(painted.pixels) / samples, receivers[i].second.constData());
+    }
 }
 
 bool benchSampling(int seconds)

@@ -5,8 +5,8 @@
 //
 // A holds 100 lines, B has taken 20,000 (its view at the 5000-line cap, its
 // history at 20,000). Each round appends the same lines to both, A B in even
-// rounds and B A in odd ones, and times each append in thread CPU; the view
-// paints between two appends, outside the timing, as it would in the window.
+// rounds and B A in odd ones, and times each append in thread CPU, alone and
+// together with the repaint of the view that follows it, as in the window.
 #include "app/messagelog.h"
 #include "benchsupport.h"
 #include "curve/trendchart.h"
@@ -52,19 +52,53 @@ struct Trace
         QApplication::processEvents();
     }
 
-    // Thread CPU microseconds per appended line.
-    double appendLines(int count)
+    // Thread CPU microseconds per appended line, without and with the
+    // repaint of the view that follows it.
+    struct Cost
     {
-        qint64 cpu = 0;
+        double append = 0.0;
+        double withPaint = 0.0;
+    };
+    Cost appendLines(int count)
+    {
+        qint64 append = 0;
+        qint64 total = 0;
         for (int i = 0; i < count; ++i) {
             const qint64 before = bench::threadCpuNs();
             log.logFrame(i % 2 == 0, answer);
-            cpu += bench::threadCpuNs() - before;
+            append += bench::threadCpuNs() - before;
             QApplication::processEvents();
+            total += bench::threadCpuNs() - before;
         }
-        return double(cpu) / 1000.0 / count;
+        return {double(append) / 1000.0 / count, double(total) / 1000.0 / count};
     }
 };
+
+// Per round, the costs of A and B one after the other, in alternating order.
+struct RoundCosts
+{
+    std::vector<double> smallAppend, largeAppend, smallTotal, largeTotal;
+    void add(const Trace::Cost &small, const Trace::Cost &large)
+    {
+        smallAppend.push_back(small.append);
+        largeAppend.push_back(large.append);
+        smallTotal.push_back(small.withPaint);
+        largeTotal.push_back(large.withPaint);
+    }
+};
+
+void printCostRows(const char *what, const std::vector<double> &small, const std::vector<double> &large,
+                   const Trace &largeTrace)
+{
+    std::printf("  %s\n", what);
+    std::printf("    %-36s %s us/line\n", "A view of about 100 lines",
+                bench::format(bench::spread(small), 1).constData());
+    std::printf("    %-36s %s us/line   (view %d blocks, history %d lines)\n", "B after 20,000 lines",
+                bench::format(bench::spread(large), 1).constData(), largeTrace.view->blockCount(),
+                int(largeTrace.log.logLines().size()));
+    std::printf("    %-36s %s   (goal <= 1.2)\n", "ratio B / A (per round)",
+                bench::format(bench::spread(bench::ratios(large, small)), 2).constData());
+}
 
 qint64 heapInUse()
 {
@@ -75,14 +109,14 @@ void printAppendCost(int rounds)
 {
     Trace small(smallFill);
     Trace large(largeFill);
-    std::vector<double> smallCost, largeCost;
+    RoundCosts costs;
     for (int round = 0; round < rounds; ++round) {
         if (round % 2 == 0) {
-            smallCost.push_back(small.appendLines(linesPerRound));
-            largeCost.push_back(large.appendLines(linesPerRound));
+            const Trace::Cost smallCost = small.appendLines(linesPerRound);
+            costs.add(smallCost, large.appendLines(linesPerRound));
         } else {
-            largeCost.push_back(large.appendLines(linesPerRound));
-            smallCost.push_back(small.appendLines(linesPerRound));
+            const Trace::Cost largeCost = large.appendLines(linesPerRound);
+            costs.add(small.appendLines(linesPerRound), largeCost);
         }
         // A stays near 100 lines.
         small.log.clearView();
@@ -90,13 +124,8 @@ void printAppendCost(int rounds)
     }
     std::printf("Appending a frame line to the trace, %d rounds A B / B A of %d lines, thread CPU\n", rounds,
                 linesPerRound);
-    std::printf("  %-38s %s us/line\n", "A view of about 100 lines",
-                bench::format(bench::spread(smallCost), 1).constData());
-    std::printf("  %-38s %s us/line   (view %d blocks, history %d lines)\n", "B after 20,000 lines",
-                bench::format(bench::spread(largeCost), 1).constData(), large.view->blockCount(),
-                int(large.log.logLines().size()));
-    std::printf("  %-38s %s   (goal <= 1.2)\n", "ratio B / A (per round)",
-                bench::format(bench::spread(bench::ratios(largeCost, smallCost)), 2).constData());
+    printCostRows("the append alone", costs.smallAppend, costs.largeAppend, large);
+    printCostRows("the append and the view's repaint after it", costs.smallTotal, costs.largeTotal, large);
 }
 
 // Heap taken by a full history and trace plus a full chart.

@@ -13,30 +13,47 @@ void appendLine(QStringList &lines, const QString &line, int cap)
         lines.removeFirst();
 }
 
-// The oldest blocks are dropped before the append, selected by position
-// inside an edit block. Left to the view, the drop came after the append and
-// the cursor laid out and shaped the dropped line on its way (moving by
-// blocks lays out the block it leaves; setting a position outside an edit
-// block lays out the block it reaches): a full 5000-line view made each
-// append 2.6 times dearer.
-void makeRoomForOneLine(QPlainTextEdit *view)
+namespace {
+
+// Positions are set inside edit blocks: a cursor that moves, or gets a
+// position outside an edit block, lays out and shapes the blocks it passes
+// (the view's own append walks from the first block to the end, which after
+// a drop meant shaping one more line per append).
+void appendParagraph(QTextDocument *document, const QString &line, const QTextCharFormat &format)
 {
-    QTextDocument *document = view->document();
-    const int cap = view->maximumBlockCount();
-    const int excess = document->blockCount() - cap + 1;
-    if (cap > 0 && excess > 0 && !document->isEmpty()) {
-        QTextCursor cursor(document);
-        cursor.beginEditBlock();
-        cursor.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        cursor.endEditBlock();
-    }
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.setPosition(document->characterCount() - 1);
+    if (!document->isEmpty())
+        cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.insertText(line, format);
+    cursor.endEditBlock();
 }
 
-void appendLine(QPlainTextEdit *view, const QString &line)
+void dropOldestBlocks(QTextDocument *document, int count)
 {
-    makeRoomForOneLine(view);
-    view->appendPlainText(line);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.setPosition(document->findBlockByNumber(count).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+}
+
+} // namespace
+
+// The oldest line goes after the append, and the document's own limit is
+// lifted meanwhile so that it does not drop the line its own way. Dropped
+// first, the view shrank and grew again and scrolled twice per line.
+void appendLine(QPlainTextEdit *view, const QString &line, const QTextCharFormat &format)
+{
+    QTextDocument *document = view->document();
+    const int cap = document->maximumBlockCount();
+    document->setMaximumBlockCount(0);
+    appendParagraph(document, line, format);
+    const int excess = document->blockCount() - cap;
+    if (cap > 0 && excess > 0)
+        dropOldestBlocks(document, excess);
+    document->setMaximumBlockCount(cap);
 }
 
 } // namespace cappedlog

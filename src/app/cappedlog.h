@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QTextCharFormat>
 
 class QPlainTextEdit;
 
@@ -11,12 +12,8 @@ namespace cappedlog {
 // Appends line to lines, then drops the oldest lines beyond cap.
 void appendLine(QStringList &lines, const QString &line, int cap);
 
-// Drops the oldest blocks of view so that one more fits within its
-// maximumBlockCount() (no limit when 0).
-void makeRoomForOneLine(QPlainTextEdit *view);
-
-// Appends line as a new paragraph to view, which keeps at most its
+// Appends line as a new paragraph in format to view, which keeps at most its
 // maximumBlockCount() blocks (no limit when 0); the oldest go first.
-void appendLine(QPlainTextEdit *view, const QString &line);
+void appendLine(QPlainTextEdit *view, const QString &line, const QTextCharFormat &format = {});
 
 } // namespace cappedlog

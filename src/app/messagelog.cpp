@@ -97,16 +97,14 @@ void MessageLog::capView(QPlainTextEdit *target)
     target->setMaximumBlockCount(maxViewBlocks);
 }
 
-// A coloured line is inserted as its own span, so the next plain line does
-// not inherit the colour.
+// Every line carries its own format, so a plain line never inherits the
+// colour of the line before.
 void MessageLog::appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour)
 {
-    cappedlog::makeRoomForOneLine(target);
+    QTextCharFormat format;
     if (colour.isValid())
-        target->appendHtml(QStringLiteral("<span style=\"color:%1; white-space:pre\">%2</span>")
-                               .arg(colour.name(), line.toHtmlEscaped()));
-    else
-        target->appendPlainText(line);
+        format.setForeground(colour);
+    cappedlog::appendLine(target, line, format);
     target->verticalScrollBar()->setValue(target->verticalScrollBar()->maximum());
 }
 

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QtCharts/QDateTimeAxis>
@@ -41,12 +42,43 @@ QToolButton *toolButton(const QString &name, QWidget *parent)
     return button;
 }
 
+// Keeps a widget filling its parent, which has no layout of its own.
+class FillParent : public QObject
+{
+public:
+    explicit FillParent(QWidget *filling) : QObject(filling), child(filling)
+    {
+        child->parentWidget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            child->resize(static_cast<QResizeEvent *>(event)->size());
+        return false;
+    }
+
+private:
+    QWidget *child;
+};
+
+// A label in a layout asks every layout up to the window for a new pass
+// whenever its text changes, and the window then repaints whole. The
+// statistics change twice a second, so their label only fills a host that the
+// row's layout places.
+QLabel *labelOutsideLayout(QWidget *row)
+{
+    auto *label = new QLabel(new QWidget(row));
+    new FillParent(label);
+    return label;
+}
+
 } // namespace
 
 ChartMeasurePanel::ChartMeasurePanel(TrendChart *trendChart, const ProductConfig &config,
                                      MessageLog *messageLog, QWidget *mainWindow)
     : QObject(mainWindow), chart(trendChart), product(config), log(messageLog), window(mainWindow),
-      row(new QWidget(mainWindow)), statsLabel(new QLabel(row)),
+      row(new QWidget(mainWindow)), statsLabel(labelOutsideLayout(row)),
       imageButton(toolButton(QStringLiteral("btnExportChartImage"), row)),
       samplesButton(toolButton(QStringLiteral("btnExportChartSamples"), row)),
       lastFolder(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
@@ -54,15 +86,15 @@ ChartMeasurePanel::ChartMeasurePanel(TrendChart *trendChart, const ProductConfig
     setObjectName(QStringLiteral("chartMeasurePanel"));
     row->setObjectName(QStringLiteral("wdgChartMeasure"));
     statsLabel->setObjectName(QStringLiteral("labChartStats"));
-    // Updated twice a second: a fixed height keeps the tab's layout still.
-    statsLabel->setFixedHeight(statsLabel->fontMetrics().height() + 4);
-    statsLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QWidget *statsHost = statsLabel->parentWidget();
+    statsHost->setFixedHeight(statsLabel->fontMetrics().height() + 4);
+    statsHost->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     elidedlabel::elideWithToolTip(statsLabel);
     connect(imageButton, &QToolButton::clicked, this, &ChartMeasurePanel::exportImage);
     connect(samplesButton, &QToolButton::clicked, this, &ChartMeasurePanel::exportSamples);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(statsLabel, 1);
+    layout->addWidget(statsHost, 1);
     layout->addWidget(imageButton);
     layout->addWidget(samplesButton);
     nameButtons();

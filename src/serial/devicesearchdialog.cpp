@@ -18,7 +18,8 @@ DeviceSearchDialog::DeviceSearchDialog(const ProductConfig &searched, const QStr
     setObjectName(QStringLiteral("dlgDeviceSearch"));
     setWindowTitle(tr("设备搜索"));
     buildForm();
-    portBox->addItems(SerialPort::availablePortNames());
+    for (const SerialPort::PortListing &listed : SerialPort::availablePorts())
+        portBox->addItem(listed.name);
     if (portBox->findText(portName) < 0 && !portName.isEmpty())
         portBox->addItem(portName);
     portBox->setCurrentText(portName);

@@ -56,21 +56,22 @@ void PortToolbar::refreshPorts()
 {
     const QString remembered = ui->cmbPort->currentData().toString();
     ui->cmbPort->clear();
-    const QStringList names = SerialPort::availablePortNames();
-    for (const QString &name : names) {
-        const QString description = SerialPort::portDescription(name);
-        const QString text = description.isEmpty() ? name : QStringLiteral("%1 — %2").arg(name, description);
-        ui->cmbPort->addItem(text, name);
+    const QVector<SerialPort::PortListing> ports = SerialPort::availablePorts();
+    for (const SerialPort::PortListing &listed : ports) {
+        const QString text = listed.description.isEmpty()
+                                 ? listed.name
+                                 : QStringLiteral("%1 — %2").arg(listed.name, listed.description);
+        ui->cmbPort->addItem(text, listed.name);
     }
     listRecentNetworkPorts();
     const int index = ui->cmbPort->findData(remembered);
     if (index >= 0)
         ui->cmbPort->setCurrentIndex(index);
 
-    if (names.isEmpty())
+    if (ports.isEmpty())
         log->showStatus(WindowText::tr("未发现串口 —— 请确认 USB-485 已插好并装好驱动"), true);
     else if (!port.isOpen())
-        log->showStatus(WindowText::tr("发现 %1 个串口，等待打开").arg(names.size()), false);
+        log->showStatus(WindowText::tr("发现 %1 个串口，等待打开").arg(ports.size()), false);
 }
 
 // The port box is editable because the platform does not list every usable

@@ -206,21 +206,12 @@ qint64 SerialPort::sendNow(const QByteArray &data)
 #endif
 }
 
-QStringList SerialPort::availablePortNames()
+QVector<SerialPort::PortListing> SerialPort::availablePorts()
 {
-    QStringList names;
+    QVector<PortListing> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        names << info.portName();
-    return names;
-}
-
-QString SerialPort::portDescription(const QString &name)
-{
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (info.portName().compare(name, Qt::CaseInsensitive) == 0)
-            return info.description();
-    }
-    return QString();
+        ports.append({info.portName(), info.description()});
+    return ports;
 }
 
 void SerialPort::handleReadyRead()

@@ -5,6 +5,7 @@
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class NetworkLink;
 
@@ -34,8 +35,14 @@ public:
     // and after it dropped): it has no baud rate of its own.
     bool isNetworkLink() const { return networkLink; }
 
-    static QStringList availablePortNames();
-    static QString portDescription(const QString &name);
+    struct PortListing
+    {
+        QString name;
+        QString description; // empty when the platform has none
+    };
+    // One listing serves names and descriptions: each one asks the platform
+    // about every terminal device it has.
+    static QVector<PortListing> availablePorts();
 
     // HEX text ("01 03", "0x01,0x03", "0103") to bytes; empty with *error set
     // when the text is refused. Spaces, commas, tabs and line breaks separate

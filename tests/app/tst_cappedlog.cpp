@@ -1,6 +1,7 @@
 #include "app/cappedlog.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QtTest>
 
 namespace {
@@ -46,6 +47,23 @@ private slots:
         QCOMPARE(view.toPlainText(), kept.join(QLatin1Char('\n')));
         QCOMPARE(view.blockCount(), kept.size());
         QCOMPARE(history, kept);
+    }
+
+    // Each line keeps the format it came with; the next one does not inherit it.
+    void linesKeepTheirOwnFormat()
+    {
+        QPlainTextEdit view;
+        view.setMaximumBlockCount(2);
+        QTextCharFormat red;
+        red.setForeground(QColor(Qt::red));
+        cappedlog::appendLine(&view, QStringLiteral("first"));
+        cappedlog::appendLine(&view, QStringLiteral("failed"), red);
+        cappedlog::appendLine(&view, QStringLiteral("plain <b>&amp;</b>"));
+        const QTextBlock first = view.document()->firstBlock();
+        QCOMPARE(first.text(), QStringLiteral("failed"));
+        QCOMPARE(first.begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
+        QCOMPARE(first.next().text(), QStringLiteral("plain <b>&amp;</b>"));
+        QVERIFY(first.next().begin().fragment().charFormat().foreground().color() != QColor(Qt::red));
     }
 
     void viewWithoutLimitKeepsEverything()
