@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>ChartMarkerLines</name>
+    <message>
+        <source>标记 A：%1  %2；右键单击设置标记 B</source>
+        <translation>Marker A: %1  %2; right-click to set marker B</translation>
+    </message>
+</context>
+<context>
     <name>ChartMeasurePanel</name>
     <message>
         <source>导出图片…</source>
@@ -56,6 +63,129 @@
     </message>
 </context>
 <context>
+    <name>CommandBar</name>
+    <message>
+        <source>写入寄存器 %1 = %2</source>
+        <translation>Writes register %1 = %2</translation>
+    </message>
+    <message>
+        <source>串口未打开，无法写入</source>
+        <translation>Port not open, cannot write</translation>
+    </message>
+    <message>
+        <source>上一批参数还在写入，请等写完再点</source>
+        <translation>The previous batch is still being written; try again when it is done</translation>
+    </message>
+    <message>
+        <source>设备正忙：上一个请求还在等待应答，请稍后再发命令</source>
+        <translation>Device busy: the last request still awaits its reply; send the command again shortly</translation>
+    </message>
+    <message>
+        <source>向从机 %1 发送命令「%2」？
+将写入寄存器 %3 = %4。</source>
+        <translation>Send the command &quot;%2&quot; to slave %1?
+Register %3 will be written with %4.</translation>
+    </message>
+    <message>
+        <source>发送命令</source>
+        <translation>Send command</translation>
+    </message>
+    <message>
+        <source>命令「%1」发送失败</source>
+        <translation>Command &quot;%1&quot; could not be sent</translation>
+    </message>
+    <message>
+        <source>写入成功：%1 = %2</source>
+        <translation>Written: %1 = %2</translation>
+    </message>
+    <message>
+        <source>写入「%1」超时：1 秒内没有收到设备确认或回读</source>
+        <translation>Writing &quot;%1&quot; timed out: no confirmation or read-back within 1 s</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSearch</name>
+    <message>
+        <source>搜索已在进行</source>
+        <translation>A search is already running</translation>
+    </message>
+    <message>
+        <source>发送失败：%1</source>
+        <translation>Send failed: %1</translation>
+    </message>
+    <message>
+        <source>无法打开 %1</source>
+        <translation>Cannot open %1</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSearchDialog</name>
+    <message>
+        <source>设备搜索</source>
+        <translation>Device search</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>从机地址</source>
+        <translation>Slave address</translation>
+    </message>
+    <message>
+        <source>单击一个结果：用它的串口、波特率和从机地址打开串口</source>
+        <translation>Click a result to open its port with its baud rate and slave address</translation>
+    </message>
+    <message>
+        <source>开始搜索</source>
+        <translation>Start search</translation>
+    </message>
+    <message>
+        <source>取消搜索</source>
+        <translation>Cancel search</translation>
+    </message>
+    <message>
+        <source>共 %1 次尝试，最长耗时%2</source>
+        <translation>%1 tries, taking at most %2</translation>
+    </message>
+    <message>
+        <source>串口正在使用：请先在主窗口关闭串口，再开始搜索</source>
+        <translation>The port is in use: close it in the main window before searching</translation>
+    </message>
+    <message>
+        <source>没有可用串口，请先刷新列表</source>
+        <translation>No port available; refresh the list first</translation>
+    </message>
+    <message>
+        <source>正在搜索…只读取，不会写入设备</source>
+        <translation>Searching… reads only, never writes to the device</translation>
+    </message>
+    <message>
+        <source>正在尝试：%1 bps，从机地址 %2（第 %3/%4 次）</source>
+        <translation>Trying %1 bps, slave address %2 (try %3 of %4)</translation>
+    </message>
+    <message>
+        <source>，固件版本 %1</source>
+        <translation>, firmware %1</translation>
+    </message>
+    <message>
+        <source>%1，%2 bps，从机地址 %3%4</source>
+        <translation>%1, %2 bps, slave address %3%4</translation>
+    </message>
+    <message>
+        <source>搜索中止：%1</source>
+        <translation>Search stopped: %1</translation>
+    </message>
+    <message>
+        <source>搜索已取消，找到 %1 个设备</source>
+        <translation>Search cancelled; %1 device(s) found</translation>
+    </message>
+    <message>
+        <source>搜索完成，找到 %1 个设备</source>
+        <translation>Search finished; %1 device(s) found</translation>
+    </message>
+</context>
+<context>
     <name>DeviceSession</name>
     <message>
         <source>连接已断开</source>
@@ -72,6 +202,47 @@
     <message>
         <source>%1 ms 内没有应答</source>
         <translation>No reply within %1 ms</translation>
+    </message>
+    <message>
+        <source>新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）</source>
+        <translation>No reply at the new baud rate %1; fell back to %2 (the device may need a power cycle)</translation>
+    </message>
+</context>
+<context>
+    <name>LinkHealthPopup</name>
+    <message>
+        <source>&lt;b&gt;链路质量&lt;/b&gt;（自串口打开起）</source>
+        <translation>&lt;b&gt;Link health&lt;/b&gt; (since the port was opened)</translation>
+    </message>
+    <message>
+        <source>清零</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>链路质量：单击查看请求、应答、超时、校验错误和往返时间</source>
+        <translation>Link health: click for requests, replies, timeouts, checksum errors and round-trip times</translation>
+    </message>
+    <message>
+        <source>应答 %1/%2 超时 %3</source>
+        <translation>Replies %1/%2 Timeouts %3</translation>
+    </message>
+    <message>
+        <source>请求 %1
+应答 %2
+超时 %3
+CRC 错误 %4
+异常应答 %5
+丢弃字节 %6</source>
+        <translation>Requests %1
+Replies %2
+Timeouts %3
+CRC errors %4
+Exceptions %5
+Discarded bytes %6</translation>
+    </message>
+    <message>
+        <source>往返时间：最近 %1，中位数 %2，P99 %3（最近 %4 次）</source>
+        <translation>Round trip: last %1, median %2, P99 %3 (last %4)</translation>
     </message>
 </context>
 <context>
@@ -1017,6 +1188,18 @@
     <message>
         <source>打开 %1 成功（网络串口服务器，从机地址 %2）</source>
         <translation>Opened %1 (network serial server, slave address %2)</translation>
+    </message>
+    <message>
+        <source>工具(&amp;T)</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>设备搜索…</source>
+        <translation>Device search…</translation>
+    </message>
+    <message>
+        <source>Δt %1 s  Δ%2</source>
+        <translation>Δt %1 s  Δ%2</translation>
     </message>
 </context>
 <context>

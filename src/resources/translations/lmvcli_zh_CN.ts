@@ -175,5 +175,111 @@ Exit status: 0 success, 1 device or validation failure, 2 usage error.
 
 %2</translation>
     </message>
+    <message>
+        <source>search the port for the sensor&apos;s rate and slave address</source>
+        <translation>在串口上搜索传感器的波特率和从机地址</translation>
+    </message>
+    <message>
+        <source>write parameters, confirmed and read back</source>
+        <translation>写入参数，经确认并回读</translation>
+    </message>
+    <message>
+        <source>found %1 baud %2 slave %3 firmware %4
+</source>
+        <translation>找到 %1 波特率 %2 从机地址 %3 固件版本 %4
+</translation>
+    </message>
+    <message>
+        <source>Searches the port for the sensor: every slave address of the range at each baud rate, reading only. Prints each find as it arrives; exit status 0 when at least one was found, 1 when none.</source>
+        <translation>在串口上搜索传感器：在每个波特率下尝试范围内的每个从机地址，只读取不写入。每找到一个就立即打印；至少找到一个时退出状态为 0，一个也没有时为 1。</translation>
+    </message>
+    <message>
+        <source>first slave address (default 1)</source>
+        <translation>起始从机地址（默认 1）</translation>
+    </message>
+    <message>
+        <source>last slave address (default 247)</source>
+        <translation>结束从机地址（默认 247）</translation>
+    </message>
+    <message>
+        <source>a baud rate to try; repeat for more (default: all ten, likeliest first)</source>
+        <translation>要尝试的波特率；可重复给出多个（默认：全部十种，最可能的在前）</translation>
+    </message>
+    <message>
+        <source>scan takes no arguments besides its options</source>
+        <translation>scan 除选项外不接受参数</translation>
+    </message>
+    <message>
+        <source>searching %1: %2 tries, at most %3 s
+</source>
+        <translation>正在搜索 %1：共 %2 次尝试，最长 %3 秒
+</translation>
+    </message>
+    <message>
+        <source>no device answered</source>
+        <translation>没有设备应答</translation>
+    </message>
+    <message>
+        <source>write needs at least one ID=VALUE</source>
+        <translation>write 至少需要一个 ID=值</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not ID=VALUE</source>
+        <translation>「%1」不是 ID=值 的形式</translation>
+    </message>
+    <message>
+        <source>%1: no such parameter in the product</source>
+        <translation>%1：产品中没有这个参数</translation>
+    </message>
+    <message>
+        <source>%1: the parameter is read-only</source>
+        <translation>%1：该参数只读</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not a rate the device supports</source>
+        <translation>%1：%2 不是设备支持的波特率</translation>
+    </message>
+    <message>
+        <source>%1: given more than once</source>
+        <translation>%1：给出了不止一次</translation>
+    </message>
+    <message>
+        <source>not confirmed: the link was lost or a send failed</source>
+        <translation>未确认：连接中断或发送失败</translation>
+    </message>
+    <message>
+        <source>The device&apos;s baud rate is now %1: set the network server&apos;s serial side to it.</source>
+        <translation>设备波特率已改为 %1：请在网络串口服务器上把串口侧也设为该速率。</translation>
+    </message>
+    <message>
+        <source>written, but not read back over the network link</source>
+        <translation>已写入，但经网络连接未能回读</translation>
+    </message>
+    <message>
+        <source>confirmed</source>
+        <translation>已确认</translation>
+    </message>
+    <message>
+        <source>failed: %1</source>
+        <translation>失败：%1</translation>
+    </message>
+    <message>
+        <source>Writes parameters as the parameter table does: each value checked first, then written, confirmed and read back; slave address and baud rate last, the link following them. Exit status 0 only when every value was read back equal.</source>
+        <translation>像参数表一样写入参数：先检查每个值，再写入、确认并回读；从机地址和波特率最后写，连接随之切换。只有每个值都回读一致时退出状态才为 0。</translation>
+    </message>
+    <message>
+        <source>ID=VALUE a parameter id of the product file and its value as typed in the table, e.g. delay=300</source>
+        <translation>ID=值 产品文件中的参数 id 及其值（与在参数表中输入的一样），例如 delay=300</translation>
+    </message>
+    <message>
+        <source>nothing was written</source>
+        <translation>没有写入任何参数</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n parameter(s) not confirmed</source>
+        <translation>
+            <numerusform>%n 个参数未确认</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>
