@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTimer>
 
 namespace {
@@ -98,14 +99,23 @@ void MessageLog::capView(QPlainTextEdit *target)
 }
 
 // Every line carries its own format, so a plain line never inherits the
-// colour of the line before.
+// colour of the line before. The view follows the newest line downwards but
+// stays where the user left it sideways: a long line must not scroll the
+// timestamps of the others out of sight.
 void MessageLog::appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour)
 {
     QTextCharFormat format;
     if (colour.isValid())
         format.setForeground(colour);
+    const int sideways = target->horizontalScrollBar()->value();
     cappedlog::appendLine(target, line, format);
+    // The view's cursor waits at the start of the newest line: at the end of
+    // a long line it would drag the view sideways with it. A selection the
+    // user is making stays.
+    if (!target->textCursor().hasSelection())
+        target->setTextCursor(QTextCursor(target->document()->lastBlock()));
     target->verticalScrollBar()->setValue(target->verticalScrollBar()->maximum());
+    target->horizontalScrollBar()->setValue(sideways);
 }
 
 void MessageLog::setFrameTraceMuted(std::function<bool()> muted)

@@ -253,8 +253,9 @@ private slots:
                                  << QStringList{"labPort", "cmbPort", "btnRefresh", "labBaud",
                                                 "cmbBaud", "-",       "btnOpen"};
         QTest::newRow("param tools") << "horizontalLayoutParamTools"
-                                     << QStringList{"labSlave", "spnSlaveAddr", "btnReadAll", "btnWriteParam",
-                                                    "wdgCommands", "-", "chkQuickLog"};
+                                     << QStringList{"labSlave",      "spnSlaveAddr", "btnReadAll",
+                                                    "btnWriteParam", "wdgCommands",  "-",
+                                                    "chkQuickLog"};
         QTest::newRow("params panel")
             << "verticalLayoutParams"
             << QStringList{"<horizontalLayoutParamTools>", "tblParams", "labParamHint"};
@@ -339,8 +340,8 @@ private slots:
             for (QAction *entry : menuAction->menu()->actions())
                 entries[menuAction->text()] << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
         }
-        QCOMPARE(captions,
-                 (QStringList{"文件(&F)", "视图(&V)", "产品(&P)", "工具(&T)", "语言 / &Language", "帮助(&H)"}));
+        QCOMPARE(captions, (QStringList{"文件(&F)", "视图(&V)", "产品(&P)", "工具(&T)", "语言 / &Language",
+                                        "帮助(&H)"}));
         QCOMPARE(entries["文件(&F)"],
                  (QStringList{"手动保存日志…", "打开日志目录", "-", "导出参数…", "导入参数…", "-", "退出"}));
         QCOMPARE(entries["视图(&V)"],
@@ -459,6 +460,23 @@ private slots:
         auto *status = window.findChild<QLabel *>("labStatus");
         QCOMPARE(status->text(), QStringLiteral("串口未打开，无法发送"));
         QCOMPARE(status->styleSheet(), QStringLiteral("color:#b42318;"));
+    }
+
+    void aLongLineDoesNotScrollTheViewsSideways()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString longMessage = QStringLiteral("很长的事件").repeated(60);
+        window.appendLog(longMessage);
+        window.logFrame(false, QByteArray(200, '\x5a'));
+        window.appendLog(QStringLiteral("短事件"));
+        QCoreApplication::processEvents();
+        for (const char *name : {"txtEvents", "txtLog"}) {
+            auto *view = window.findChild<QPlainTextEdit *>(name);
+            QVERIFY2(view->horizontalScrollBar()->maximum() > 0, name);
+            QCOMPARE(view->horizontalScrollBar()->value(), 0);
+        }
     }
 
     void eventsViewIsCappedLikeTheTrace()
