@@ -6,11 +6,20 @@
 
 namespace cappedlog {
 
-void appendLine(QStringList &lines, const QString &line, int cap)
+void LineHistory::append(const QString &line)
 {
-    lines.append(line);
-    while (lines.size() > cap)
-        lines.removeFirst();
+    stored.push_back(line.toUtf8());
+    while (size() > cap)
+        stored.pop_front();
+}
+
+QStringList LineHistory::lines() const
+{
+    QStringList decoded;
+    decoded.reserve(size());
+    for (const QByteArray &line : stored)
+        decoded.append(QString::fromUtf8(line));
+    return decoded;
 }
 
 namespace {
