@@ -8,7 +8,9 @@ namespace cappedlog {
 
 void LineHistory::append(const QString &line)
 {
-    stored.push_back(line.toUtf8());
+    QByteArray utf8 = line.toUtf8();
+    utf8.squeeze(); // the encoder reserves three bytes per character
+    stored.push_back(std::move(utf8));
     while (size() > cap)
         stored.pop_front();
 }
