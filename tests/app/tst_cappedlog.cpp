@@ -31,6 +31,8 @@ private slots:
         QTest::newRow("one beyond") << 3 << 4 << QStringList(numberedLines(4).mid(1));
         QTest::newRow("far beyond") << 3 << 50 << QStringList(numberedLines(50).mid(47));
         QTest::newRow("cap of one") << 1 << 4 << QStringList{QStringLiteral("line 4")};
+        QTest::newRow("whole blocks") << 512 << 1024 << QStringList(numberedLines(1024).mid(512));
+        QTest::newRow("across blocks") << 300 << 1000 << QStringList(numberedLines(1000).mid(700));
     }
     void keepsTheNewestLines()
     {
