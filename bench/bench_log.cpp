@@ -105,6 +105,11 @@ qint64 heapInUse()
     return qint64(mallinfo2().uordblks);
 }
 
+double mebibytes(qint64 bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
 void printAppendCost(int rounds)
 {
     Trace small(smallFill);
@@ -133,6 +138,7 @@ void printMemory()
 {
     const qint64 before = heapInUse();
     auto trace = std::make_unique<Trace>(largeFill);
+    const qint64 afterTrace = heapInUse();
     ProductConfig product;
     QString error;
     product.loadFromFile(QStringLiteral(":/products/lmv.json"), &error);
@@ -149,10 +155,12 @@ void printMemory()
         chart.appendPoint(startMs + i * 50, 1.0 + (i % 100) / 100.0);
     chart.flushPendingPoints();
     QApplication::processEvents();
-    const double addedMiB = double(heapInUse() - before) / (1024.0 * 1024.0);
+    const qint64 afterChart = heapInUse();
     std::printf("Heap taken by 20,000 history lines, the 5000-line view and 900 chart points: %.1f MiB   "
                 "(goal <= 15)\n",
-                addedMiB);
+                mebibytes(afterChart - before));
+    std::printf("  of which the trace (history and view) %.1f MiB, the chart %.1f MiB\n",
+                mebibytes(afterTrace - before), mebibytes(afterChart - afterTrace));
 }
 
 } // namespace

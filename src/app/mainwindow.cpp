@@ -98,7 +98,7 @@ void MainWindow::showStatus(const QString &text, bool isError)
     messageLog->showStatus(text, isError);
 }
 
-const QStringList &MainWindow::logLines() const
+QStringList MainWindow::logLines() const
 {
     return messageLog->logLines();
 }

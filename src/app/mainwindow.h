@@ -38,7 +38,7 @@ public:
     void appendLog(const QString &message);
     void logFrame(bool isTx, const QByteArray &frame);
     void showStatus(const QString &text, bool isError);
-    const QStringList &logLines() const;
+    QStringList logLines() const;
 
     // The about box, built but not shown (onAbout shows it modally).
     QMessageBox *createAboutBox();

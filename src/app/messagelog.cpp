@@ -72,7 +72,7 @@ void MessageLog::appendLine(const QString &line, LineKind kind)
         appendToView(view, line, QColor());
     else if (events)
         appendToView(events, line, kind == LineKind::Error ? errorColour : QColor());
-    cappedlog::appendLine(lines, line, maxHistoryLines);
+    history.append(line);
     if (lineSink)
         lineSink(line);
 }

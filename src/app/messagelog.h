@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/cappedlog.h"
 #include "app/eventreport.h"
 
 #include <QObject>
@@ -38,7 +39,9 @@ public:
     void clearView();
     void clearEvents();
 
-    const QStringList &logLines() const { return lines; }
+    // The history, oldest first; a copy, so lines logged meanwhile do not change it.
+    QStringList logLines() const { return history.lines(); }
+    bool hasLogLines() const { return !history.isEmpty(); }
     qint64 lastTxMs() const { return lastTx; }
     QTimer *statusClearTimer() const { return clearTimer; }
 
@@ -59,7 +62,7 @@ private:
     QPlainTextEdit *events = nullptr;
     QLabel *status;
     QTimer *clearTimer;
-    QStringList lines;
+    cappedlog::LineHistory history{maxHistoryLines};
     qint64 lastTx = 0;
     std::function<bool()> frameTraceMuted;
     std::function<void(const QString &)> lineSink;

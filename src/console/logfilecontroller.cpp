@@ -77,8 +77,7 @@ void LogFileController::saveLogManually()
         QMessageBox::warning(window, title, WindowText::tr("无法创建 logs\\manual 目录"));
         return;
     }
-    const QStringList &lines = messageLog->logLines();
-    if (lines.isEmpty()) {
+    if (!messageLog->hasLogLines()) {
         QMessageBox::information(window, title, WindowText::tr("当前没有可保存的日志"));
         return;
     }
@@ -88,6 +87,8 @@ void LogFileController::saveLogManually()
                     WindowText::tr("日志文件 (*.log);;文本文件 (*.txt)"));
     if (path.isEmpty())
         return;
+    // Taken after the dialog: lines logged while it was open are saved too.
+    const QStringList lines = messageLog->logLines();
     const int total = lines.size();
     int written = 0;
     QString error;

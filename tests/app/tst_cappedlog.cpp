@@ -31,6 +31,8 @@ private slots:
         QTest::newRow("one beyond") << 3 << 4 << QStringList(numberedLines(4).mid(1));
         QTest::newRow("far beyond") << 3 << 50 << QStringList(numberedLines(50).mid(47));
         QTest::newRow("cap of one") << 1 << 4 << QStringList{QStringLiteral("line 4")};
+        QTest::newRow("whole blocks") << 512 << 1024 << QStringList(numberedLines(1024).mid(512));
+        QTest::newRow("across blocks") << 300 << 1000 << QStringList(numberedLines(1000).mid(700));
     }
     void keepsTheNewestLines()
     {
@@ -39,14 +41,28 @@ private slots:
         QFETCH(QStringList, kept);
         QPlainTextEdit view;
         view.setMaximumBlockCount(cap);
-        QStringList history;
+        cappedlog::LineHistory history(cap);
         for (const QString &line : numberedLines(appended)) {
             cappedlog::appendLine(&view, line);
-            cappedlog::appendLine(history, line, cap);
+            history.append(line);
         }
         QCOMPARE(view.toPlainText(), kept.join(QLatin1Char('\n')));
         QCOMPARE(view.blockCount(), kept.size());
-        QCOMPARE(history, kept);
+        QCOMPARE(history.lines(), kept);
+    }
+
+    // The history gives back exactly what it took, whatever the script.
+    void historyKeepsEveryCharacter()
+    {
+        const QStringList lines{QStringLiteral("[2026-01-05 10:00:00.120] 发→◆01 03 00 00 00 02 C4 0B"),
+                                QStringLiteral("串口未打开，无法发送 ✓ Ω €"), QString(),
+                                QStringLiteral("tab\there \U0001F600")};
+        cappedlog::LineHistory history(10);
+        for (const QString &line : lines)
+            history.append(line);
+        QCOMPARE(history.lines(), lines);
+        QVERIFY(!history.isEmpty());
+        QVERIFY(cappedlog::LineHistory(10).lines().isEmpty());
     }
 
     // Each line keeps the format it came with; the next one does not inherit it.
