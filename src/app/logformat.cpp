@@ -23,4 +23,9 @@ QString frameLine(const QString &stamp, bool isTx, const QByteArray &frame)
     return QStringLiteral("[%1]%2%3").arg(stamp, mark, hexBytes(frame));
 }
 
+QString discardedFrameLine(const QString &stamp, const QByteArray &frame, const QString &reason)
+{
+    return frameLine(stamp, false, frame) + discardMark + reason;
+}
+
 } // namespace logformat

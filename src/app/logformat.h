@@ -20,4 +20,12 @@ QString eventLine(const QString &stamp, const QString &message);
 // "[<timestamp>]发→◇<hex>" for a frame sent, "[<timestamp>]收←◆<hex>" received.
 QString frameLine(const QString &stamp, bool isTx, const QByteArray &frame);
 
+// Sits between the bytes of a discarded frame and the reason it was dropped.
+inline const QString discardMark = QStringLiteral(" × ");
+
+// The received-frame line followed by the discard mark and the reason, so the
+// trace tells at a glance which bytes were thrown away and why, while the
+// bytes read by the same rules as those of any received frame.
+QString discardedFrameLine(const QString &stamp, const QByteArray &frame, const QString &reason);
+
 } // namespace logformat

@@ -52,11 +52,21 @@ void MessageLog::reportError(const QString &message)
 
 void MessageLog::logFrame(bool isTx, const QByteArray &frame)
 {
+    if (admitFrame(isTx))
+        appendLine(logformat::frameLine(logTimestamp(), isTx, frame), LineKind::Frame);
+}
+
+void MessageLog::logDiscardedFrame(const QByteArray &frame, const QString &reason)
+{
+    if (admitFrame(false))
+        appendLine(logformat::discardedFrameLine(logTimestamp(), frame, reason), LineKind::Frame);
+}
+
+bool MessageLog::admitFrame(bool isTx)
+{
     if (isTx)
         lastTx = QDateTime::currentMSecsSinceEpoch();
-    if (frameTraceMuted && frameTraceMuted())
-        return;
-    appendLine(logformat::frameLine(logTimestamp(), isTx, frame), LineKind::Frame);
+    return !(frameTraceMuted && frameTraceMuted());
 }
 
 void MessageLog::showStatus(const QString &text, bool isError)

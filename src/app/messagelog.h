@@ -34,6 +34,8 @@ public:
     // A refused or failed user action: an error line and the status line.
     void reportError(const QString &message) override;
     void logFrame(bool isTx, const QByteArray &frame) override;
+    // A received frame that answered nothing, traced with the reason it was dropped.
+    void logDiscardedFrame(const QByteArray &frame, const QString &reason);
     void showStatus(const QString &text, bool isError) override;
     QString logTimestamp() const;
     void clearView();
@@ -53,6 +55,8 @@ public:
 
 private:
     enum class LineKind { Frame, Event, Error };
+    // Records the send time; false while frame lines are to be dropped.
+    bool admitFrame(bool isTx);
     void appendLine(const QString &line, LineKind kind);
     // The frame and event views share one way of growing and trimming.
     static void capView(QPlainTextEdit *target);

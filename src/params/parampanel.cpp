@@ -262,7 +262,7 @@ void ParamPanel::onReadTimeout()
 void ParamPanel::onModbusDiscarded(const QByteArray &rawFrame, const QString &reason)
 {
     if (!rawFrame.isEmpty())
-        log->logFrame(false, rawFrame);
+        log->logDiscardedFrame(rawFrame, reason);
     log->appendError(WindowText::tr("丢弃数据帧（%1）：%2").arg(reason, logformat::hexBytes(rawFrame)));
 }
 

@@ -55,8 +55,10 @@ private slots:
         QVERIFY(!sim.waitForLine(QStringLiteral("rx ") + readFirstRegister).isNull());
         const QString answer = sim.waitForLine(QStringLiteral("tx "));
         QVERIFY(!answer.isNull());
+        // No master asked for the answer: the trace says so beside its bytes.
         QTRY_COMPARE(frameTexts(window), QStringList({QStringLiteral("发→◇") + readFirstRegister,
-                                                      QStringLiteral("收←◆") + answer.mid(3)}));
+                                                      QStringLiteral("收←◆") + answer.mid(3) +
+                                                          QStringLiteral(" × 没有等待中的请求")}));
         QVERIFY(widget<QPlainTextEdit>(window, "txtLog")
                     ->toPlainText()
                     .contains(QStringLiteral("]发→◇") + readFirstRegister));

@@ -1,4 +1,5 @@
 #include "params/paramtable.h"
+#include "support/logline.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
 
@@ -110,6 +111,32 @@ class TestReadAll : public QObject
                 return true;
         }
         return false;
+    }
+
+    // The frame trace as shown, each line read back by the log's rules.
+    static QList<LogLine> tracedFrames(const MainWindow &window)
+    {
+        QList<LogLine> read;
+        const QString shown = widget<QPlainTextEdit>(window, "txtLog")->toPlainText();
+        for (const QString &line : shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            read << LogLine::read(line);
+        return read;
+    }
+
+    static QList<LogLine> discardedFrames(const QList<LogLine> &lines)
+    {
+        QList<LogLine> discarded;
+        for (const LogLine &line : lines) {
+            if (!line.discardReason.isEmpty())
+                discarded << line;
+        }
+        return discarded;
+    }
+
+    static QString discardEvent(const LogLine &line)
+    {
+        return QStringLiteral("丢弃数据帧（%1）：%2")
+            .arg(line.discardReason, QString::fromLatin1(line.bytes.toHex(' ').toUpper()));
     }
 
     static QStringList requests(const SimProcess &sim)
@@ -290,6 +317,21 @@ private slots:
         QCOMPARE(discards, QStringList{QStringLiteral("丢弃数据帧（未知功能码 0x11）：55 11")});
         QVERIFY(hasFrameLine(window, QStringLiteral("收←◆55 11")));
         QCOMPARE(valueOf(window, QStringLiteral("波特率")), QStringLiteral("115200"));
+
+        // The trace marks the noise with its reason; the answer behind it stays a plain line.
+        const QList<LogLine> traced = tracedFrames(window);
+        const QList<LogLine> dropped = discardedFrames(traced);
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped.first().kind, LogLine::Kind::Received);
+        QCOMPARE(dropped.first().bytes, QByteArray::fromHex("5511"));
+        QCOMPARE(dropped.first().discardReason, QStringLiteral("未知功能码 0x11"));
+        const auto isAnswer = [](const LogLine &line) {
+            return line.kind == LogLine::Kind::Received &&
+                   line.bytes.startsWith(QByteArray::fromHex("010348"));
+        };
+        const auto answer = std::find_if(traced.begin(), traced.end(), isAnswer);
+        QVERIFY(answer != traced.end());
+        QCOMPARE(answer->discardReason, QString());
     }
 
     void unusableAnswerEndsInTheTimeout_data()
@@ -324,6 +366,61 @@ private slots:
         const QStringList discards = eventTexts(window).filter(QStringLiteral("丢弃数据帧"));
         QVERIFY(wholeFrame ? discards.size() == 1 : !discards.isEmpty());
         QVERIFY2(discards.first().startsWith(discard), qPrintable(discards.first()));
+
+        // Each discard is marked on its own trace line with the reason its event line gives.
+        const QList<LogLine> dropped = discardedFrames(tracedFrames(window));
+        QVERIFY(!dropped.isEmpty());
+        for (const LogLine &line : dropped) {
+            QCOMPARE(line.kind, LogLine::Kind::Received);
+            QVERIFY2(discards.contains(discardEvent(line)), qPrintable(discardEvent(line)));
+        }
+        QVERIFY2(discardEvent(dropped.first()).startsWith(discard),
+                 qPrintable(discardEvent(dropped.first())));
+    }
+
+    // A quick-log file of a read answered with a bad checksum reads by the same
+    // rules as the trace: the request plain, the dropped answer with its reason.
+    void quickLogCarriesTheDiscardReason()
+    {
+        SimProcess sim;
+        startSim(sim, {"corrupt-crc"});
+        MainWindow window;
+        openShown(window, sim);
+        click(window, "chkQuickLog");
+        const QString started = QStringLiteral("快速保存已开始，正在逐行写入：");
+        QVERIFY2(hint(window).startsWith(started), qPrintable(hint(window)));
+        const QString path = QDir::fromNativeSeparators(hint(window).mid(started.size()));
+        const auto removeFile = qScopeGuard([&] { QFile::remove(path); });
+
+        click(window, "btnReadAll");
+        const QString request = sim.waitForLine(QStringLiteral("rx "));
+        QVERIFY(!request.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, timeoutText), 2500);
+        click(window, "chkQuickLog");
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 2);
+        lines = lines.mid(1, lines.size() - 2); // header and footer
+        QList<LogLine> read;
+        for (const QString &line : lines) {
+            read << LogLine::read(line);
+            QVERIFY2(read.last().kind != LogLine::Kind::Unreadable, qPrintable(line));
+        }
+        const auto sent = std::find_if(read.begin(), read.end(),
+                                       [](const LogLine &line) { return line.kind == LogLine::Kind::Sent; });
+        QVERIFY(sent != read.end());
+        QCOMPARE(sent->bytes, QByteArray::fromHex(request.mid(3).toLatin1()));
+        const QList<LogLine> dropped = discardedFrames(read);
+        QVERIFY(!dropped.isEmpty());
+        QCOMPARE(dropped.first().discardReason, QStringLiteral("CRC 校验失败"));
+        QVERIFY(dropped.first().bytes.startsWith(QByteArray::fromHex("010348")));
+        const QStringList events = lines.filter(QStringLiteral("] 丢弃数据帧"));
+        for (const LogLine &line : dropped)
+            QVERIFY2(std::any_of(events.begin(), events.end(),
+                                 [&](const QString &event) { return event.endsWith(discardEvent(line)); }),
+                     qPrintable(discardEvent(line)));
     }
 
     // 300 registers in three requests; a two-word field spans the first two chunks.
