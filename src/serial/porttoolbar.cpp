@@ -53,9 +53,19 @@ void PortToolbar::setUpLinkSupervision()
     hooks.deviceAnswered = [this] { params->baudSwitch()->onDeviceAnswered(); };
     linkSupervisor->setHooks(hooks);
     connect(linkSupervisor, &LinkSupervisor::connectionChanged, this, &PortToolbar::showConnection);
+    connect(params->baudSwitch(), &BaudSwitch::baudChosen, this, &PortToolbar::selectBaudItem);
     linkSupervisor->setSlaveAddress(ui->spnSlaveAddr->value());
     connect(ui->spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), linkSupervisor,
             &LinkSupervisor::setSlaveAddress);
+}
+
+// A rate outside the list leaves the box on its item; the reconnection still
+// opens at the rate given.
+void PortToolbar::selectBaudItem(int baud)
+{
+    const int index = ui->cmbBaud->findText(QString::number(baud), Qt::MatchExactly);
+    if (index >= 0)
+        ui->cmbBaud->setCurrentIndex(index);
 }
 
 void PortToolbar::showConnection(LinkSupervisor::LinkState state, const QString &text)

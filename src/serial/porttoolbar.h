@@ -59,6 +59,7 @@ private:
     void onSerialOpenStateChanged(bool open);
     void onPortOpened();
     void onPortClosed();
+    void selectBaudItem(int baud);
     void showConnection(LinkSupervisor::LinkState state, const QString &text);
 
     static constexpr int maxRecentNetworkPorts = 8;
