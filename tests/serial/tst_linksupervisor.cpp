@@ -1,5 +1,6 @@
 #include "app/eventreport.h"
 #include "modbus/modbusrtu.h"
+#include "params/baudswitch.h"
 #include "serial/linksupervisor.h"
 #include "serial/serialport.h"
 #include "support/simprocess.h"
@@ -27,8 +28,9 @@ public:
     QStringList errors;
 };
 
-// The supervisor on a real port, wired the way the window wires it: every
-// open is watched, a close nobody asked for starts the reconnection.
+// The supervisor and the baud switch on a real port, wired the way the window
+// wires them: every open is watched and proves a rate the switch is moving
+// to, a close nobody asked for starts the reconnection.
 struct Link
 {
     SerialPort port;
@@ -37,12 +39,19 @@ struct Link
     int baud = 115200;
     RecordedReport report;
     LinkSupervisor supervisor{port, probeRtu, portName, baud, report, nullptr};
+    bool userClosing = false;
+    BaudSwitch baudSwitch{port, baud, userClosing, report, nullptr};
     LinkState shownState = LinkState::Disconnected;
     QString shownText;
-    bool userClosing = false;
+    QList<int> chosenRates;
 
     Link()
     {
+        LinkSupervisor::Hooks hooks;
+        hooks.startBaudVerifyTimer = [this] { baudSwitch.startVerifyTimer(); };
+        hooks.deviceAnswered = [this] { baudSwitch.onDeviceAnswered(); };
+        supervisor.setHooks(hooks);
+        QObject::connect(&baudSwitch, &BaudSwitch::baudChosen, [this](int rate) { chosenRates << rate; });
         QObject::connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
         QObject::connect(&supervisor, &LinkSupervisor::connectionChanged,
                          [this](LinkState state, const QString &text) {
@@ -54,6 +63,8 @@ struct Link
                 if (supervisor.isReconnecting())
                     supervisor.completeReconnection();
                 supervisor.watchOpenedPort();
+                if (baudSwitch.isVerifyPending())
+                    supervisor.sendBaudVerifyProbe();
                 return;
             }
             supervisor.stopWatching();
@@ -219,6 +230,60 @@ private slots:
         QTest::qWait(LinkSupervisor::reconnectIntervalMs + LinkSupervisor::probeIntervalMs);
         QVERIFY(!link.port.isOpen());
         QVERIFY(link.report.errors.isEmpty());
+    }
+
+    // The device already runs at the new rate: the reopen there is proved by its answer.
+    void baudSwitchFollowsTheDevice()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--baud"), QStringLiteral("9600")}),
+                 qPrintable(sim.errorString()));
+        Link link;
+        QVERIFY(link.open(sim.linkPath()));
+        link.baudSwitch.applyNewBaud(9600);
+
+        QTRY_VERIFY_WITH_TIMEOUT(link.report.lines.contains(QStringLiteral("新波特率 9600 通信正常")),
+                                 settleMs);
+        QCOMPARE(link.chosenRates, QList<int>({9600}));
+        QCOMPARE(link.baud, 9600);
+        QVERIFY(link.port.isOpen());
+        QVERIFY(!link.baudSwitch.isVerifyPending());
+        QVERIFY(link.report.lines.contains(QStringLiteral("已自动重连 %1（9600 8N1）").arg(sim.linkPath())));
+    }
+
+    // The device stays at its old rate: no answer at the new one, the port goes back.
+    void baudSwitchFallsBackWithoutAnswer()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        Link link;
+        QVERIFY(link.open(sim.linkPath()));
+        link.baudSwitch.applyNewBaud(9600);
+
+        const QString fallback =
+            QStringLiteral("新波特率 9600 收不到应答，自动回退到 115200（设备可能要断电重启才生效）");
+        QTRY_VERIFY_WITH_TIMEOUT(link.report.errors.contains(fallback), settleMs);
+        QCOMPARE(link.chosenRates, QList<int>({9600, 115200}));
+        QCOMPARE(link.baud, 115200);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            link.report.lines.contains(QStringLiteral("已自动重连 %1（115200 8N1）").arg(sim.linkPath())),
+            settleMs);
+        QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::ConnectedOnline, settleMs);
+        QVERIFY(!link.report.lines.contains(QStringLiteral("新波特率 9600 通信正常")));
+    }
+
+    // With the port closed there is nothing to reopen: the rate waits for the next open.
+    void baudSwitchOnAClosedPortNotesTheRate()
+    {
+        Link link;
+        bool resumed = false;
+        link.baudSwitch.setResumeSamplingAfterWrite([&resumed] { resumed = true; });
+        link.baudSwitch.applyNewBaud(9600);
+        QCOMPARE(link.chosenRates, QList<int>({9600}));
+        QCOMPARE(link.baud, 9600);
+        QVERIFY(!link.baudSwitch.isVerifyPending());
+        QVERIFY(resumed);
+        QCOMPARE(link.report.lines, QStringList({QStringLiteral("波特率已记为 9600，下次打开串口生效")}));
     }
 };
 
