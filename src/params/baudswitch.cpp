@@ -1,17 +1,15 @@
 #include "params/baudswitch.h"
 
-#include "app/messagelog.h"
+#include "app/eventreport.h"
 #include "app/windowtext.h"
 #include "serial/serialport.h"
 
-#include <QComboBox>
-#include <QCoreApplication>
 #include <QTimer>
 
-BaudSwitch::BaudSwitch(SerialPort &serialPort, QComboBox *baudBox, int &baud, bool &closingByUser,
-                       MessageLog *messageLog, QObject *parent)
-    : QObject(parent), port(serialPort), cmbBaud(baudBox), currentBaud(baud), userClosing(closingByUser),
-      log(messageLog), baudVerifyTimer(new QTimer(parent))
+BaudSwitch::BaudSwitch(SerialPort &serialPort, int &baud, bool &closingByUser, EventReport &eventReport,
+                       QObject *parent)
+    : QObject(parent), port(serialPort), currentBaud(baud), userClosing(closingByUser), report(eventReport),
+      baudVerifyTimer(new QTimer(this))
 {
     baudVerifyTimer->setObjectName(QStringLiteral("baudVerifyTimer"));
     baudVerifyTimer->setSingleShot(true);
@@ -25,15 +23,6 @@ BaudSwitch::BaudSwitch(SerialPort &serialPort, QComboBox *baudBox, int &baud, bo
 void BaudSwitch::setResumeSamplingAfterWrite(std::function<void()> resume)
 {
     resumeSamplingAfterWrite = std::move(resume);
-}
-
-// A rate outside the list leaves cmbBaud on its item; the reconnection still
-// opens at the rate given.
-void BaudSwitch::selectBaudItem(int baud)
-{
-    const int index = cmbBaud->findText(QString::number(baud), Qt::MatchExactly);
-    if (index >= 0)
-        cmbBaud->setCurrentIndex(index);
 }
 
 // With userClosing clear the close looks like a dropped adapter: sampling
@@ -50,24 +39,25 @@ void BaudSwitch::reopenPort()
 void BaudSwitch::applyNewBaud(int baud)
 {
     if (port.isNetworkLink()) {
-        log->reportError(
-            WindowText::tr("设备波特率已改为 %1：网络串口服务器的串口侧不会跟着改，请在服务器上另行设为 %1").arg(baud));
+        report.reportError(
+            WindowText::tr("设备波特率已改为 %1：网络串口服务器的串口侧不会跟着改，请在服务器上另行设为 %1")
+                .arg(baud));
         resumeSampling();
         return;
     }
     fallbackBaud = currentBaud;
-    selectBaudItem(baud);
+    emit baudChosen(baud);
     currentBaud = baud;
     baudVerifyPending = true;
     if (port.isOpen()) {
-        log->appendLog(
+        report.appendLog(
             WindowText::tr("正在按新波特率 %1 "
                            "重新打开串口…（若设备要断电重启才生效，请把顶部波特率改回旧值再点「打开串口」）")
                 .arg(baud));
         reopenPort();
         return;
     }
-    log->appendLog(WindowText::tr("波特率已记为 %1，下次打开串口生效").arg(baud));
+    report.appendLog(WindowText::tr("波特率已记为 %1，下次打开串口生效").arg(baud));
     baudVerifyPending = false;
     resumeSampling();
 }
@@ -98,8 +88,8 @@ void BaudSwitch::verificationSucceeded()
 {
     baudVerifyPending = false;
     baudVerifyTimer->stop();
-    log->appendLog(WindowText::tr("新波特率 %1 通信正常").arg(currentBaud));
-    log->showStatus(WindowText::tr("波特率已切换到 %1，通信正常").arg(currentBaud), false);
+    report.appendLog(WindowText::tr("新波特率 %1 通信正常").arg(currentBaud));
+    report.showStatus(WindowText::tr("波特率已切换到 %1，通信正常").arg(currentBaud), false);
 }
 
 // The device's stored rate is not written back; only the port returns.
@@ -110,12 +100,12 @@ void BaudSwitch::baudFallback()
     baudVerifyPending = false;
     if (oldBaud <= 0)
         return;
-    selectBaudItem(oldBaud);
+    emit baudChosen(oldBaud);
     currentBaud = oldBaud;
-    log->appendError(WindowText::tr("新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）")
-                         .arg(newBaud)
-                         .arg(oldBaud));
-    log->showStatus(WindowText::tr("新波特率 %1 无应答，已回退到 %2").arg(newBaud).arg(oldBaud), true);
+    report.appendError(WindowText::tr("新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）")
+                           .arg(newBaud)
+                           .arg(oldBaud));
+    report.showStatus(WindowText::tr("新波特率 %1 无应答，已回退到 %2").arg(newBaud).arg(oldBaud), true);
     if (port.isOpen())
         reopenPort();
 }

@@ -3,8 +3,7 @@
 #include <QObject>
 #include <functional>
 
-class MessageLog;
-class QComboBox;
+class EventReport;
 class QTimer;
 class SerialPort;
 
@@ -16,7 +15,7 @@ class SerialPort;
 //   No switch --applyNewBaud, port open--> Reopening --port opens--> Verifying
 //   Verifying --a frame from the device--> No switch (success)
 //   Verifying --baudVerifyTimer expires--> Falling back --port opens--> No switch
-//   No switch --applyNewBaud, port closed--> No switch (rate noted in cmbBaud)
+//   No switch --applyNewBaud, port closed--> No switch (rate noted for the next open)
 //   No switch --applyNewBaud, network link--> No switch (the server's side is the user's to set)
 class BaudSwitch : public QObject
 {
@@ -24,10 +23,9 @@ class BaudSwitch : public QObject
 public:
     static constexpr int verifyTimeoutMs = 2500;
 
-    // currentBaud and userClosing are the window's own: the switch sets the
-    // rate the reconnection opens with, and makes its close look unasked for.
-    BaudSwitch(SerialPort &port, QComboBox *cmbBaud, int &currentBaud, bool &userClosing, MessageLog *log,
-               QObject *parent);
+    // currentBaud and userClosing are the connection's own: the switch sets
+    // the rate the reconnection opens with, and makes its close look unasked for.
+    BaudSwitch(SerialPort &port, int &currentBaud, bool &userClosing, EventReport &report, QObject *parent);
 
     // Resumes sampling paused for the batch when no reopen will restart it.
     void setResumeSamplingAfterWrite(std::function<void()> resume);
@@ -40,6 +38,10 @@ public:
     // Any valid frame from the device while verifying proves the new rate.
     void onDeviceAnswered();
 
+signals:
+    // The rate the port is to use from now on, for the rate the user sees.
+    void baudChosen(int baud);
+
 private:
     // Only frames that arrive after the verification probe went out count:
     // the read-back that ended the batch may still be on its way to the
@@ -47,15 +49,13 @@ private:
     bool isVerifying() const;
     void verificationSucceeded();
     void baudFallback();
-    void selectBaudItem(int baud);
     void reopenPort();
     void resumeSampling();
 
     SerialPort &port;
-    QComboBox *cmbBaud;
     int &currentBaud;
     bool &userClosing;
-    MessageLog *log;
+    EventReport &report;
     std::function<void()> resumeSamplingAfterWrite;
 
     QTimer *baudVerifyTimer;

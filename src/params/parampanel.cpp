@@ -97,7 +97,7 @@ void ParamPanel::connectParamMaster()
 
 void ParamPanel::setUpBaudSwitch(int &currentBaud, bool &userClosing)
 {
-    baud = new BaudSwitch(port, ui->cmbBaud, currentBaud, userClosing, log, this);
+    baud = new BaudSwitch(port, currentBaud, userClosing, *log, this);
 }
 
 void ParamPanel::setUpBatchWrite()

@@ -1,6 +1,6 @@
 #include "serial/linksupervisor.h"
 
-#include "app/messagelog.h"
+#include "app/eventreport.h"
 #include "app/windowtext.h"
 #include "modbus/modbusrtu.h"
 #include "serial/networklink.h"
@@ -8,15 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QLabel>
-#include <QSpinBox>
 #include <QTimer>
 
 namespace {
-const QString connectedStyle = QStringLiteral("color:#1a7f37;");
-const QString waitingStyle = QStringLiteral("color:#595959;");
-const QString troubleStyle = QStringLiteral("color:#b42318;");
-
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -24,11 +18,10 @@ qint64 nowMs()
 } // namespace
 
 LinkSupervisor::LinkSupervisor(SerialPort &serialPort, ModbusRtu &probeMaster, const QString &portName,
-                               const int &baud, QSpinBox *slaveAddr, QLabel *label, MessageLog *messageLog,
-                               QObject *parent)
+                               const int &baud, EventReport &eventReport, QObject *parent)
     : QObject(parent), port(serialPort), probeRtu(probeMaster), lastPortName(portName), currentBaud(baud),
-      spnSlaveAddr(slaveAddr), connectionLabel(label), log(messageLog), reconnectTimer(new QTimer(parent)),
-      probeTimer(new QTimer(parent)), probeTimeoutTimer(new QTimer(parent))
+      report(eventReport), reconnectTimer(new QTimer(this)), probeTimer(new QTimer(this)),
+      probeTimeoutTimer(new QTimer(this))
 {
     reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
     reconnectTimer->setInterval(reconnectIntervalMs);
@@ -44,16 +37,20 @@ LinkSupervisor::LinkSupervisor(SerialPort &serialPort, ModbusRtu &probeMaster, c
     connect(probeTimeoutTimer, &QTimer::timeout, this, &LinkSupervisor::onProbeTimeout);
 
     // Any valid frame from our slave counts as a sign of life, whoever asked
-    // for it; our slave is the one the spin box names now.
+    // for it; our slave is the one last set.
     connect(&probeRtu, &ModbusRtu::signOfLife, this, &LinkSupervisor::onProbeFrame);
-    connect(spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), this,
-            [this](int address) { probeRtu.setSlaveAddress(static_cast<quint8>(address)); });
     connect(&probeRtu, &ModbusRtu::frameReceived, probeTimeoutTimer, &QTimer::stop);
 }
 
 void LinkSupervisor::setHooks(Hooks newHooks)
 {
     hooks = std::move(newHooks);
+}
+
+void LinkSupervisor::setSlaveAddress(int address)
+{
+    slaveAddress = static_cast<quint8>(address);
+    probeRtu.setSlaveAddress(slaveAddress);
 }
 
 LinkSupervisor::LinkState LinkSupervisor::linkState() const
@@ -94,57 +91,53 @@ QString LinkSupervisor::shownLink(bool withFraming) const
 
 QString LinkSupervisor::reconnectingText() const
 {
-    return (port.isNetworkLink() ? WindowText::tr("网络连接断开，正在重连 %1 …") : WindowText::tr("串口掉线，正在重连 %1 …"))
+    return (port.isNetworkLink() ? WindowText::tr("网络连接断开，正在重连 %1 …")
+                                 : WindowText::tr("串口掉线，正在重连 %1 …"))
         .arg(lastPortName);
 }
 
-void LinkSupervisor::updateConnectionLabel()
+QString LinkSupervisor::connectionText() const
 {
     switch (linkState()) {
     case LinkState::Reconnecting:
-        connectionLabel->setText(reconnectingText());
-        connectionLabel->setStyleSheet(troubleStyle);
-        return;
+        return reconnectingText();
     case LinkState::Connected:
-        connectionLabel->setText(WindowText::tr("已连接 %1").arg(shownLink(true)));
-        connectionLabel->setStyleSheet(connectedStyle);
-        return;
+        return WindowText::tr("已连接 %1").arg(shownLink(true));
     case LinkState::ConnectedWaiting:
-        connectionLabel->setText(WindowText::tr("已连接 %1 · 正在等待设备应答…").arg(shownLink(true)));
-        connectionLabel->setStyleSheet(waitingStyle);
-        return;
+        return WindowText::tr("已连接 %1 · 正在等待设备应答…").arg(shownLink(true));
     case LinkState::ConnectedOnline:
-        connectionLabel->setText(WindowText::tr("已连接 %1 · 设备在线").arg(shownLink(true)));
-        connectionLabel->setStyleSheet(connectedStyle);
-        return;
+        return WindowText::tr("已连接 %1 · 设备在线").arg(shownLink(true));
     case LinkState::ConnectedOffline:
-        connectionLabel->setText((port.isNetworkLink()
-                                      ? WindowText::tr("已连接 %1 · 设备离线（查服务器的串口设置、A/B 线、地址）")
-                                      : WindowText::tr("已连接 %1 · 设备离线（查 A/B 线、地址、波特率）"))
-                                     .arg(shownLink(false)));
-        connectionLabel->setStyleSheet(troubleStyle);
-        return;
+        return (port.isNetworkLink()
+                    ? WindowText::tr("已连接 %1 · 设备离线（查服务器的串口设置、A/B 线、地址）")
+                    : WindowText::tr("已连接 %1 · 设备离线（查 A/B 线、地址、波特率）"))
+            .arg(shownLink(false));
     case LinkState::Disconnected:
-        connectionLabel->setText(WindowText::tr("已断开"));
-        connectionLabel->setStyleSheet(QString());
-        return;
+        break;
     }
+    return WindowText::tr("已断开");
 }
 
-// Without a port name there is nothing to reopen; the label still shows the close.
+void LinkSupervisor::announceConnection()
+{
+    emit connectionChanged(linkState(), connectionText());
+}
+
+// Without a port name there is nothing to reopen; the connection text still tells of the close.
 void LinkSupervisor::startAutoReconnect(bool resumeSampling)
 {
     resumeSamplingAfterReconnect = resumeSampling;
     if (!lastPortName.isEmpty()) {
         reconnecting = true;
         reconnectTimer->start();
-        log->appendError((port.isNetworkLink()
-                              ? WindowText::tr("网络连接断开，正在自动重连 %1 …（网络串口服务器恢复后会自动接上）")
-                              : WindowText::tr("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）"))
-                             .arg(lastPortName));
-        log->showStatus(reconnectingText(), true);
+        report.appendError(
+            (port.isNetworkLink()
+                 ? WindowText::tr("网络连接断开，正在自动重连 %1 …（网络串口服务器恢复后会自动接上）")
+                 : WindowText::tr("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）"))
+                .arg(lastPortName));
+        report.showStatus(reconnectingText(), true);
     }
-    updateConnectionLabel();
+    announceConnection();
 }
 
 void LinkSupervisor::stopReconnecting()
@@ -157,9 +150,10 @@ void LinkSupervisor::stopReconnecting()
 void LinkSupervisor::completeReconnection()
 {
     stopReconnecting();
-    log->appendLog(port.isNetworkLink()
-                       ? WindowText::tr("已自动重连 %1").arg(lastPortName)
-                       : WindowText::tr("已自动重连 %1（%2 8N1）").arg(lastPortName, QString::number(currentBaud)));
+    report.appendLog(
+        port.isNetworkLink()
+            ? WindowText::tr("已自动重连 %1").arg(lastPortName)
+            : WindowText::tr("已自动重连 %1（%2 8N1）").arg(lastPortName, QString::number(currentBaud)));
     if (resumeSamplingAfterReconnect) {
         resumeSamplingAfterReconnect = false;
         if (hooks.restartSampling)
@@ -180,7 +174,7 @@ void LinkSupervisor::onReconnectTick()
         return;
     }
     stopReconnecting();
-    updateConnectionLabel();
+    announceConnection();
 }
 
 // Opening is no answer: the device counts as online only once a valid frame
@@ -191,8 +185,8 @@ void LinkSupervisor::watchOpenedPort()
     lastResponseMs = nowMs();
     endProbe();
     probeRtu.clearBuffer();
-    probeRtu.setSlaveAddress(static_cast<quint8>(spnSlaveAddr->value()));
-    updateConnectionLabel();
+    probeRtu.setSlaveAddress(slaveAddress);
+    announceConnection();
     probeTimer->start();
 }
 
@@ -213,7 +207,7 @@ void LinkSupervisor::onProbeTick()
         sendProbe();
 }
 
-// Runs whether or not the option is on; only the label hides the result.
+// Runs whether or not the option is on; only the connection text hides the result.
 void LinkSupervisor::goOfflineAfterSilence(qint64 now)
 {
     if (now - lastResponseMs > offlineAfterMs)
@@ -226,27 +220,28 @@ void LinkSupervisor::setPresence(Presence now, const QString &logLine)
     if (presence == now)
         return;
     presence = now;
-    updateConnectionLabel();
+    announceConnection();
     if (logLine.isEmpty())
         return;
     if (now == Presence::Offline)
-        log->appendError(logLine);
+        report.appendError(logLine);
     else
-        log->appendLog(logLine);
+        report.appendLog(logLine);
 }
 
 bool LinkSupervisor::busIdle(qint64 now) const
 {
     if (hooks.busHeldByFeature && hooks.busHeldByFeature())
         return false;
-    return now - log->lastTxMs() >= idleBeforeProbeMs;
+    const qint64 lastRequest = hooks.lastRequestMs ? hooks.lastRequestMs() : 0;
+    return now - lastRequest >= idleBeforeProbeMs;
 }
 
 // Read one register at address 0. Not traced, so it does not count as traffic
 // for the idle rule and a probe goes out on every idle tick.
 void LinkSupervisor::sendProbe()
 {
-    probeRtu.setSlaveAddress(static_cast<quint8>(spnSlaveAddr->value()));
+    probeRtu.setSlaveAddress(slaveAddress);
     const QByteArray request = probeRtu.buildReadHoldingRegisters(0, 1);
     probeTimeoutTimer->start();
     port.write(request);
@@ -296,5 +291,5 @@ void LinkSupervisor::setOnlineProbeEnabled(bool enabled)
         probeTimer->stop();
         endProbe();
     }
-    updateConnectionLabel();
+    announceConnection();
 }

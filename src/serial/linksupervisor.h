@@ -4,18 +4,16 @@
 #include <QString>
 #include <functional>
 
-class MessageLog;
+class EventReport;
 class ModbusRtu;
-class QLabel;
-class QSpinBox;
 class QTimer;
 class SerialPort;
 
 // Watches the open port: a silence clock that every valid frame from the
 // device restarts, a probe request when the bus has been idle for 3 s, and
 // the reopening of a port that closed without the user asking (adapter
-// pulled, or the baud switch handing its reopen to this path). Shows the
-// link state in the status bar's connection label.
+// pulled, or the baud switch handing its reopen to this path). Tells the
+// link state and its text to whoever shows it.
 class LinkSupervisor : public QObject
 {
     Q_OBJECT
@@ -41,6 +39,8 @@ public:
     {
         // A feature holds the bus: sampling, a batch write, a read-all waiting for its answer.
         std::function<bool()> busHeldByFeature;
+        // When the last traced request went out; the probe waits for an idle bus.
+        std::function<qint64()> lastRequestMs;
         // Sampling ran when the port dropped; start it afresh after the reopen.
         std::function<void()> restartSampling;
         // The baud switch proves a new rate with the first answer after its probe.
@@ -48,14 +48,18 @@ public:
         std::function<void()> deviceAnswered;
     };
 
-    // lastPortName and currentBaud are the window's own, read on every use.
+    // lastPortName and currentBaud are the connection's own, read on every use.
     LinkSupervisor(SerialPort &port, ModbusRtu &probeRtu, const QString &lastPortName, const int &currentBaud,
-                   QSpinBox *spnSlaveAddr, QLabel *connectionLabel, MessageLog *log, QObject *parent);
+                   EventReport &report, QObject *parent);
 
     void setHooks(Hooks hooks);
+    // The slave the probe asks and whose frames count as signs of life.
+    void setSlaveAddress(int address);
 
     LinkState linkState() const;
-    void updateConnectionLabel();
+    QString connectionText() const;
+    // Tells the current state and text again, e.g. after the port or the language changed.
+    void announceConnection();
 
     // Reconnection: started on a close the user did not ask for, ended by a
     // successful reopen or by the user's open button.
@@ -70,6 +74,9 @@ public:
 
     void sendBaudVerifyProbe();
     void setOnlineProbeEnabled(bool enabled);
+
+signals:
+    void connectionChanged(LinkSupervisor::LinkState state, const QString &text);
 
 private slots:
     void onReconnectTick();
@@ -95,10 +102,9 @@ private:
     ModbusRtu &probeRtu;
     const QString &lastPortName;
     const int &currentBaud;
-    QSpinBox *spnSlaveAddr;
-    QLabel *connectionLabel;
-    MessageLog *log;
+    EventReport &report;
     Hooks hooks;
+    quint8 slaveAddress = 1;
 
     QTimer *reconnectTimer;
     QTimer *probeTimer;

@@ -13,7 +13,9 @@
 #include "serial/tcpaddress.h"
 #include "ui_mainwindow.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 
 PortToolbar::PortToolbar(Ui::MainWindow *form, SerialPort &serialPort, ModbusRtu &probeMaster,
                          MessageLog *messageLog, QString &portName, int &baud, bool &closingByUser,
@@ -40,16 +42,54 @@ void PortToolbar::fillBaudList()
 
 void PortToolbar::setUpLinkSupervision()
 {
-    linkSupervisor =
-        new LinkSupervisor(port, probeRtu, lastPortName, currentBaud, ui->spnSlaveAddr, label, log, window);
+    linkSupervisor = new LinkSupervisor(port, probeRtu, lastPortName, currentBaud, *log, window);
     LinkSupervisor::Hooks hooks;
     hooks.busHeldByFeature = [this] {
         return sampler->isRunning() || params->batchWriteBusy() || params->readAllRunning();
     };
+    hooks.lastRequestMs = [this] { return log->lastTxMs(); };
     hooks.restartSampling = [this] { sampler->startSampling(); };
     hooks.startBaudVerifyTimer = [this] { params->baudSwitch()->startVerifyTimer(); };
     hooks.deviceAnswered = [this] { params->baudSwitch()->onDeviceAnswered(); };
     linkSupervisor->setHooks(hooks);
+    connect(linkSupervisor, &LinkSupervisor::connectionChanged, this, &PortToolbar::showConnection);
+    connect(params->baudSwitch(), &BaudSwitch::baudChosen, this, &PortToolbar::selectBaudItem);
+    linkSupervisor->setSlaveAddress(ui->spnSlaveAddr->value());
+    connect(ui->spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), linkSupervisor,
+            &LinkSupervisor::setSlaveAddress);
+}
+
+// A rate outside the list leaves the box on its item; the reconnection still
+// opens at the rate given.
+void PortToolbar::selectBaudItem(int baud)
+{
+    const int index = ui->cmbBaud->findText(QString::number(baud), Qt::MatchExactly);
+    if (index >= 0)
+        ui->cmbBaud->setCurrentIndex(index);
+}
+
+void PortToolbar::showConnection(LinkSupervisor::LinkState state, const QString &text)
+{
+    static const QString connectedStyle = QStringLiteral("color:#1a7f37;");
+    static const QString waitingStyle = QStringLiteral("color:#595959;");
+    static const QString troubleStyle = QStringLiteral("color:#b42318;");
+    label->setText(text);
+    switch (state) {
+    case LinkSupervisor::LinkState::Connected:
+    case LinkSupervisor::LinkState::ConnectedOnline:
+        label->setStyleSheet(connectedStyle);
+        return;
+    case LinkSupervisor::LinkState::ConnectedWaiting:
+        label->setStyleSheet(waitingStyle);
+        return;
+    case LinkSupervisor::LinkState::Reconnecting:
+    case LinkSupervisor::LinkState::ConnectedOffline:
+        label->setStyleSheet(troubleStyle);
+        return;
+    case LinkSupervisor::LinkState::Disconnected:
+        break;
+    }
+    label->setStyleSheet(QString());
 }
 
 void PortToolbar::refreshPorts()
@@ -182,7 +222,7 @@ void PortToolbar::showPortState()
         updateOpenButton(port.isOpen());
     else
         showConnecting();
-    linkSupervisor->updateConnectionLabel();
+    linkSupervisor->announceConnection();
 }
 
 void PortToolbar::updateOpenButton(bool open)
@@ -208,9 +248,9 @@ void PortToolbar::onSerialError(const QString &message)
     log->appendError(message);
     // A failed network attempt ends the connecting look.
     updateOpenButton(port.isOpen());
-    // While reconnecting, every failed attempt reports here; the label says enough.
+    // While reconnecting, every failed attempt reports here; the connection label says enough.
     if (linkSupervisor->isReconnecting())
-        linkSupervisor->updateConnectionLabel();
+        linkSupervisor->announceConnection();
     else
         log->showStatus(message, true);
 }
@@ -261,7 +301,7 @@ void PortToolbar::onPortClosed()
     if (userClosing) {
         userClosing = false;
         linkSupervisor->stopReconnecting();
-        linkSupervisor->updateConnectionLabel();
+        linkSupervisor->announceConnection();
     } else {
         linkSupervisor->startAutoReconnect(samplingWasActive);
     }

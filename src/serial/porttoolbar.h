@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
-class LinkSupervisor;
+#include "serial/linksupervisor.h"
+
 class MessageLog;
 class ModbusRtu;
 class ParamPanel;
@@ -58,6 +59,8 @@ private:
     void onSerialOpenStateChanged(bool open);
     void onPortOpened();
     void onPortClosed();
+    void selectBaudItem(int baud);
+    void showConnection(LinkSupervisor::LinkState state, const QString &text);
 
     static constexpr int maxRecentNetworkPorts = 8;
 

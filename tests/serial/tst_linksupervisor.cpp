@@ -1,0 +1,291 @@
+#include "app/eventreport.h"
+#include "modbus/modbusrtu.h"
+#include "params/baudswitch.h"
+#include "serial/linksupervisor.h"
+#include "serial/serialport.h"
+#include "support/simprocess.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+using LinkState = LinkSupervisor::LinkState;
+
+// Several probe intervals: room for a probe, its timeout and the answer.
+constexpr int settleMs = 3 * LinkSupervisor::probeIntervalMs;
+
+class RecordedReport : public EventReport
+{
+public:
+    void appendLog(const QString &message) override { lines << message; }
+    void appendError(const QString &message) override { errors << message; }
+    void reportError(const QString &message) override { errors << message; }
+    void logFrame(bool, const QByteArray &) override {}
+    void showStatus(const QString &, bool) override {}
+
+    QStringList lines;
+    QStringList errors;
+};
+
+// The supervisor and the baud switch on a real port, wired the way the window
+// wires them: every open is watched and proves a rate the switch is moving
+// to, a close nobody asked for starts the reconnection.
+struct Link
+{
+    SerialPort port;
+    ModbusRtu probeRtu;
+    QString portName;
+    int baud = 115200;
+    RecordedReport report;
+    LinkSupervisor supervisor{port, probeRtu, portName, baud, report, nullptr};
+    bool userClosing = false;
+    BaudSwitch baudSwitch{port, baud, userClosing, report, nullptr};
+    LinkState shownState = LinkState::Disconnected;
+    QString shownText;
+    QList<int> chosenRates;
+
+    Link()
+    {
+        LinkSupervisor::Hooks hooks;
+        hooks.startBaudVerifyTimer = [this] { baudSwitch.startVerifyTimer(); };
+        hooks.deviceAnswered = [this] { baudSwitch.onDeviceAnswered(); };
+        supervisor.setHooks(hooks);
+        QObject::connect(&baudSwitch, &BaudSwitch::baudChosen, [this](int rate) { chosenRates << rate; });
+        QObject::connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
+        QObject::connect(&supervisor, &LinkSupervisor::connectionChanged,
+                         [this](LinkState state, const QString &text) {
+                             shownState = state;
+                             shownText = text;
+                         });
+        QObject::connect(&port, &SerialPort::stateChanged, [this](bool open) {
+            if (open) {
+                if (supervisor.isReconnecting())
+                    supervisor.completeReconnection();
+                supervisor.watchOpenedPort();
+                if (baudSwitch.isVerifyPending())
+                    supervisor.sendBaudVerifyProbe();
+                return;
+            }
+            supervisor.stopWatching();
+            if (userClosing)
+                supervisor.stopReconnecting();
+            else
+                supervisor.startAutoReconnect(false);
+        });
+    }
+
+    bool open(const QString &name)
+    {
+        portName = name;
+        return port.open(name, baud);
+    }
+};
+
+} // namespace
+
+class TestLinkSupervisor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answeredProbeShowsTheDeviceOnline_data()
+    {
+        QTest::addColumn<int>("slave");
+        QTest::addColumn<QStringList>("noiseFirst");
+        QTest::newRow("default slave") << 1 << QStringList();
+        QTest::newRow("other slave") << 17 << QStringList();
+        QTest::newRow("noise before the answer") << 1 << QStringList({QStringLiteral("noise 00 FF 13")});
+        QTest::newRow("answer sent twice") << 1 << QStringList({QStringLiteral("twice on")});
+    }
+    void answeredProbeShowsTheDeviceOnline()
+    {
+        QFETCH(int, slave);
+        QFETCH(QStringList, noiseFirst);
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--slave"), QString::number(slave)}),
+                 qPrintable(sim.errorString()));
+        for (const QString &line : noiseFirst)
+            QVERIFY(sim.send(line));
+        Link link;
+        link.supervisor.setSlaveAddress(slave);
+        QVERIFY(link.open(sim.linkPath()));
+        QCOMPARE(link.shownState, LinkState::ConnectedWaiting);
+        QCOMPARE(link.shownText,
+                 QStringLiteral("已连接 %1 @ 115200 8N1 · 正在等待设备应答…").arg(sim.linkPath()));
+
+        QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::ConnectedOnline, settleMs);
+        QCOMPARE(link.shownText, QStringLiteral("已连接 %1 @ 115200 8N1 · 设备在线").arg(sim.linkPath()));
+        const QString slaveHex = QString::number(slave, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        QVERIFY(!sim.waitForLine(QStringLiteral("rx %1 03 00 00 00 01").arg(slaveHex), 0).isNull());
+        QVERIFY(link.report.errors.isEmpty());
+    }
+
+    // Another slave answering, or none: the probe's silence settles it.
+    void unansweredProbeShowsTheDeviceOffline_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("silent") << QStringLiteral("silent on");
+        QTest::newRow("other slave answers") << QStringLiteral("as-slave 9");
+        QTest::newRow("corrupt answer") << QStringLiteral("corrupt-crc");
+    }
+    void unansweredProbeShowsTheDeviceOffline()
+    {
+        QFETCH(QString, fault);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(fault));
+        Link link;
+        QVERIFY(link.open(sim.linkPath()));
+
+        QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::ConnectedOffline, settleMs);
+        QCOMPARE(
+            link.shownText,
+            QStringLiteral("已连接 %1 @ 115200 · 设备离线（查 A/B 线、地址、波特率）").arg(sim.linkPath()));
+        QCOMPARE(link.report.errors, QStringList({QStringLiteral("设备没有应答探测请求，判定离线")}));
+    }
+
+    void deviceComingBackIsLoggedOnce()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("silent on")));
+        Link link;
+        QVERIFY(link.open(sim.linkPath()));
+        QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::ConnectedOffline, settleMs);
+        QVERIFY(sim.send(QStringLiteral("silent off")));
+        QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::ConnectedOnline, settleMs);
+        QCOMPARE(link.report.lines, QStringList({QStringLiteral("设备已恢复应答")}));
+    }
+
+    // A feature that holds the bus is never interrupted by a probe.
+    void busHeldByAFeatureGetsNoProbe()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        Link link;
+        LinkSupervisor::Hooks hooks;
+        bool held = true;
+        hooks.busHeldByFeature = [&held] { return held; };
+        link.supervisor.setHooks(hooks);
+        QVERIFY(link.open(sim.linkPath()));
+        QTest::qWait(LinkSupervisor::probeIntervalMs + LinkSupervisor::probeTimeoutMs);
+        QCOMPARE(link.shownState, LinkState::ConnectedWaiting);
+        QVERIFY(sim.waitForLine(QStringLiteral("rx "), 0).isNull());
+        held = false;
+        QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::ConnectedOnline, settleMs);
+    }
+
+    void droppedPortIsReopened()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        Link link;
+        bool samplingRestarted = false;
+        LinkSupervisor::Hooks hooks;
+        hooks.restartSampling = [&samplingRestarted] { samplingRestarted = true; };
+        link.supervisor.setHooks(hooks);
+        QVERIFY(link.open(sim.linkPath()));
+        // The reconnection sees what sampling did when the port dropped.
+        QObject::disconnect(&link.port, &SerialPort::stateChanged, nullptr, nullptr);
+        QObject::connect(&link.port, &SerialPort::stateChanged, [&link](bool open) {
+            if (!open) {
+                link.supervisor.stopWatching();
+                link.supervisor.startAutoReconnect(true);
+            } else if (link.supervisor.isReconnecting()) {
+                link.supervisor.completeReconnection();
+                link.supervisor.watchOpenedPort();
+            }
+        });
+
+        QVERIFY(sim.send(QStringLiteral("unplug")));
+        QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::Reconnecting, settleMs);
+        QCOMPARE(link.shownText, QStringLiteral("串口掉线，正在重连 %1 …").arg(sim.linkPath()));
+        QCOMPARE(link.report.errors,
+                 QStringList({QStringLiteral("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）")
+                                  .arg(sim.linkPath())}));
+        QVERIFY(!samplingRestarted);
+
+        QVERIFY(sim.send(QStringLiteral("replug")));
+        QTRY_VERIFY_WITH_TIMEOUT(link.port.isOpen(), settleMs);
+        QVERIFY(!link.supervisor.isReconnecting());
+        QVERIFY(samplingRestarted);
+        QVERIFY(
+            link.report.lines.contains(QStringLiteral("已自动重连 %1（115200 8N1）").arg(sim.linkPath())));
+        QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::ConnectedOnline, settleMs);
+    }
+
+    // The user's own close is no drop: nothing is reopened.
+    void closeByTheUserEndsSupervision()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        Link link;
+        QVERIFY(link.open(sim.linkPath()));
+        link.userClosing = true;
+        link.port.close();
+        link.supervisor.announceConnection();
+        QCOMPARE(link.shownState, LinkState::Disconnected);
+        QCOMPARE(link.shownText, QStringLiteral("已断开"));
+        QTest::qWait(LinkSupervisor::reconnectIntervalMs + LinkSupervisor::probeIntervalMs);
+        QVERIFY(!link.port.isOpen());
+        QVERIFY(link.report.errors.isEmpty());
+    }
+
+    // The device already runs at the new rate: the reopen there is proved by its answer.
+    void baudSwitchFollowsTheDevice()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--baud"), QStringLiteral("9600")}),
+                 qPrintable(sim.errorString()));
+        Link link;
+        QVERIFY(link.open(sim.linkPath()));
+        link.baudSwitch.applyNewBaud(9600);
+
+        QTRY_VERIFY_WITH_TIMEOUT(link.report.lines.contains(QStringLiteral("新波特率 9600 通信正常")),
+                                 settleMs);
+        QCOMPARE(link.chosenRates, QList<int>({9600}));
+        QCOMPARE(link.baud, 9600);
+        QVERIFY(link.port.isOpen());
+        QVERIFY(!link.baudSwitch.isVerifyPending());
+        QVERIFY(link.report.lines.contains(QStringLiteral("已自动重连 %1（9600 8N1）").arg(sim.linkPath())));
+    }
+
+    // The device stays at its old rate: no answer at the new one, the port goes back.
+    void baudSwitchFallsBackWithoutAnswer()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        Link link;
+        QVERIFY(link.open(sim.linkPath()));
+        link.baudSwitch.applyNewBaud(9600);
+
+        const QString fallback =
+            QStringLiteral("新波特率 9600 收不到应答，自动回退到 115200（设备可能要断电重启才生效）");
+        QTRY_VERIFY_WITH_TIMEOUT(link.report.errors.contains(fallback), settleMs);
+        QCOMPARE(link.chosenRates, QList<int>({9600, 115200}));
+        QCOMPARE(link.baud, 115200);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            link.report.lines.contains(QStringLiteral("已自动重连 %1（115200 8N1）").arg(sim.linkPath())),
+            settleMs);
+        QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::ConnectedOnline, settleMs);
+        QVERIFY(!link.report.lines.contains(QStringLiteral("新波特率 9600 通信正常")));
+    }
+
+    // With the port closed there is nothing to reopen: the rate waits for the next open.
+    void baudSwitchOnAClosedPortNotesTheRate()
+    {
+        Link link;
+        bool resumed = false;
+        link.baudSwitch.setResumeSamplingAfterWrite([&resumed] { resumed = true; });
+        link.baudSwitch.applyNewBaud(9600);
+        QCOMPARE(link.chosenRates, QList<int>({9600}));
+        QCOMPARE(link.baud, 9600);
+        QVERIFY(!link.baudSwitch.isVerifyPending());
+        QVERIFY(resumed);
+        QCOMPARE(link.report.lines, QStringList({QStringLiteral("波特率已记为 9600，下次打开串口生效")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinkSupervisor)
+#include "tst_linksupervisor.moc"
