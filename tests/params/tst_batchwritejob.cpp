@@ -1,8 +1,8 @@
-#include "app/eventreport.h"
 #include "modbus/modbusrtu.h"
 #include "params/batchwrite.h"
 #include "serial/serialport.h"
 #include "support/builtinproduct.h"
+#include "support/recordedreport.h"
 #include "support/scripteddevice.h"
 
 #include <QSignalSpy>
@@ -14,19 +14,6 @@ QByteArray frame(const char *hexWithoutCrc)
 {
     return ModbusRtu::appendCrc(QByteArray::fromHex(hexWithoutCrc));
 }
-
-class RecordedReport : public EventReport
-{
-public:
-    void appendLog(const QString &message) override { lines << message; }
-    void appendError(const QString &message) override { errors << message; }
-    void reportError(const QString &message) override { errors << message; }
-    void logFrame(bool, const QByteArray &) override {}
-    void showStatus(const QString &, bool) override {}
-
-    QStringList lines;
-    QStringList errors;
-};
 
 BatchWrite::Item item(const QString &id, qint32 raw)
 {

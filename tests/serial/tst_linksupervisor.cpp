@@ -1,8 +1,8 @@
-#include "app/eventreport.h"
 #include "modbus/modbusrtu.h"
 #include "params/baudswitch.h"
 #include "serial/linksupervisor.h"
 #include "serial/serialport.h"
+#include "support/recordedreport.h"
 #include "support/simprocess.h"
 
 #include <QSignalSpy>
@@ -14,19 +14,6 @@ using LinkState = LinkSupervisor::LinkState;
 
 // Several probe intervals: room for a probe, its timeout and the answer.
 constexpr int settleMs = 3 * LinkSupervisor::probeIntervalMs;
-
-class RecordedReport : public EventReport
-{
-public:
-    void appendLog(const QString &message) override { lines << message; }
-    void appendError(const QString &message) override { errors << message; }
-    void reportError(const QString &message) override { errors << message; }
-    void logFrame(bool, const QByteArray &) override {}
-    void showStatus(const QString &, bool) override {}
-
-    QStringList lines;
-    QStringList errors;
-};
 
 // The supervisor and the baud switch on a real port, wired the way the window
 // wires them: every open is watched and proves a rate the switch is moving
