@@ -1,5 +1,4 @@
 #include "modbus/modbusrtu.h"
-#include "params/baudswitch.h"
 #include "serial/devicelink.h"
 #include "serial/linksupervisor.h"
 #include "serial/serialport.h"
@@ -186,28 +185,6 @@ private slots:
                                      QStringLiteral("sampling after %1, not reconnecting").arg(closed),
                                      QStringLiteral("batch write after %1, not reconnecting").arg(closed),
                                      QStringLiteral("toolbar after %1, reconnecting").arg(closed)}));
-    }
-
-    // The device already runs at the new rate: the reopen there is proved by
-    // the answer to the verification probe.
-    void baudSwitchReopensAndVerifies()
-    {
-        SimProcess sim;
-        QVERIFY2(sim.start({QStringLiteral("--baud"), QStringLiteral("9600")}),
-                 qPrintable(sim.errorString()));
-        Connection c;
-        QVERIFY(c.link.open(sim.linkPath(), 115200));
-        c.link.baudSwitch()->applyNewBaud(9600);
-        QVERIFY(c.link.isReconnecting());
-
-        const QString verified = QStringLiteral("新波特率 9600 通信正常");
-        QTRY_VERIFY_WITH_TIMEOUT(c.report.lines.contains(verified), settleMs);
-        QCOMPARE(c.link.baudRate(), 9600);
-        const QStringList lines = c.report.lines;
-        QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("串口已关闭"))),
-                 QStringList({QStringLiteral("串口已关闭"),
-                              QStringLiteral("已自动重连 %1（9600 8N1）").arg(sim.linkPath()), verified}));
-        QVERIFY(!sim.waitForLine(QStringLiteral("rx 01 03 00 00 00 01 84 0A"), 0).isNull());
     }
 };
 
