@@ -95,9 +95,9 @@ void ParamPanel::connectParamMaster()
             [this](const QByteArray &frame) { log->logFrame(false, frame); });
 }
 
-void ParamPanel::setUpBaudSwitch(int &currentBaud, bool &userClosing)
+void ParamPanel::setUpBaudSwitch(BaudSwitch *baudSwitch)
 {
-    baud = new BaudSwitch(port, currentBaud, userClosing, *log, this);
+    baud = baudSwitch;
 }
 
 void ParamPanel::setUpBatchWrite()
