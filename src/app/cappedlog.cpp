@@ -102,23 +102,23 @@ void appendParagraph(QTextDocument *document, const QString &line, const QTextCh
 }
 
 // How far the text at the top of the view moves up when the first count
-// blocks go: the view keeps its top block and line by number, so the block
-// count below the old top one takes its place. 0 when that move cannot be
-// shown by scrolling the pixels: the view is hidden, its top is near the end,
-// the top line number does not exist in both blocks, or the move is no whole
-// number of pixels.
+// blocks go: the view keeps its top block and row by number, so the block
+// count below the old top one takes its place. The top is read from the
+// scroll bar, which counts rows: a hit test would leave each block that
+// passes the top with its character layout. 0 when that move cannot be shown
+// by scrolling the pixels: the view is hidden, its top is near the end, the
+// top row does not exist in the next block, or the move is no whole number
+// of pixels.
 int topShiftOnDrop(QPlainTextEdit *view, int count)
 {
     const QWidget *viewport = view->viewport();
     if (!viewport->isVisible() || !viewport->updatesEnabled())
         return 0;
-    const QTextCursor atTop = view->cursorForPosition(QPoint(0, 0));
-    const QTextBlock top = atTop.block();
-    const QTextLine lineAtTop = top.layout()->lineForTextPosition(atTop.positionInBlock());
-    const int topLine = view->verticalScrollBar()->value() - top.firstLineNumber();
+    const int topRow = view->verticalScrollBar()->value();
+    const QTextBlock top = view->document()->findBlockByLineNumber(topRow);
+    const int topLine = topRow - top.firstLineNumber();
     const QTextBlock next = view->document()->findBlockByNumber(top.blockNumber() + count);
-    if (!lineAtTop.isValid() || lineAtTop.lineNumber() != topLine || !next.isValid() ||
-        topLine >= next.layout()->lineCount())
+    if (!top.isValid() || !next.isValid() || topLine >= next.layout()->lineCount())
         return 0;
     const QAbstractTextDocumentLayout *layout = view->document()->documentLayout();
     // The rows of a block are of one height, so the top line's own offset
