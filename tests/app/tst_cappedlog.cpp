@@ -26,11 +26,11 @@ QString lineOfLength(int number)
 struct ShownView
 {
     QPlainTextEdit view;
-    explicit ShownView(QPlainTextEdit::LineWrapMode wrap)
+    explicit ShownView(QPlainTextEdit::LineWrapMode wrap, int cap = 25)
     {
         view.setReadOnly(true);
         view.setLineWrapMode(wrap);
-        view.setMaximumBlockCount(25);
+        view.setMaximumBlockCount(cap);
         view.resize(260, 170);
         view.show();
     }
@@ -141,24 +141,27 @@ private slots:
     // A full view scrolls its pixels instead of painting itself whole for
     // each line: what is on the screen must be what it holds, for lines of
     // one or several rows, painted after each line or after a few, at the
-    // newest line or where the user stopped.
+    // newest line or where the user stopped, or with all its lines in sight.
     void fullViewShowsWhatItHolds_data()
     {
         QTest::addColumn<QPlainTextEdit::LineWrapMode>("wrap");
         QTest::addColumn<int>("linesPerPaint");
         QTest::addColumn<bool>("followNewest");
-        QTest::newRow("one row per line") << QPlainTextEdit::NoWrap << 1 << true;
-        QTest::newRow("wrapped lines") << QPlainTextEdit::WidgetWidth << 1 << true;
-        QTest::newRow("three lines per paint") << QPlainTextEdit::WidgetWidth << 3 << true;
-        QTest::newRow("view left in the middle") << QPlainTextEdit::WidgetWidth << 1 << false;
-        QTest::newRow("one row, left in the middle") << QPlainTextEdit::NoWrap << 2 << false;
+        QTest::addColumn<int>("cap");
+        QTest::newRow("one row per line") << QPlainTextEdit::NoWrap << 1 << true << 25;
+        QTest::newRow("wrapped lines") << QPlainTextEdit::WidgetWidth << 1 << true << 25;
+        QTest::newRow("three lines per paint") << QPlainTextEdit::WidgetWidth << 3 << true << 25;
+        QTest::newRow("view left in the middle") << QPlainTextEdit::WidgetWidth << 1 << false << 25;
+        QTest::newRow("one row, left in the middle") << QPlainTextEdit::NoWrap << 2 << false << 25;
+        QTest::newRow("all lines in sight") << QPlainTextEdit::NoWrap << 1 << true << 4;
     }
     void fullViewShowsWhatItHolds()
     {
         QFETCH(QPlainTextEdit::LineWrapMode, wrap);
         QFETCH(int, linesPerPaint);
         QFETCH(bool, followNewest);
-        ShownView shown(wrap);
+        QFETCH(int, cap);
+        ShownView shown(wrap, cap);
         QVERIFY(QTest::qWaitForWindowExposed(&shown.view));
         int number = 0;
         while (number < 40)
@@ -170,7 +173,7 @@ private slots:
             for (int i = 0; i < linesPerPaint; ++i)
                 shown.append(++number, followNewest);
             QCoreApplication::processEvents();
-            QCOMPARE(shown.view.blockCount(), 25);
+            QCOMPARE(shown.view.blockCount(), cap);
             QVERIFY2(shown.onScreen() == shown.paintedAfresh(),
                      qPrintable(QStringLiteral("after line %1").arg(number)));
         }
