@@ -4,9 +4,14 @@
 //
 //   bench_startup [rounds]      (default 11; offscreen)
 //
+// The bare window draws no text, so it never sets up the fonts; the same
+// window with one status line of lmv's text in lmv's font (C) shows what
+// drawing any text costs, the part of lmv's start that no form can save.
+// The goals stay against the bare window.
+//
 // Each program runs with the startprobe library preloaded, which reports at
-// the first paint and ends the process. The two alternate A B / B A after one
-// warm-up run each; settings go to a temporary folder.
+// the first paint and ends the process. They alternate A B C / C B A after
+// one warm-up run each; settings go to a temporary folder.
 #include "benchsupport.h"
 
 #include <QByteArray>
@@ -51,8 +56,9 @@ std::vector<QByteArray> childEnvironment(const QString &folder)
     return environment;
 }
 
-// One start of program; wallMs stays 0 when it did not report.
-Run startOnce(const char *program, const std::vector<QByteArray> &environment)
+// One start of program with its one optional argument; wallMs stays 0 when
+// it did not report.
+Run startOnce(const char *program, const char *argument, const std::vector<QByteArray> &environment)
 {
     Run run;
     int out[2];
@@ -66,7 +72,7 @@ Run startOnce(const char *program, const std::vector<QByteArray> &environment)
     for (const QByteArray &variable : environment)
         envp.push_back(const_cast<char *>(variable.constData()));
     envp.push_back(nullptr);
-    char *argv[] = {const_cast<char *>(program), nullptr};
+    char *argv[] = {const_cast<char *>(program), const_cast<char *>(argument), nullptr};
 
     pid_t pid = 0;
     const qint64 begin = bench::monotonicNs();
@@ -117,6 +123,29 @@ void printRow(const char *label, const Series &s)
                 bench::format(bench::spread(s.maxRss), 1).constData());
 }
 
+struct Program
+{
+    const char *label;
+    const char *path;
+    const char *argument; // may be null
+    Series series;
+};
+
+void printDifference(const char *label, const Series &a, const Series &b)
+{
+    std::vector<double> extra;
+    for (std::size_t i = 0; i < a.peak.size(); ++i)
+        extra.push_back(a.peak[i] - b.peak[i]);
+    std::printf("  %-26s %s MiB\n", label, bench::format(bench::spread(extra), 1).constData());
+}
+
+void printRatios(const char *label, const Series &a, const Series &b)
+{
+    std::printf("  %-26s %-24s %s\n", label,
+                bench::format(bench::spread(bench::ratios(a.wall, b.wall)), 2).constData(),
+                bench::format(bench::spread(bench::ratios(a.cpu, b.cpu)), 2).constData());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -124,31 +153,34 @@ int main(int argc, char *argv[])
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
     QTemporaryDir folder;
     const std::vector<QByteArray> environment = childEnvironment(folder.path());
-    const char *lmv = LMV_PATH;
-    const char *bare = LMV_BAREWINDOW_PATH;
-    if (startOnce(lmv, environment).wallMs <= 0.0 || startOnce(bare, environment).wallMs <= 0.0) {
-        std::fprintf(stderr, "bench_startup: a program did not report its first paint\n");
-        return 1;
+    Program programs[] = {{"A lmv", LMV_PATH, nullptr, {}},
+                          {"B bare QMainWindow", LMV_BAREWINDOW_PATH, nullptr, {}},
+                          {"C bare with one text line", LMV_BAREWINDOW_PATH, "--text", {}}};
+    for (const Program &program : programs) {
+        if (startOnce(program.path, program.argument, environment).wallMs <= 0.0) {
+            std::fprintf(stderr, "bench_startup: %s did not report its first paint\n", program.path);
+            return 1;
+        }
     }
-    Series ours, theirs;
     for (int round = 0; round < rounds; ++round) {
-        const bool lmvFirst = round % 2 == 0;
-        const Run first = startOnce(lmvFirst ? lmv : bare, environment);
-        const Run second = startOnce(lmvFirst ? bare : lmv, environment);
-        ours.add(lmvFirst ? first : second);
-        theirs.add(lmvFirst ? second : first);
+        for (int i = 0; i < 3; ++i) {
+            Program &program = programs[round % 2 == 0 ? i : 2 - i];
+            program.series.add(startOnce(program.path, program.argument, environment));
+        }
     }
-    std::printf("Start-up to the first painted window, offscreen, %d rounds A B / B A\n", rounds);
+    const Series &lmv = programs[0].series;
+    const Series &bare = programs[1].series;
+    const Series &text = programs[2].series;
+    std::printf("Start-up to the first painted window, offscreen, %d rounds A B C / C B A\n", rounds);
     std::printf("  %-26s %-24s %-22s %-20s %s\n", "", "wall ms", "process CPU ms", "VmHWM MiB", "maxrss MiB");
-    printRow("A lmv", ours);
-    printRow("B bare QMainWindow", theirs);
-    std::printf("  %-26s %-24s %s\n", "ratio A / B (per round)",
-                bench::format(bench::spread(bench::ratios(ours.wall, theirs.wall)), 2).constData(),
-                bench::format(bench::spread(bench::ratios(ours.cpu, theirs.cpu)), 2).constData());
-    std::vector<double> extra;
-    for (std::size_t i = 0; i < ours.peak.size(); ++i)
-        extra.push_back(ours.peak[i] - theirs.peak[i]);
-    std::printf("  %-26s %s MiB\n", "peak memory A - B", bench::format(bench::spread(extra), 1).constData());
-    std::printf("  goals: time ratio <= 1.5, peak memory <= bare + 15 MiB\n");
+    for (const Program &program : programs)
+        printRow(program.label, program.series);
+    printRatios("ratio A / B (per round)", lmv, bare);
+    printRatios("ratio A / C (per round)", lmv, text);
+    printRatios("ratio C / B (per round)", text, bare);
+    printDifference("peak memory A - B", lmv, bare);
+    printDifference("peak memory A - C", lmv, text);
+    printDifference("peak memory C - B", text, bare);
+    std::printf("  goals: time ratio A / B <= 1.5, peak memory <= bare + 15 MiB\n");
     return 0;
 }

@@ -1,8 +1,12 @@
 #include "app/cappedlog.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <cstring>
 
@@ -97,13 +101,58 @@ void appendParagraph(QTextDocument *document, const QString &line, const QTextCh
     cursor.endEditBlock();
 }
 
-void dropOldestBlocks(QTextDocument *document, int count)
+// How far the text at the top of the view moves up when the first count
+// blocks go: the view keeps its top block and row by number, so the block
+// count below the old top one takes its place. The top is read from the
+// scroll bar, which counts rows: a hit test would leave each block that
+// passes the top with its character layout. 0 when that move cannot be shown
+// by scrolling the pixels: the view is hidden, its top is near the end, the
+// top row does not exist in the next block, or the move is no whole number
+// of pixels.
+int topShiftOnDrop(QPlainTextEdit *view, int count)
 {
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    cursor.setPosition(document->findBlockByNumber(count).position(), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    cursor.endEditBlock();
+    const QWidget *viewport = view->viewport();
+    if (!viewport->isVisible() || !viewport->updatesEnabled())
+        return 0;
+    const int topRow = view->verticalScrollBar()->value();
+    const QTextBlock top = view->document()->findBlockByLineNumber(topRow);
+    const int topLine = topRow - top.firstLineNumber();
+    const QTextBlock next = view->document()->findBlockByNumber(top.blockNumber() + count);
+    if (!top.isValid() || !next.isValid() || topLine >= next.layout()->lineCount())
+        return 0;
+    const QAbstractTextDocumentLayout *layout = view->document()->documentLayout();
+    // The rows of a block are of one height, so the top line's own offset
+    // is the same in both blocks.
+    qreal shift = 0;
+    for (QTextBlock block = top; block != next; block = block.next())
+        shift += layout->blockBoundingRect(block).height();
+    const int pixels = qRound(shift);
+    return qFuzzyCompare(shift + 1.0, qreal(pixels) + 1.0) ? pixels : 0;
+}
+
+// The document layout asks for a repaint of the whole view when blocks go at
+// the top, although the user only sees the text move up, as when scrolled:
+// the view's pixels are scrolled instead, so that only the lines that come
+// into sight are painted.
+void dropOldestBlocks(QPlainTextEdit *view, int count)
+{
+    QTextDocument *document = view->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    const int shift = topShiftOnDrop(view, count);
+    {
+        const QSignalBlocker noRepaint(layout);
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        cursor.setPosition(document->findBlockByNumber(count).position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.endEditBlock();
+    }
+    // The size notice, blocked with the repaint, sets the scroll bars.
+    emit layout->documentSizeChanged(layout->documentSize());
+    if (shift > 0)
+        view->viewport()->scroll(0, -shift);
+    else
+        view->viewport()->update();
 }
 
 } // namespace
@@ -119,7 +168,7 @@ void appendLine(QPlainTextEdit *view, const QString &line, const QTextCharFormat
     appendParagraph(document, line, format);
     const int excess = document->blockCount() - cap;
     if (cap > 0 && excess > 0)
-        dropOldestBlocks(document, excess);
+        dropOldestBlocks(view, excess);
     document->setMaximumBlockCount(cap);
 }
 

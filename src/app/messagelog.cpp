@@ -119,10 +119,14 @@ void MessageLog::appendToView(QPlainTextEdit *target, const QString &line, const
         format.setForeground(colour);
     const int sideways = target->horizontalScrollBar()->value();
     cappedlog::appendLine(target, line, format);
-    // The view's cursor waits at the start of the newest line: at the end of
-    // a long line it would drag the view sideways with it. A selection the
-    // user is making stays.
-    if (!target->textCursor().hasSelection())
+    // The view's cursor waits at the start of a line: at the end of a long
+    // line it would drag the view sideways with it. It is moved only when an
+    // append pushed it off a line's start (as the first line of an empty view
+    // does): placing it computes the line's character layout, which the line
+    // then keeps, about 9 KB each, 44 MB for a full view of frame lines. A
+    // selection the user is making stays.
+    const QTextCursor cursor = target->textCursor();
+    if (!cursor.hasSelection() && cursor.positionInBlock() != 0)
         target->setTextCursor(QTextCursor(target->document()->lastBlock()));
     target->verticalScrollBar()->setValue(target->verticalScrollBar()->maximum());
     target->horizontalScrollBar()->setValue(sideways);

@@ -1,6 +1,8 @@
 #include "app/cappedlog.h"
 
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -13,6 +15,60 @@ QStringList numberedLines(int count)
         lines << QStringLiteral("line %1").arg(i);
     return lines;
 }
+
+// Lines of 1 to about 6 rows in a narrow wrapping view.
+QString lineOfLength(int number)
+{
+    return QStringLiteral("line %1 ").arg(number) + QStringLiteral("ab ").repeated(number * 7 % 40);
+}
+
+// A capped view in a shown window, narrow enough for long lines to wrap.
+struct ShownView
+{
+    QPlainTextEdit view;
+    explicit ShownView(QPlainTextEdit::LineWrapMode wrap, int cap = 25)
+    {
+        view.setReadOnly(true);
+        view.setLineWrapMode(wrap);
+        view.setMaximumBlockCount(cap);
+        view.resize(260, 170);
+        view.show();
+    }
+    // As the message log does it: the view follows the newest line.
+    void append(int number, bool followNewest)
+    {
+        cappedlog::appendLine(&view, lineOfLength(number));
+        if (followNewest)
+            view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    }
+    // The pixels on the screen, and the view painted afresh.
+    QImage onScreen() const
+    {
+        const QPoint at = view.viewport()->mapTo(&view, QPoint(0, 0));
+        const QPixmap window = view.screen()->grabWindow(view.winId());
+        return window.copy(QRect(at, view.viewport()->size()))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage paintedAfresh() const
+    {
+        return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+// The part of the viewport painted by the next paint events.
+class PaintedArea : public QObject
+{
+public:
+    explicit PaintedArea(QWidget *viewport) { viewport->installEventFilter(this); }
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -80,6 +136,68 @@ private slots:
         QCOMPARE(first.begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
         QCOMPARE(first.next().text(), QStringLiteral("plain <b>&amp;</b>"));
         QVERIFY(first.next().begin().fragment().charFormat().foreground().color() != QColor(Qt::red));
+    }
+
+    // A full view scrolls its pixels instead of painting itself whole for
+    // each line: what is on the screen must be what it holds, for lines of
+    // one or several rows, painted after each line or after a few, at the
+    // newest line or where the user stopped, or with all its lines in sight.
+    void fullViewShowsWhatItHolds_data()
+    {
+        QTest::addColumn<QPlainTextEdit::LineWrapMode>("wrap");
+        QTest::addColumn<int>("linesPerPaint");
+        QTest::addColumn<bool>("followNewest");
+        QTest::addColumn<int>("cap");
+        QTest::newRow("one row per line") << QPlainTextEdit::NoWrap << 1 << true << 25;
+        QTest::newRow("wrapped lines") << QPlainTextEdit::WidgetWidth << 1 << true << 25;
+        QTest::newRow("three lines per paint") << QPlainTextEdit::WidgetWidth << 3 << true << 25;
+        QTest::newRow("view left in the middle") << QPlainTextEdit::WidgetWidth << 1 << false << 25;
+        QTest::newRow("one row, left in the middle") << QPlainTextEdit::NoWrap << 2 << false << 25;
+        QTest::newRow("all lines in sight") << QPlainTextEdit::NoWrap << 1 << true << 4;
+    }
+    void fullViewShowsWhatItHolds()
+    {
+        QFETCH(QPlainTextEdit::LineWrapMode, wrap);
+        QFETCH(int, linesPerPaint);
+        QFETCH(bool, followNewest);
+        QFETCH(int, cap);
+        ShownView shown(wrap, cap);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.view));
+        int number = 0;
+        while (number < 40)
+            shown.append(++number, true);
+        if (!followNewest)
+            shown.view.verticalScrollBar()->setValue(shown.view.verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        while (number < 80) {
+            for (int i = 0; i < linesPerPaint; ++i)
+                shown.append(++number, followNewest);
+            QCoreApplication::processEvents();
+            QCOMPARE(shown.view.blockCount(), cap);
+            QVERIFY2(shown.onScreen() == shown.paintedAfresh(),
+                     qPrintable(QStringLiteral("after line %1").arg(number)));
+        }
+    }
+
+    // The lines that change are painted (the last one and the new one), not
+    // the whole view.
+    void fullViewPaintsOnlyTheLinesThatChange()
+    {
+        ShownView shown(QPlainTextEdit::NoWrap);
+        shown.view.resize(260, 340);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.view));
+        for (int number = 1; number <= 30; ++number) {
+            shown.append(number, true);
+            QCoreApplication::processEvents();
+        }
+        PaintedArea area(shown.view.viewport());
+        shown.append(31, true);
+        QCoreApplication::processEvents();
+        QVERIFY(!area.painted.isEmpty());
+        const int paintedHeight = area.painted.boundingRect().height();
+        QVERIFY2(paintedHeight < shown.view.viewport()->height() / 2,
+                 qPrintable(QStringLiteral("%1 px painted").arg(paintedHeight)));
+        QVERIFY(shown.onScreen() == shown.paintedAfresh());
     }
 
     void viewWithoutLimitKeepsEverything()
