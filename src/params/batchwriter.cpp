@@ -36,11 +36,6 @@ bool BatchWriter::batchWriteBusy() const
     return sampling.writeWaitingForPoll() || job->isBusy();
 }
 
-bool BatchWriter::stepInFlight() const
-{
-    return job->stepInFlight();
-}
-
 void BatchWriter::forgetQueuedWrites()
 {
     job->forgetQueued();
@@ -169,19 +164,4 @@ void BatchWriter::abortBatchWrite()
         return;
     paramTable->setEditingLocked(false);
     log->appendError(WindowText::tr("串口已关闭，未完成的参数写入已中止"));
-}
-
-void BatchWriter::onWriteConfirmed(quint16, quint16)
-{
-    job->onWriteConfirmed();
-}
-
-void BatchWriter::onRegistersRead(quint16 startReg, const QList<quint16> &values)
-{
-    job->onRegistersRead(startReg, values);
-}
-
-void BatchWriter::onStepException(quint8 code)
-{
-    job->onStepException(code);
 }
