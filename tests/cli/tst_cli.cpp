@@ -55,13 +55,7 @@ Run runCli(const QStringList &arguments, int timeoutMs = 20000,
 // makes sure every line it printed before has been read.
 bool simReceivedRequest(SimProcess &sim)
 {
-    if (!sim.send(QStringLiteral("silent off")))
-        return true;
-    for (const QString &line : sim.lines()) {
-        if (line.startsWith(QLatin1String("rx ")))
-            return true;
-    }
-    return false;
+    return !sim.send(QStringLiteral("silent off")) || !sim.requests().isEmpty();
 }
 
 QString readFrameHex(quint8 slave, quint16 start, quint16 count)

@@ -105,16 +105,6 @@ private:
         return valueText(window, name) == value;
     }
 
-    static QStringList requests(const SimProcess &sim)
-    {
-        QStringList found;
-        for (const QString &line : sim.lines()) {
-            if (line.startsWith(QLatin1String("rx ")))
-                found << line.mid(3);
-        }
-        return found;
-    }
-
     static bool started(SimProcess &sim, const QStringList &args = {})
     {
         if (sim.start(args))
@@ -141,7 +131,7 @@ private slots:
         QCOMPARE(hint(window), QStringLiteral("正在写入 1/2：「距离偏移量」等待设备确认…"));
 
         QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("批量写入结束：成功 2 个，失败 0 个")), 3000);
-        QCOMPARE(requests(sim),
+        QCOMPARE(sim.requests(),
                  QStringList({QStringLiteral("01 10 00 1A 00 02 04 FF FF FF F6 B3 4E"),
                               QStringLiteral("01 03 00 1A 00 02 E5 CC"),
                               QStringLiteral("01 06 00 05 00 02 18 0A"), hex(frame("020300050001"))}));
@@ -200,7 +190,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("批量写入结束：成功 4 个，失败 0 个")), 3000);
         QStringList writes;
-        for (const QString &request : requests(sim)) {
+        for (const QString &request : sim.requests()) {
             if (request.mid(3, 2) != QLatin1String("03"))
                 writes << request.left(11);
         }
@@ -225,7 +215,7 @@ private slots:
         QCOMPARE(table(window)->currentRow(), rowOf(window, QStringLiteral("输出延时")));
         QCOMPARE(table(window)->currentColumn(), 1);
         QTest::qWait(300);
-        QCOMPARE(requests(sim), QStringList());
+        QCOMPARE(sim.requests(), QStringList());
         QVERIFY(isMarked(window, QStringLiteral("OUT1 低阈值")));
     }
 
@@ -254,12 +244,12 @@ private slots:
         click(window, "btnReadAll");
         QTRY_COMPARE(valueText(window, QStringLiteral("输出延时")), QStringLiteral("500"));
         table(window)->setCurrentCell(rowOf(window, currentRow), 1);
-        const int before = requests(sim).size();
+        const int before = sim.requests().size();
 
         click(window, "btnWriteParam");
         QTRY_COMPARE_WITH_TIMEOUT(hint(window), expectedHint, 3000);
         QTest::qWait(200);
-        QCOMPARE(requests(sim).mid(before), expectedRequests);
+        QCOMPARE(sim.requests().mid(before), expectedRequests);
     }
 
     // The device's value is shown in the hint and the log; the cell keeps the
@@ -284,7 +274,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(events(window, QStringLiteral("批量写入结束：成功 0 个，失败 1 个")).size(),
                                   2, 3000);
         const QString writeOf500 = hex(frame("0106001801F4"));
-        QCOMPARE(requests(sim).filter(QStringLiteral("01 06 00 18 ")), QStringList({writeOf500, writeOf500}));
+        QCOMPARE(sim.requests().filter(QStringLiteral("01 06 00 18 ")),
+                 QStringList({writeOf500, writeOf500}));
     }
 
     // A device answering in 600 ms while the curve samples: the answer to the
@@ -371,7 +362,7 @@ private slots:
         QTRY_VERIFY(logHas(window, QStringLiteral("参数读取成功（起始 0，36 个）")));
         QCOMPARE(valueText(window, QStringLiteral("输出延时")), QStringLiteral("10"));
         QTest::qWait(300);
-        QCOMPARE(requests(sim).filter(QStringLiteral("01 06 ")), QStringList());
+        QCOMPARE(sim.requests().filter(QStringLiteral("01 06 ")), QStringList());
     }
 
     // The device answered, so the step ends at once and says what failed.
@@ -466,7 +457,7 @@ private slots:
                  QStringList({QStringLiteral("写入「OUT1 低阈值」超时：1 秒内没有收到设备确认或回读"),
                               QStringLiteral("写入「输出延时」超时：1 秒内没有收到设备确认或回读")}));
         // Only the two writes went out: no read-back, no second batch, no read-all.
-        QCOMPARE(requests(sim).size(), 2);
+        QCOMPARE(sim.requests().size(), 2);
         QVERIFY(isMarked(window, QStringLiteral("OUT1 低阈值")));
         QVERIFY(isMarked(window, QStringLiteral("输出延时")));
     }

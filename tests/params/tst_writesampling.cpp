@@ -12,16 +12,6 @@ class TestWriteWhileSampling : public QObject
     Q_OBJECT
 
 private:
-    static QStringList requests(const SimProcess &sim)
-    {
-        QStringList found;
-        for (const QString &line : sim.lines()) {
-            if (line.startsWith(QLatin1String("rx ")))
-                found << line.mid(3);
-        }
-        return found;
-    }
-
     static const QString pollRequest;
 
 private slots:
@@ -70,7 +60,7 @@ private slots:
         click(window, "btnCurveStart");
         QCOMPARE(eventsStartingWith(window, QStringLiteral("开始记录 CSV：")).size(), 1);
         QCOMPARE(eventsStartingWith(window, QStringLiteral("CSV 已保存（")).size(), 1);
-        for (const QString &request : requests(sim))
+        for (const QString &request : sim.requests())
             QVERIFY2(!request.startsWith(QLatin1String("01 03 00 00 00 24")), qPrintable(request));
     }
 
@@ -85,7 +75,7 @@ private slots:
         openPort(window, sim.linkPath());
         click(window, "btnCurveStart");
         QTest::qWait(3300); // past the first probe tick
-        QCOMPARE(requests(sim), QStringList());
+        QCOMPARE(sim.requests(), QStringList());
     }
 };
 

@@ -29,19 +29,6 @@ QStringList *answerConfirmation(const MainWindow &window, bool yes)
     return questions;
 }
 
-// The requests the simulator received, once it has printed everything before.
-QStringList requestsReceived(SimProcess &sim)
-{
-    if (!sim.send(QStringLiteral("silent off")))
-        qFatal("simulator gone");
-    QStringList requests;
-    for (const QString &line : sim.lines()) {
-        if (line.startsWith(QLatin1String("rx ")))
-            requests << line.mid(3).toUpper();
-    }
-    return requests;
-}
-
 } // namespace
 
 class TestCommandBar : public QObject
@@ -94,7 +81,9 @@ private slots:
         std::unique_ptr<QStringList> questions(answerConfirmation(window, false));
         QTest::mouseClick(commandButton(window, QStringLiteral("停止测距")), Qt::LeftButton);
         QCOMPARE(questions->size(), 1);
-        for (const QString &request : requestsReceived(sim))
+        // The acknowledged control line: every request before it has been printed.
+        QVERIFY(sim.send(QStringLiteral("silent off")));
+        for (const QString &request : sim.requests())
             QVERIFY2(!request.startsWith(QLatin1String("01 06")), qPrintable(request));
     }
 

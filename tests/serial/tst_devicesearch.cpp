@@ -52,19 +52,6 @@ SearchRun runSearch(const QString &port, const searchplan::Plan &plan, int cance
     return run;
 }
 
-// The requests the simulator received, as hex, once it has printed everything before.
-QStringList requestsReceived(SimProcess &sim)
-{
-    if (!sim.send(QStringLiteral("silent off")))
-        qFatal("simulator gone");
-    QStringList requests;
-    for (const QString &line : sim.lines()) {
-        if (line.startsWith(QLatin1String("rx ")))
-            requests << line.mid(3).toLower();
-    }
-    return requests;
-}
-
 } // namespace
 
 class TestDeviceSearch : public QObject
@@ -93,7 +80,9 @@ private slots:
         QCOMPARE(run.finds.first().firmware, QStringLiteral("513"));
 
         // Every request on the line was a read of the first register: the search never writes.
-        const QStringList requests = requestsReceived(sim);
+        // The acknowledged control line: every request before it has been printed.
+        QVERIFY(sim.send(QStringLiteral("silent off")));
+        const QStringList requests = sim.requests();
         QVERIFY(!requests.isEmpty());
         for (const QString &request : requests)
             QVERIFY2(request.mid(3, 11) == QLatin1String("03 00 00 00"), qPrintable(request));
@@ -140,7 +129,8 @@ private slots:
         QVERIFY(run.error.isEmpty());
         QCOMPARE(run.tries, 3);
         // No try after the cancel: the simulator got no more than the three reads.
-        QVERIFY(requestsReceived(sim).size() <= 3);
+        QVERIFY(sim.send(QStringLiteral("silent off")));
+        QVERIFY(sim.requests().size() <= 3);
         // The port is free again: a search of the sensor's own address finds it.
         const SearchRun again = runSearch(sim.linkPath(), planFor(1, 1, {115200}));
         QCOMPARE(again.finds.size(), 1);

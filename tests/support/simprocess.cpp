@@ -114,3 +114,13 @@ void SimProcess::readOutput()
         partialLine.remove(0, newline + 1);
     }
 }
+
+QStringList SimProcess::requests() const
+{
+    QStringList found;
+    for (const QString &line : output) {
+        if (line.startsWith(QLatin1String("rx ")))
+            found << line.mid(3);
+    }
+    return found;
+}

@@ -39,6 +39,9 @@ public:
 
     // Everything printed so far, one entry per line.
     QStringList lines() const { return output; }
+    // The requests received so far, as printed: hex bytes, upper case. After
+    // an acknowledged control line every earlier request is among them.
+    QStringList requests() const;
 
 private:
     void readOutput();
