@@ -87,11 +87,6 @@ bool startSim(SimProcess &sim, const QStringList &controls)
     return true;
 }
 
-QStringList requests(const SimProcess &sim)
-{
-    return sim.lines().filter(QRegularExpression("^rx "));
-}
-
 } // namespace
 
 class TestParamReader : public QObject
@@ -108,7 +103,7 @@ private slots:
         QVERIFY(bench.open(sim.linkPath()));
         QVERIFY(bench.readAll());
         QCOMPARE(bench.failure(), QString());
-        QCOMPARE(requests(sim), QStringList{"rx 01 03 00 00 00 24 45 D1"});
+        QCOMPARE(sim.requests(), QStringList{"01 03 00 00 00 24 45 D1"});
         const QList<quint16> registers = bench.registers();
         QCOMPARE(registers.size(), 36);
         QCOMPARE(registers.mid(2, 6), (QList<quint16>{0, 4321, 0, 1, 0x0001, 0xC200}));
@@ -286,7 +281,7 @@ private slots:
         QVERIFY(bench.port.isOpen() || bench.port.open(sim.linkPath(), 115200));
         QVERIFY(bench.readAll());
         QCOMPARE(bench.completed.size(), 1);
-        QCOMPARE(requests(sim), QStringList{"rx 01 03 00 00 00 24 45 D1"});
+        QCOMPARE(sim.requests(), QStringList{"01 03 00 00 00 24 45 D1"});
     }
 
     // While a batch write step is in flight the master's answers are the
