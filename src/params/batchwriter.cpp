@@ -130,9 +130,6 @@ void BatchWriter::cancelBatch(int row, const QString &error)
     sampling.resumeSamplingAfterWrite();
 }
 
-// A value that failed, or was not read back, keeps the user's text and its
-// mark, so the next batch writes that value again and never the device's one
-// unasked.
 // A row that failed, or was not read back, keeps the user's text and its
 // mark, so the next batch writes that value again and never the device's one
 // unasked.

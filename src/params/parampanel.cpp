@@ -1,6 +1,7 @@
-// Reading all parameters fills the table once the whole block is in. Editing
-// parameters in the table: a committed change marks its row, and the keyboard path on the main tab (digits
-// pick a writable parameter, space opens its editor, Ctrl+Enter reads all, Alt+Enter writes).
+// Reading all parameters fills the table once the whole block is in.
+// Editing parameters in the table: a committed change marks its row, and the
+// keyboard path on the main tab (digits pick a writable parameter, space
+// opens its editor, Ctrl+Enter reads all, Alt+Enter writes).
 #include "params/parampanel.h"
 
 #include "app/messagelog.h"

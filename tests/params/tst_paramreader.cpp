@@ -243,6 +243,30 @@ private slots:
         QVERIFY(bench.report.lines.isEmpty());
     }
 
+    // The port closes while the first chunk comes in: the second cannot be
+    // sent, the port has told so itself, and no timeout follows.
+    void aFailedSendEndsTheReadQuietly()
+    {
+        ScriptedDevice device;
+        const QByteArray firstAnswer = readAnswer(1, 0, 125);
+        device.expect(readRequest(0, 125), firstAnswer);
+        Bench bench;
+        int received = 0;
+        QObject::connect(&bench.port, &SerialPort::received, &bench.port, [&](const QByteArray &data) {
+            received += data.size();
+            if (received >= firstAnswer.size())
+                bench.port.close();
+        });
+        QVERIFY(bench.open(device.path));
+        bench.reader.readAll(1, 300);
+        QTRY_VERIFY(!bench.port.isOpen());
+        QCOMPARE(bench.progress.size(), 1);
+        QVERIFY(!bench.reader.isRunning());
+        QVERIFY(!bench.master.isWaiting());
+        QVERIFY(bench.failed.isEmpty());
+        QVERIFY(bench.completed.isEmpty());
+    }
+
     void refusalsSendNothing_data()
     {
         QTest::addColumn<bool>("portOpen");
