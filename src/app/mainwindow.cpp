@@ -11,10 +11,12 @@
 #include "curve/trendchart.h"
 #include "modbus/linkhealthbinder.h"
 #include "modbus/linkhealthpopup.h"
+#include "params/batchwriter.h"
 #include "params/parambackuppanel.h"
 #include "params/parampanel.h"
 #include "product/productswitcher.h"
 #include "resources/lmvresources.h"
+#include "serial/devicelink.h"
 #include "serial/linksupervisor.h"
 #include "serial/porttoolbar.h"
 #include "ui_mainwindow.h"
@@ -47,9 +49,8 @@ MainWindow::MainWindow(QWidget *parent)
     productSwitcher = new ProductSwitcher(product, port, messageLog, this);
     connect(productSwitcher, &ProductSwitcher::productApplied, this, &MainWindow::showAppliedProduct);
     productSwitcher->loadStartupProduct();
-    params->setUpBaudSwitch(currentBaud, userClosing);
-    portToolbar = new PortToolbar(ui, port, probeRtu, messageLog, lastPortName, currentBaud, userClosing,
-                                  curve->sampler(), params, this);
+    connectDeviceLink();
+    portToolbar = new PortToolbar(ui, port, *deviceLink, messageLog, this);
     setUpStatusBar();
     curve->setUpChart();
     params->buildTable();
@@ -164,6 +165,28 @@ void MainWindow::connectPortAndMasters()
     paramRtu.setFellowMasters({&curveRtu, &probeRtu});
     curveRtu.setFellowMasters({&paramRtu, &probeRtu});
     probeRtu.setFellowMasters({&paramRtu, &curveRtu});
+}
+
+// On a close, sampling stops and its value goes stale before the batch write
+// aborts, so the log tells them in that order.
+void MainWindow::connectDeviceLink()
+{
+    deviceLink = new DeviceLink(port, probeRtu, *messageLog, this);
+    Sampler *sampler = curve->sampler();
+    DeviceLink::Hooks hooks;
+    hooks.busHeldByFeature = [this, sampler] {
+        return sampler->isRunning() || params->batchWriteBusy() || params->readAllRunning();
+    };
+    hooks.lastRequestMs = [this] { return messageLog->lastTxMs(); };
+    hooks.samplingActive = [sampler] { return sampler->isRunning() || sampler->isPausedForWrite(); };
+    hooks.restartSampling = [sampler] { sampler->startSampling(); };
+    deviceLink->setHooks(hooks);
+    connect(deviceLink, &DeviceLink::portClosed, sampler, [sampler] {
+        sampler->stopSampling();
+        sampler->markLiveValueStale();
+    });
+    connect(deviceLink, &DeviceLink::portClosed, this, [this] { params->batchWriter()->abortBatchWrite(); });
+    params->setUpBaudSwitch(deviceLink->baudSwitch());
 }
 
 void MainWindow::setUpStatusBar()

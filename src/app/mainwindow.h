@@ -8,6 +8,7 @@
 
 class ConsolePanel;
 class CurvePanel;
+class DeviceLink;
 class LinkHealthBinder;
 class LinkHealthPopup;
 class MessageLog;
@@ -59,6 +60,7 @@ private slots:
 
 private:
     void connectPortAndMasters();
+    void connectDeviceLink();
     void setUpEventsView();
     void setUpStatusBar();
     void buildMenus();
@@ -84,16 +86,12 @@ private:
     ModbusRtu curveRtu;
     ModbusRtu probeRtu;
 
-    // The connection as the toolbar, the link supervision and the baud switch share it.
-    QString lastPortName;
-    int currentBaud = 115200;
-    bool userClosing = false;
-
     MessageLog *messageLog = nullptr;
     ConsolePanel *console = nullptr;
     CurvePanel *curve = nullptr;
     ParamPanel *params = nullptr;
     ProductSwitcher *productSwitcher = nullptr;
+    DeviceLink *deviceLink = nullptr;
     PortToolbar *portToolbar = nullptr;
     ParamBackupPanel *paramBackup = nullptr;
     LinkHealthBinder *linkHealth = nullptr;

@@ -5,6 +5,7 @@
 #include "curve/chartmeasurepanel.h"
 #include "curve/chartview.h"
 #include "curve/sampler.h"
+#include "curve/samplerbinder.h"
 #include "curve/trendchart.h"
 #include "ui_mainwindow.h"
 
@@ -14,10 +15,12 @@ CurvePanel::CurvePanel(Ui::MainWindow *form, SerialPort &serialPort, ModbusRtu &
     : QObject(parentWindow), ui(form), product(config), log(messageLog), window(parentWindow),
       trendChart(new TrendChart(config, ui->labDistance, ui->labDistanceUnit, window))
 {
-    const SamplerWidgets widgets{ui->btnCurveStart,     ui->spnInterval,  ui->labDistance,
-                                 ui->chkShowPollFrames, ui->spnSlaveAddr, ui->labParamHint};
-    samplerObject = new Sampler(serialPort, curveRtu, product, *trendChart, widgets, *log, logsFolder,
-                                std::move(batchWriteBusy), this);
+    samplerObject =
+        new Sampler(serialPort, curveRtu, product, *log, logsFolder, std::move(batchWriteBusy), this);
+    binder = new SamplerBinder(*samplerObject, *trendChart, product,
+                               {ui->btnCurveStart, ui->spnInterval, ui->spnSlaveAddr, ui->chkShowPollFrames,
+                                ui->labDistance, ui->labParamHint},
+                               this);
     // While sampling runs, no frame is traced unless "显示采集报文" is checked.
     log->setFrameTraceMuted([this] { return samplerObject->frameTraceMuted(); });
 }
@@ -38,7 +41,7 @@ bool CurvePanel::samplingRunning() const
 
 void CurvePanel::onStartClicked()
 {
-    samplerObject->onStartButtonClicked();
+    samplerObject->toggleSampling();
 }
 
 void CurvePanel::setAntialiasing(bool on)
@@ -55,7 +58,7 @@ void CurvePanel::clearForNewProduct()
 
 void CurvePanel::retranslate()
 {
-    samplerObject->showStartButtonState();
+    binder->showStartButtonState();
     trendChart->retranslate();
     markers->retranslate();
 }

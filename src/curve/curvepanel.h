@@ -9,6 +9,7 @@ class MessageLog;
 class ModbusRtu;
 class ProductConfig;
 class Sampler;
+class SamplerBinder;
 class SerialPort;
 class TrendChart;
 class QWidget;
@@ -17,9 +18,9 @@ namespace Ui {
 class MainWindow;
 }
 
-// The live curve in the window: the sampling controller and the trend chart
-// it feeds, the measuring panel under the chart, the start button, and the
-// frame trace rule while sampling runs.
+// The live curve in the window: the sampler and the trend chart it feeds,
+// bound to the start button, the live value and the settings boxes; the
+// measuring panel under the chart; the frame trace rule while sampling runs.
 class CurvePanel : public QObject
 {
 public:
@@ -49,5 +50,6 @@ private:
     TrendChart *trendChart;
     // Sampling runs while the sampler's poll timer is active.
     Sampler *samplerObject;
+    SamplerBinder *binder;
     ChartMarkerLines *markers = nullptr;
 };

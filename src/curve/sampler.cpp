@@ -1,38 +1,30 @@
 #include "curve/sampler.h"
 
-#include "app/messagelog.h"
+#include "app/eventreport.h"
 #include "app/windowtext.h"
 #include "curve/plotvalue.h"
-#include "curve/trendchart.h"
 #include "modbus/modbusrtu.h"
 #include "product/productconfig.h"
 #include "serial/serialport.h"
 
-#include <QCheckBox>
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QLabel>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QTimer>
 
 namespace {
 
 constexpr qint64 valueLogEveryMs = 1000;
-const QString staleValueStyle = QStringLiteral("color:#9e9e9e;");
 
 } // namespace
 
-Sampler::Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, TrendChart &trendChart,
-                 const SamplerWidgets &widgets, MessageLog &messageLog, QString csvDir,
-                 std::function<bool()> writeBusy, QObject *parent)
-    : QObject(parent), port(serialPort), curveRtu(rtu), product(config), chart(trendChart), ui(widgets),
-      log(messageLog), logsDir(std::move(csvDir)), batchWriteBusy(std::move(writeBusy)),
-      pollTimer(new QTimer(this)), pollTimeoutTimer(new QTimer(this)), writeStartGuardTimer(new QTimer(this))
+Sampler::Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, EventReport &report,
+                 QString csvDir, std::function<bool()> writeBusy, QObject *parent)
+    : QObject(parent), port(serialPort), curveRtu(rtu), product(config), log(report),
+      logsDir(std::move(csvDir)), batchWriteBusy(std::move(writeBusy)), pollTimer(new QTimer(this)),
+      pollTimeoutTimer(new QTimer(this)), writeStartGuardTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("sampler"));
     pollTimer->setObjectName(QStringLiteral("pollTimer"));
-    // Keeps its phase to the chart flush (TrendChart::startFlushingBetweenPolls).
+    // Keeps its phase to the chart flush that follows pollTimerRestarted.
     pollTimer->setTimerType(Qt::PreciseTimer);
     pollTimeoutTimer->setObjectName(QStringLiteral("pollTimeoutTimer"));
     pollTimeoutTimer->setSingleShot(true);
@@ -43,8 +35,16 @@ Sampler::Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &co
     connect(&curveRtu, &ModbusRtu::frameReceived, this, &Sampler::onFrameReceived);
     connect(pollTimer, &QTimer::timeout, this, &Sampler::onPollTick);
     connect(pollTimeoutTimer, &QTimer::timeout, this, &Sampler::onPollTimeout);
-    connect(ui.spnInterval, qOverload<int>(&QSpinBox::valueChanged), this, &Sampler::onIntervalChanged);
     connect(writeStartGuardTimer, &QTimer::timeout, this, &Sampler::startPendingWrite);
+}
+
+void Sampler::setInterval(int interval)
+{
+    intervalMs = interval;
+    if (!isRunning())
+        return;
+    pollTimer->setInterval(intervalMs);
+    emit pollTimerRestarted(intervalMs);
 }
 
 bool Sampler::isRunning() const
@@ -54,64 +54,48 @@ bool Sampler::isRunning() const
 
 bool Sampler::frameTraceMuted() const
 {
-    return isRunning() && !ui.chkShowPollFrames->isChecked();
+    return isRunning() && !pollFramesTraced;
 }
 
-void Sampler::reportError(const QString &message)
-{
-    log.reportError(message);
-}
-
-void Sampler::onStartButtonClicked()
+void Sampler::toggleSampling()
 {
     if (isRunning()) {
         stopSampling();
         return;
     }
     if (batchWriteBusy()) {
-        reportError(WindowText::tr("参数正在写入，请等写完再开始采集"));
+        log.reportError(WindowText::tr("参数正在写入，请等写完再开始采集"));
         return;
     }
     if (!port.isOpen()) {
-        reportError(WindowText::tr("请先打开串口再开始采集"));
+        log.reportError(WindowText::tr("请先打开串口再开始采集"));
         return;
     }
-    curveRtu.setSlaveAddress(quint8(ui.spnSlaveAddr->value()));
+    curveRtu.setSlaveAddress(slaveAddress);
     startSampling();
-}
-
-void Sampler::showStartButtonState()
-{
-    if (samplingPausedForWrite)
-        ui.btnCurveStart->setText(WindowText::tr("写入参数中…"));
-    else
-        ui.btnCurveStart->setText(isRunning() ? WindowText::tr("停止采集") : WindowText::tr("开始采集"));
 }
 
 void Sampler::startTimers()
 {
-    pollTimer->start(ui.spnInterval->value());
-    chart.startFlushingBetweenPolls(pollTimer->interval());
+    pollTimer->start(intervalMs);
+    emit pollTimerRestarted(intervalMs);
 }
 
 // The first request goes out at the first tick, one interval from now.
 void Sampler::startSampling()
 {
     curveRtu.clearBuffer();
-    chart.clearChartData();
     pollInFlight = false;
     pollTimeoutReported = false;
     samplingPausedForWrite = false;
     writeWaitingForPoll = false;
     writeStartGuardTimer->stop();
-    ui.btnCurveStart->setEnabled(true);
-    chart.startFollowing(product.plotWindowSec);
     startTimers();
-    showStartButtonState();
+    emit started();
     const FieldSpec *field = plotFieldSpec(product);
-    log.appendLog(WindowText::tr("开始采集「%1」，间隔 %2 ms")
-                      .arg(field ? field->shownName() : WindowText::tr("实测值"),
-                           QString::number(ui.spnInterval->value())));
+    log.appendLog(
+        WindowText::tr("开始采集「%1」，间隔 %2 ms")
+            .arg(field ? field->shownName() : WindowText::tr("实测值"), QString::number(intervalMs)));
     startCsvRecording();
 }
 
@@ -121,15 +105,12 @@ void Sampler::stopSampling()
         log.appendLog(WindowText::tr("停止采集"));
     pollTimer->stop();
     pollTimeoutTimer->stop();
-    chart.chartFlushTimer()->stop();
-    chart.flushPendingPoints();
     curveRtu.cancelRequest();
     pollInFlight = false;
     samplingPausedForWrite = false;
     writeWaitingForPoll = false;
     writeStartGuardTimer->stop();
-    ui.btnCurveStart->setEnabled(true);
-    showStartButtonState();
+    emit stopped();
     stopCsvRecording();
 }
 
@@ -171,36 +152,32 @@ void Sampler::onDistanceRead(quint16 startReg, const QList<quint16> &values)
     pollInFlight = false;
     pollTimeoutTimer->stop();
     pollTimeoutReported = false;
-
-    const quint32 raw = plotRaw(*field, values);
-    showLiveValue(*field, raw);
-    const QDateTime now = QDateTime::currentDateTime();
-    chart.appendPoint(now.toMSecsSinceEpoch(), plotValue(*field, raw));
-    appendCsvRow(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), raw);
-
+    takeSample(*field, plotRaw(*field, values));
     if (writeWaitingForPoll)
         startPendingWrite();
 }
 
-void Sampler::markLiveValueStale()
+void Sampler::takeSample(const FieldSpec &field, quint32 raw)
 {
-    ui.labDistance->setStyleSheet(staleValueStyle);
-    ui.labDistance->setToolTip(WindowText::tr("通信中断前的最后读数，收到新数据后恢复"));
+    const QString text = formatPlotValue(field, raw);
+    const QDateTime now = QDateTime::currentDateTime();
+    emit sampleTaken(now.toMSecsSinceEpoch(), plotValue(field, raw), text);
+    logValueOncePerSecond(field, text);
+    appendCsvRow(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), raw);
 }
 
-void Sampler::showLiveValue(const FieldSpec &field, quint32 raw)
+void Sampler::logValueOncePerSecond(const FieldSpec &field, const QString &text)
 {
-    const QString value = formatPlotValue(field, raw);
-    ui.labDistance->setText(value);
-    if (!ui.labDistance->styleSheet().isEmpty()) {
-        ui.labDistance->setStyleSheet(QString());
-        ui.labDistance->setToolTip(QString());
-    }
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     if (nowMs - lastValueLogMs < valueLogEveryMs)
         return;
     lastValueLogMs = nowMs;
-    log.appendLog(QStringLiteral("%1 %2").arg(value, field.displayUnit).trimmed());
+    log.appendLog(QStringLiteral("%1 %2").arg(text, field.displayUnit).trimmed());
+}
+
+void Sampler::markLiveValueStale()
+{
+    emit liveValueStale();
 }
 
 // A late answer to the abandoned poll is discarded by the master.
@@ -227,25 +204,15 @@ void Sampler::onFrameReceived(const QByteArray &frame)
         log.logFrame(false, frame);
 }
 
-void Sampler::onIntervalChanged(int interval)
-{
-    if (!isRunning())
-        return;
-    pollTimer->setInterval(interval);
-    chart.startFlushingBetweenPolls(interval);
-}
-
+// A request already sent keeps its timeout; the CSV recording stays open.
 void Sampler::pauseSamplingForWrite()
 {
     if (!isRunning())
         return;
     samplingPausedForWrite = true;
     pollTimer->stop();
-    chart.chartFlushTimer()->stop();
-    chart.flushPendingPoints();
     pollTimeoutReported = false;
-    ui.btnCurveStart->setEnabled(false);
-    showStartButtonState();
+    emit pausedForWrite();
     log.appendLog(WindowText::tr("采集已暂停，准备写入参数（写完自动续采）"));
     log.showStatus(WindowText::tr("采集已暂停，正在写参数（写完自动续采）"), false);
 }
@@ -258,7 +225,7 @@ void Sampler::waitForLastPollThenWrite()
     }
     writeWaitingForPoll = true;
     writeStartGuardTimer->start(writeStartGuardMs);
-    ui.labParamHint->setText(WindowText::tr("采集已暂停，等待最后一帧采样应答…"));
+    emit waitingForLastPoll();
 }
 
 // Reached once: whichever of answer, timeout and guard comes first clears the
@@ -283,9 +250,8 @@ void Sampler::resumeSamplingAfterWrite()
     if (!samplingPausedForWrite)
         return;
     samplingPausedForWrite = false;
-    ui.btnCurveStart->setEnabled(true);
-    showStartButtonState();
     if (!port.isOpen()) {
+        emit stopped();
         log.appendLog(WindowText::tr("串口已关闭，本次写入后不恢复采集"));
         return;
     }
@@ -293,9 +259,9 @@ void Sampler::resumeSamplingAfterWrite()
     pollTimeoutReported = false;
     curveRtu.clearBuffer();
     // The batch may have moved the device to another address.
-    curveRtu.setSlaveAddress(quint8(ui.spnSlaveAddr->value()));
+    curveRtu.setSlaveAddress(slaveAddress);
     startTimers();
-    showStartButtonState();
+    emit resumed();
     log.appendLog(WindowText::tr("采集已恢复"));
     log.showStatus(WindowText::tr("采集已恢复"), false);
 }
@@ -307,7 +273,7 @@ void Sampler::startCsvRecording()
     if (csv.start(logsDir, product.id, plotFieldSpec(product), QDateTime::currentDateTime(), &message))
         log.appendLog(message);
     else
-        reportError(message);
+        log.reportError(message);
 }
 
 // Sampling goes on when the recording fails; only the file stops.
@@ -315,7 +281,7 @@ void Sampler::appendCsvRow(const QString &timeText, quint32 raw)
 {
     QString message;
     if (!csv.appendRow(timeText, raw, QDateTime::currentMSecsSinceEpoch(), &message))
-        reportError(message);
+        log.reportError(message);
 }
 
 void Sampler::stopCsvRecording()
@@ -324,7 +290,7 @@ void Sampler::stopCsvRecording()
     if (!csv.stop(&message))
         return;
     if (csv.hasFailed())
-        reportError(message);
+        log.reportError(message);
     else
         log.appendLog(message);
 }

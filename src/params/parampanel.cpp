@@ -84,9 +84,9 @@ void ParamPanel::showReadOutcome()
     connect(reader, &ParamReader::failed, ui->labParamHint, &QLabel::setText);
 }
 
-void ParamPanel::setUpBaudSwitch(int &currentBaud, bool &userClosing)
+void ParamPanel::setUpBaudSwitch(BaudSwitch *baudSwitch)
 {
-    baud = new BaudSwitch(port, currentBaud, userClosing, *log, this);
+    baud = baudSwitch;
 }
 
 void ParamPanel::setUpBatchWrite()

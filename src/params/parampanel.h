@@ -29,8 +29,8 @@ public:
     ParamPanel(Ui::MainWindow *ui, SerialPort &port, ModbusRtu &paramRtu, const ProductConfig &product,
                MessageLog *log, Sampler *sampler, QWidget *window);
 
-    // currentBaud and userClosing belong to the connection, which the switch reopens.
-    void setUpBaudSwitch(int &currentBaud, bool &userClosing);
+    // The connection's switch, which the batch write hands a written rate to.
+    void setUpBaudSwitch(BaudSwitch *baudSwitch);
     void setUpBatchWrite();
     // Only once the table is built and restored: neither counts as an edit.
     void startTrackingEdits();

@@ -2,11 +2,9 @@
 
 #include "app/messagelog.h"
 #include "app/windowtext.h"
-#include "curve/sampler.h"
-#include "params/batchwriter.h"
 #include "params/baudswitch.h"
 #include "params/fieldcodec.h"
-#include "params/parampanel.h"
+#include "serial/devicelink.h"
 #include "serial/devicesearchdialog.h"
 #include "serial/linksupervisor.h"
 #include "serial/serialport.h"
@@ -17,20 +15,21 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-PortToolbar::PortToolbar(Ui::MainWindow *form, SerialPort &serialPort, ModbusRtu &probeMaster,
-                         MessageLog *messageLog, QString &portName, int &baud, bool &closingByUser,
-                         Sampler *curveSampler, ParamPanel *paramPanel, QWidget *parentWindow)
-    : QObject(parentWindow), ui(form), port(serialPort), probeRtu(probeMaster), log(messageLog),
-      lastPortName(portName), currentBaud(baud), userClosing(closingByUser), sampler(curveSampler),
-      params(paramPanel), window(parentWindow), label(new QLabel(parentWindow))
+PortToolbar::PortToolbar(Ui::MainWindow *form, SerialPort &serialPort, DeviceLink &deviceLink,
+                         MessageLog *messageLog, QWidget *parentWindow)
+    : QObject(parentWindow), ui(form), port(serialPort), link(deviceLink), log(messageLog),
+      window(parentWindow), label(new QLabel(parentWindow))
 {
     fillBaudList();
     label->setMinimumWidth(300);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(&port, &SerialPort::errorOccurred, this, &PortToolbar::onSerialError);
-    connect(&port, &SerialPort::stateChanged, this, &PortToolbar::onSerialOpenStateChanged);
-    setUpLinkSupervision();
+    followLink();
     setUpPortBox();
+}
+
+LinkSupervisor *PortToolbar::supervisor() const
+{
+    return link.supervisor();
 }
 
 void PortToolbar::fillBaudList()
@@ -40,23 +39,19 @@ void PortToolbar::fillBaudList()
         ui->cmbBaud->addItem(QString::number(rate), rate);
 }
 
-void PortToolbar::setUpLinkSupervision()
+// The link learns the slave address and the rate the box shows at once and on every change.
+void PortToolbar::followLink()
 {
-    linkSupervisor = new LinkSupervisor(port, probeRtu, lastPortName, currentBaud, *log, window);
-    LinkSupervisor::Hooks hooks;
-    hooks.busHeldByFeature = [this] {
-        return sampler->isRunning() || params->batchWriteBusy() || params->readAllRunning();
-    };
-    hooks.lastRequestMs = [this] { return log->lastTxMs(); };
-    hooks.restartSampling = [this] { sampler->startSampling(); };
-    hooks.startBaudVerifyTimer = [this] { params->baudSwitch()->startVerifyTimer(); };
-    hooks.deviceAnswered = [this] { params->baudSwitch()->onDeviceAnswered(); };
-    linkSupervisor->setHooks(hooks);
-    connect(linkSupervisor, &LinkSupervisor::connectionChanged, this, &PortToolbar::showConnection);
-    connect(params->baudSwitch(), &BaudSwitch::baudChosen, this, &PortToolbar::selectBaudItem);
-    linkSupervisor->setSlaveAddress(ui->spnSlaveAddr->value());
-    connect(ui->spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), linkSupervisor,
-            &LinkSupervisor::setSlaveAddress);
+    // A failed network attempt ends the connecting look.
+    connect(&port, &SerialPort::errorOccurred, this, [this] { updateOpenButton(port.isOpen()); });
+    connect(&link, &DeviceLink::openStateChanged, this, &PortToolbar::onLinkOpenStateChanged);
+    connect(link.supervisor(), &LinkSupervisor::connectionChanged, this, &PortToolbar::showConnection);
+    connect(link.baudSwitch(), &BaudSwitch::baudChosen, this, &PortToolbar::selectBaudItem);
+    link.setSlaveAddress(ui->spnSlaveAddr->value());
+    connect(ui->spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), &link, &DeviceLink::setSlaveAddress);
+    link.setShownBaud(ui->cmbBaud->currentText().toInt());
+    connect(ui->cmbBaud, &QComboBox::currentTextChanged, &link,
+            [this](const QString &text) { link.setShownBaud(text.toInt()); });
 }
 
 // A rate outside the list leaves the box on its item; the reconnection still
@@ -157,8 +152,7 @@ void PortToolbar::rememberNetworkPort(const QString &name)
 // open or being reconnected whatever the box shows meanwhile.
 void PortToolbar::updateBaudBox()
 {
-    const bool networkLinkActive =
-        port.isNetworkLink() && (port.isOpen() || linkSupervisor->isReconnecting());
+    const bool networkLinkActive = port.isNetworkLink() && (port.isOpen() || link.isReconnecting());
     const bool network = networkLinkActive || isTcpPortName(chosenPortName());
     ui->cmbBaud->setEnabled(!network && !port.isOpen());
     ui->cmbBaud->setToolTip(network ? WindowText::tr("网络串口服务器的波特率在服务器上设置，这里不起作用")
@@ -189,29 +183,12 @@ void PortToolbar::keepOpenedPortListed(const QString &name)
 void PortToolbar::openOrClose()
 {
     if (port.isOpen()) {
-        userClosing = true;
-        port.close();
+        link.close();
         return;
     }
-    const QString name = chosenPortName();
-    if (name.isEmpty()) {
-        log->reportError(WindowText::tr("没有可用串口，请先刷新列表"));
-        return;
-    }
-    // A mistyped address is refused before it could end a running reconnection.
-    TcpAddress address;
-    QString error;
-    if (isTcpPortName(name) && !parseTcpPortName(name, &address, &error)) {
-        log->reportError(WindowText::tr("打开 %1 失败：%2").arg(name, error));
-        return;
-    }
-    // The user's choice ends a running reconnection, even if this open fails.
-    linkSupervisor->stopReconnecting();
-    lastPortName = name;
-    currentBaud = ui->cmbBaud->currentText().toInt();
     // A network server answers later; until then a second click would only
     // restart the attempt.
-    if (port.open(name, currentBaud) && !port.isOpen())
+    if (link.open(chosenPortName(), ui->cmbBaud->currentText().toInt()) && !port.isOpen())
         showConnecting();
 }
 
@@ -222,7 +199,7 @@ void PortToolbar::showPortState()
         updateOpenButton(port.isOpen());
     else
         showConnecting();
-    linkSupervisor->announceConnection();
+    link.supervisor()->announceConnection();
 }
 
 void PortToolbar::updateOpenButton(bool open)
@@ -243,68 +220,15 @@ void PortToolbar::showConnecting()
     updateBaudBox();
 }
 
-void PortToolbar::onSerialError(const QString &message)
+// The button follows once the link has started or ended the reconnection,
+// which the baud box looks at.
+void PortToolbar::onLinkOpenStateChanged(bool open)
 {
-    log->appendError(message);
-    // A failed network attempt ends the connecting look.
-    updateOpenButton(port.isOpen());
-    // While reconnecting, every failed attempt reports here; the connection label says enough.
-    if (linkSupervisor->isReconnecting())
-        linkSupervisor->announceConnection();
-    else
-        log->showStatus(message, true);
-}
-
-// The button follows once the reconnection has started or ended, which the
-// baud box looks at.
-void PortToolbar::onSerialOpenStateChanged(bool open)
-{
-    if (open)
-        onPortOpened();
-    else
-        onPortClosed();
-    updateOpenButton(open);
-}
-
-// currentBaud follows cmbBaud even after a reopen by the reconnection at
-// another rate.
-void PortToolbar::onPortOpened()
-{
-    lastPortName = port.portName();
-    currentBaud = ui->cmbBaud->currentText().toInt();
-    keepOpenedPortListed(lastPortName);
-    ui->txtSend->setFocus();
-    const QString slave = QString::number(ui->spnSlaveAddr->value());
-    if (linkSupervisor->isReconnecting())
-        linkSupervisor->completeReconnection();
-    else if (port.isNetworkLink())
-        log->appendLog(
-            WindowText::tr("打开 %1 成功（网络串口服务器，从机地址 %2）").arg(lastPortName, slave));
-    else
-        log->appendLog(WindowText::tr("打开 %1 成功（%2 8N1，从机地址 %3）")
-                           .arg(lastPortName, QString::number(currentBaud), slave));
-    linkSupervisor->watchOpenedPort();
-    if (params->baudSwitch()->isVerifyPending())
-        linkSupervisor->sendBaudVerifyProbe();
-}
-
-// A close the user did not ask for (adapter pulled, baud switch) hands the
-// reopen to the reconnection, which restarts sampling if it was active.
-void PortToolbar::onPortClosed()
-{
-    const bool samplingWasActive = sampler->isRunning() || sampler->isPausedForWrite();
-    log->appendLog(WindowText::tr("串口已关闭"));
-    sampler->stopSampling();
-    sampler->markLiveValueStale();
-    linkSupervisor->stopWatching();
-    params->batchWriter()->abortBatchWrite();
-    if (userClosing) {
-        userClosing = false;
-        linkSupervisor->stopReconnecting();
-        linkSupervisor->announceConnection();
-    } else {
-        linkSupervisor->startAutoReconnect(samplingWasActive);
+    if (open) {
+        keepOpenedPortListed(link.portName());
+        ui->txtSend->setFocus();
     }
+    updateOpenButton(open);
 }
 
 // The search needs the port to itself; the dialog says so while the window holds it.
@@ -312,7 +236,7 @@ void PortToolbar::openDeviceSearch(const ProductConfig &product)
 {
     auto *dialog = new DeviceSearchDialog(
         product, chosenPortName(), ui->cmbBaud->currentData().toInt(),
-        [this] { return port.isOpen() || linkSupervisor->isReconnecting(); }, window);
+        [this] { return port.isOpen() || link.isReconnecting(); }, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DeviceSearchDialog::deviceChosen, this, [this](const DeviceSearchResult &found) {
         if (!port.isOpen())

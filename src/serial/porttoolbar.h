@@ -5,11 +5,9 @@
 
 #include "serial/linksupervisor.h"
 
+class DeviceLink;
 class MessageLog;
-class ModbusRtu;
-class ParamPanel;
 class ProductConfig;
-class Sampler;
 class SerialPort;
 class QLabel;
 class QWidget;
@@ -19,19 +17,15 @@ class MainWindow;
 }
 
 // The connection toolbar of the window: port list, open/close button, baud
-// box and the connection label of the status bar, and what the window does
-// when the serial channel reports an error or a change of its open state.
+// box and the connection label of the status bar. It hands the chosen port
+// and rate to the device link and shows what the link reports.
 class PortToolbar : public QObject
 {
 public:
-    // lastPortName, currentBaud and userClosing are the connection's state,
-    // shared with the link supervision and the baud switch.
-    PortToolbar(Ui::MainWindow *ui, SerialPort &port, ModbusRtu &probeRtu, MessageLog *log,
-                QString &lastPortName, int &currentBaud, bool &userClosing, Sampler *sampler,
-                ParamPanel *params, QWidget *window);
+    PortToolbar(Ui::MainWindow *ui, SerialPort &port, DeviceLink &link, MessageLog *log, QWidget *window);
 
     QLabel *connectionLabel() const { return label; }
-    LinkSupervisor *supervisor() const { return linkSupervisor; }
+    LinkSupervisor *supervisor() const;
 
     void refreshPorts();
     void openOrClose();
@@ -47,7 +41,7 @@ public:
 private:
     void fillBaudList();
     void setUpPortBox();
-    void setUpLinkSupervision();
+    void followLink();
     QString chosenPortName() const;
     void keepOpenedPortListed(const QString &name);
     void listRecentNetworkPorts();
@@ -55,10 +49,7 @@ private:
     void updateBaudBox();
     void updateOpenButton(bool open);
     void showConnecting();
-    void onSerialError(const QString &message);
-    void onSerialOpenStateChanged(bool open);
-    void onPortOpened();
-    void onPortClosed();
+    void onLinkOpenStateChanged(bool open);
     void selectBaudItem(int baud);
     void showConnection(LinkSupervisor::LinkState state, const QString &text);
 
@@ -66,15 +57,9 @@ private:
 
     Ui::MainWindow *ui;
     SerialPort &port;
-    ModbusRtu &probeRtu;
+    DeviceLink &link;
     MessageLog *log;
-    QString &lastPortName;
-    int &currentBaud;
-    bool &userClosing;
-    Sampler *sampler;
-    ParamPanel *params;
     QWidget *window;
     QStringList recentNetworkNames;
     QLabel *label;
-    LinkSupervisor *linkSupervisor = nullptr;
 };

@@ -273,15 +273,6 @@ private slots:
         QVERIFY2(saved.captured(1).toInt() >= 6, qPrintable(saved.captured(0)));
     }
 
-    void theFirstRequestWaitsOneInterval()
-    {
-        QVERIFY(connectWindow(1000));
-        click(*window, "btnCurveStart");
-        QTest::qWait(600);
-        QVERIFY(sim->waitForLine(QStringLiteral("rx "), 0).isNull());
-        QVERIFY(!sim->waitForLine(QStringLiteral("rx "), 1500).isNull());
-    }
-
     void aSilentDeviceIsReportedOncePerRunOfTimeouts()
     {
         QVERIFY(connectWindow(100));

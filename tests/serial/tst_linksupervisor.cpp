@@ -1,5 +1,6 @@
 #include "modbus/modbusrtu.h"
 #include "params/baudswitch.h"
+#include "serial/devicelink.h"
 #include "serial/linksupervisor.h"
 #include "serial/serialport.h"
 #include "support/recordedreport.h"
@@ -15,29 +16,23 @@ using LinkState = LinkSupervisor::LinkState;
 // Several probe intervals: room for a probe, its timeout and the answer.
 constexpr int settleMs = 3 * LinkSupervisor::probeIntervalMs;
 
-// The supervisor and the baud switch on a real port, wired the way the window
-// wires them: every open is watched and proves a rate the switch is moving
-// to, a close nobody asked for starts the reconnection.
+// The supervisor and the baud switch on a real port, inside the connection
+// that wires them: every open is watched and proves a rate the switch is
+// moving to, a close nobody asked for starts the reconnection.
 struct Link
 {
     SerialPort port;
     ModbusRtu probeRtu;
-    QString portName;
-    int baud = 115200;
     RecordedReport report;
-    LinkSupervisor supervisor{port, probeRtu, portName, baud, report, nullptr};
-    bool userClosing = false;
-    BaudSwitch baudSwitch{port, baud, userClosing, report, nullptr};
+    DeviceLink device{port, probeRtu, report, nullptr};
+    LinkSupervisor &supervisor = *device.supervisor();
+    BaudSwitch &baudSwitch = *device.baudSwitch();
     LinkState shownState = LinkState::Disconnected;
     QString shownText;
     QList<int> chosenRates;
 
     Link()
     {
-        LinkSupervisor::Hooks hooks;
-        hooks.startBaudVerifyTimer = [this] { baudSwitch.startVerifyTimer(); };
-        hooks.deviceAnswered = [this] { baudSwitch.onDeviceAnswered(); };
-        supervisor.setHooks(hooks);
         QObject::connect(&baudSwitch, &BaudSwitch::baudChosen, [this](int rate) { chosenRates << rate; });
         QObject::connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
         QObject::connect(&supervisor, &LinkSupervisor::connectionChanged,
@@ -45,28 +40,9 @@ struct Link
                              shownState = state;
                              shownText = text;
                          });
-        QObject::connect(&port, &SerialPort::stateChanged, [this](bool open) {
-            if (open) {
-                if (supervisor.isReconnecting())
-                    supervisor.completeReconnection();
-                supervisor.watchOpenedPort();
-                if (baudSwitch.isVerifyPending())
-                    supervisor.sendBaudVerifyProbe();
-                return;
-            }
-            supervisor.stopWatching();
-            if (userClosing)
-                supervisor.stopReconnecting();
-            else
-                supervisor.startAutoReconnect(false);
-        });
     }
 
-    bool open(const QString &name)
-    {
-        portName = name;
-        return port.open(name, baud);
-    }
+    bool open(const QString &name) { return device.open(name, device.baudRate()); }
 };
 
 } // namespace
@@ -142,7 +118,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::ConnectedOffline, settleMs);
         QVERIFY(sim.send(QStringLiteral("silent off")));
         QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::ConnectedOnline, settleMs);
-        QCOMPARE(link.report.lines, QStringList({QStringLiteral("设备已恢复应答")}));
+        // After the line of the open.
+        QCOMPARE(link.report.lines.mid(1), QStringList({QStringLiteral("设备已恢复应答")}));
     }
 
     // A feature that holds the bus is never interrupted by a probe.
@@ -151,10 +128,10 @@ private slots:
         SimProcess sim;
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         Link link;
-        LinkSupervisor::Hooks hooks;
+        DeviceLink::Hooks hooks;
         bool held = true;
         hooks.busHeldByFeature = [&held] { return held; };
-        link.supervisor.setHooks(hooks);
+        link.device.setHooks(hooks);
         QVERIFY(link.open(sim.linkPath()));
         QTest::qWait(LinkSupervisor::probeIntervalMs + LinkSupervisor::probeTimeoutMs);
         QCOMPARE(link.shownState, LinkState::ConnectedWaiting);
@@ -169,28 +146,20 @@ private slots:
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         Link link;
         bool samplingRestarted = false;
-        LinkSupervisor::Hooks hooks;
-        hooks.restartSampling = [&samplingRestarted] { samplingRestarted = true; };
-        link.supervisor.setHooks(hooks);
-        QVERIFY(link.open(sim.linkPath()));
+        DeviceLink::Hooks hooks;
         // The reconnection sees what sampling did when the port dropped.
-        QObject::disconnect(&link.port, &SerialPort::stateChanged, nullptr, nullptr);
-        QObject::connect(&link.port, &SerialPort::stateChanged, [&link](bool open) {
-            if (!open) {
-                link.supervisor.stopWatching();
-                link.supervisor.startAutoReconnect(true);
-            } else if (link.supervisor.isReconnecting()) {
-                link.supervisor.completeReconnection();
-                link.supervisor.watchOpenedPort();
-            }
-        });
+        hooks.samplingActive = [] { return true; };
+        hooks.restartSampling = [&samplingRestarted] { samplingRestarted = true; };
+        link.device.setHooks(hooks);
+        QVERIFY(link.open(sim.linkPath()));
 
         QVERIFY(sim.send(QStringLiteral("unplug")));
         QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::Reconnecting, settleMs);
         QCOMPARE(link.shownText, QStringLiteral("串口掉线，正在重连 %1 …").arg(sim.linkPath()));
         QCOMPARE(link.report.errors,
                  QStringList({QStringLiteral("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）")
-                                  .arg(sim.linkPath())}));
+                                  .arg(sim.linkPath()),
+                              QStringLiteral("串口异常断开：设备无响应或已断开")}));
         QVERIFY(!samplingRestarted);
 
         QVERIFY(sim.send(QStringLiteral("replug")));
@@ -209,9 +178,7 @@ private slots:
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         Link link;
         QVERIFY(link.open(sim.linkPath()));
-        link.userClosing = true;
-        link.port.close();
-        link.supervisor.announceConnection();
+        link.device.close();
         QCOMPARE(link.shownState, LinkState::Disconnected);
         QCOMPARE(link.shownText, QStringLiteral("已断开"));
         QTest::qWait(LinkSupervisor::reconnectIntervalMs + LinkSupervisor::probeIntervalMs);
@@ -232,10 +199,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(link.report.lines.contains(QStringLiteral("新波特率 9600 通信正常")),
                                  settleMs);
         QCOMPARE(link.chosenRates, QList<int>({9600}));
-        QCOMPARE(link.baud, 9600);
+        QCOMPARE(link.device.baudRate(), 9600);
         QVERIFY(link.port.isOpen());
         QVERIFY(!link.baudSwitch.isVerifyPending());
-        QVERIFY(link.report.lines.contains(QStringLiteral("已自动重连 %1（9600 8N1）").arg(sim.linkPath())));
+        const QStringList lines = link.report.lines;
+        QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("串口已关闭"))),
+                 QStringList({QStringLiteral("串口已关闭"),
+                              QStringLiteral("已自动重连 %1（9600 8N1）").arg(sim.linkPath()),
+                              QStringLiteral("新波特率 9600 通信正常")}));
+        QVERIFY(!sim.waitForLine(QStringLiteral("rx 01 03 00 00 00 01 84 0A"), 0).isNull());
     }
 
     // The device stays at its old rate: no answer at the new one, the port goes back.
@@ -251,7 +223,7 @@ private slots:
             QStringLiteral("新波特率 9600 收不到应答，自动回退到 115200（设备可能要断电重启才生效）");
         QTRY_VERIFY_WITH_TIMEOUT(link.report.errors.contains(fallback), settleMs);
         QCOMPARE(link.chosenRates, QList<int>({9600, 115200}));
-        QCOMPARE(link.baud, 115200);
+        QCOMPARE(link.device.baudRate(), 115200);
         QTRY_VERIFY_WITH_TIMEOUT(
             link.report.lines.contains(QStringLiteral("已自动重连 %1（115200 8N1）").arg(sim.linkPath())),
             settleMs);
@@ -267,7 +239,7 @@ private slots:
         link.baudSwitch.setResumeSamplingAfterWrite([&resumed] { resumed = true; });
         link.baudSwitch.applyNewBaud(9600);
         QCOMPARE(link.chosenRates, QList<int>({9600}));
-        QCOMPARE(link.baud, 9600);
+        QCOMPARE(link.device.baudRate(), 9600);
         QVERIFY(!link.baudSwitch.isVerifyPending());
         QVERIFY(resumed);
         QCOMPARE(link.report.lines, QStringList({QStringLiteral("波特率已记为 9600，下次打开串口生效")}));

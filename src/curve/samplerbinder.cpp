@@ -1,0 +1,85 @@
+#include "curve/samplerbinder.h"
+
+#include "app/windowtext.h"
+#include "curve/sampler.h"
+#include "curve/trendchart.h"
+#include "product/productconfig.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace {
+
+const QString staleValueStyle = QStringLiteral("color:#9e9e9e;");
+
+} // namespace
+
+SamplerBinder::SamplerBinder(Sampler &curveSampler, TrendChart &trendChart, const ProductConfig &config,
+                             const Widgets &widgets, QObject *parent)
+    : QObject(parent), sampler(curveSampler), chart(trendChart), product(config), ui(widgets)
+{
+    feedSettings();
+    connect(&sampler, &Sampler::started, this, &SamplerBinder::showFreshRun);
+    connect(&sampler, &Sampler::stopped, this, &SamplerBinder::showHalt);
+    connect(&sampler, &Sampler::pausedForWrite, this, &SamplerBinder::showHalt);
+    connect(&sampler, &Sampler::resumed, this, &SamplerBinder::showStartButtonState);
+    connect(&sampler, &Sampler::pollTimerRestarted, &chart, &TrendChart::startFlushingBetweenPolls);
+    connect(&sampler, &Sampler::sampleTaken, this, &SamplerBinder::showSample);
+    connect(&sampler, &Sampler::liveValueStale, this, &SamplerBinder::greyLiveValue);
+    connect(&sampler, &Sampler::waitingForLastPoll, this,
+            [this] { ui.labParamHint->setText(WindowText::tr("采集已暂停，等待最后一帧采样应答…")); });
+}
+
+void SamplerBinder::feedSettings()
+{
+    sampler.setInterval(ui.spnInterval->value());
+    sampler.setSlaveAddress(ui.spnSlaveAddr->value());
+    sampler.setPollFramesTraced(ui.chkShowPollFrames->isChecked());
+    connect(ui.spnInterval, qOverload<int>(&QSpinBox::valueChanged), &sampler, &Sampler::setInterval);
+    // A batch write that moves the device sets the box; the resumed curve follows.
+    connect(ui.spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), &sampler, &Sampler::setSlaveAddress);
+    connect(ui.chkShowPollFrames, &QCheckBox::toggled, &sampler, &Sampler::setPollFramesTraced);
+}
+
+void SamplerBinder::showStartButtonState()
+{
+    ui.btnCurveStart->setEnabled(!sampler.isPausedForWrite());
+    if (sampler.isPausedForWrite())
+        ui.btnCurveStart->setText(WindowText::tr("写入参数中…"));
+    else
+        ui.btnCurveStart->setText(sampler.isRunning() ? WindowText::tr("停止采集")
+                                                      : WindowText::tr("开始采集"));
+}
+
+void SamplerBinder::showFreshRun()
+{
+    chart.clearChartData();
+    chart.startFollowing(product.plotWindowSec);
+    showStartButtonState();
+}
+
+void SamplerBinder::showHalt()
+{
+    chart.chartFlushTimer()->stop();
+    chart.flushPendingPoints();
+    showStartButtonState();
+}
+
+void SamplerBinder::showSample(qint64 timeMs, double value, const QString &text)
+{
+    ui.labDistance->setText(text);
+    if (!ui.labDistance->styleSheet().isEmpty()) {
+        ui.labDistance->setStyleSheet(QString());
+        ui.labDistance->setToolTip(QString());
+    }
+    chart.appendPoint(timeMs, value);
+}
+
+void SamplerBinder::greyLiveValue()
+{
+    ui.labDistance->setStyleSheet(staleValueStyle);
+    ui.labDistance->setToolTip(WindowText::tr("通信中断前的最后读数，收到新数据后恢复"));
+}
