@@ -16,5 +16,8 @@ public:
     // A refused or failed user action: an error line and the status line.
     virtual void reportError(const QString &message) = 0;
     virtual void logFrame(bool isTx, const QByteArray &frame) = 0;
+    // A received frame that answered nothing; a report without a mark for the
+    // reason traces it as received.
+    virtual void logDiscardedFrame(const QByteArray &frame, const QString &) { logFrame(false, frame); }
     virtual void showStatus(const QString &text, bool isError) = 0;
 };

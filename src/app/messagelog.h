@@ -35,7 +35,7 @@ public:
     void reportError(const QString &message) override;
     void logFrame(bool isTx, const QByteArray &frame) override;
     // A received frame that answered nothing, traced with the reason it was dropped.
-    void logDiscardedFrame(const QByteArray &frame, const QString &reason);
+    void logDiscardedFrame(const QByteArray &frame, const QString &reason) override;
     void showStatus(const QString &text, bool isError) override;
     QString logTimestamp() const;
     void clearView();

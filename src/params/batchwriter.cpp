@@ -36,11 +36,6 @@ bool BatchWriter::batchWriteBusy() const
     return sampling.writeWaitingForPoll() || job->isBusy();
 }
 
-bool BatchWriter::stepInFlight() const
-{
-    return job->stepInFlight();
-}
-
 void BatchWriter::forgetQueuedWrites()
 {
     job->forgetQueued();
@@ -135,9 +130,6 @@ void BatchWriter::cancelBatch(int row, const QString &error)
     sampling.resumeSamplingAfterWrite();
 }
 
-// A value that failed, or was not read back, keeps the user's text and its
-// mark, so the next batch writes that value again and never the device's one
-// unasked.
 // A row that failed, or was not read back, keeps the user's text and its
 // mark, so the next batch writes that value again and never the device's one
 // unasked.
@@ -169,19 +161,4 @@ void BatchWriter::abortBatchWrite()
         return;
     paramTable->setEditingLocked(false);
     log->appendError(WindowText::tr("串口已关闭，未完成的参数写入已中止"));
-}
-
-void BatchWriter::onWriteConfirmed(quint16, quint16)
-{
-    job->onWriteConfirmed();
-}
-
-void BatchWriter::onRegistersRead(quint16 startReg, const QList<quint16> &values)
-{
-    job->onRegistersRead(startReg, values);
-}
-
-void BatchWriter::onStepException(quint8 code)
-{
-    job->onStepException(code);
 }

@@ -46,15 +46,11 @@ public:
     void setSamplingHandOver(SamplingHandOver handOver);
 
     bool batchWriteBusy() const;
-    // A read answer belongs to the batch while one of its steps is in flight.
-    bool stepInFlight() const;
+    // The job whose steps the parameter master's answers go to.
+    BatchWrite &batchJob() const { return *job; }
 
     void onBtnWriteParamClicked();
     void startBatchWrite();
-    void onWriteConfirmed(quint16 startReg, quint16 count);
-    void onRegistersRead(quint16 startReg, const QList<quint16> &values);
-    // The device answered the step's write or read-back with this exception code.
-    void onStepException(quint8 code);
     void abortBatchWrite();
     // A new product's rows replace the old ones.
     void forgetQueuedWrites();

@@ -1,20 +1,17 @@
-// Reading all parameters: the product's whole register block through the
-// parameter master, in chunks of at most 125 registers; the table is filled
-// once every chunk has arrived. Editing parameters in the table: a committed
-// change marks its row, and the keyboard path on the main tab (digits pick a
-// writable parameter, space opens its editor, Ctrl+Enter reads all,
-// Alt+Enter writes).
+// Reading all parameters fills the table once the whole block is in.
+// Editing parameters in the table: a committed change marks its row, and the
+// keyboard path on the main tab (digits pick a writable parameter, space
+// opens its editor, Ctrl+Enter reads all, Alt+Enter writes).
 #include "params/parampanel.h"
 
-#include "app/logformat.h"
 #include "app/messagelog.h"
 #include "app/windowtext.h"
 #include "curve/sampler.h"
-#include "modbus/modbusanswer.h"
 #include "modbus/modbusrtu.h"
 #include "params/batchwriter.h"
 #include "params/baudswitch.h"
 #include "params/paramkeys.h"
+#include "params/paramreader.h"
 #include "params/paramtable.h"
 #include "product/commandbar.h"
 #include "serial/serialport.h"
@@ -27,17 +24,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QTime>
-#include <QTimer>
 
 namespace {
-
-constexpr int readTimeoutMs = 1000;
-
-QString hexByte(quint8 value)
-{
-    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0'));
-}
 
 // An editable combo box keeps the focus itself (its line edit is only its
 // focus proxy), so it is a text field as well.
@@ -70,7 +58,10 @@ ParamPanel::ParamPanel(Ui::MainWindow *form, SerialPort &serialPort, ModbusRtu &
                        const ProductConfig &config, MessageLog *messageLog, Sampler *curveSampler,
                        QWidget *parentWindow)
     : QObject(parentWindow), ui(form), port(serialPort), paramRtu(paramMaster), product(config),
-      log(messageLog), sampler(curveSampler), readTimeoutTimer(new QTimer(this)),
+      log(messageLog), sampler(curveSampler),
+      reader(new ParamReader(port, paramRtu, *log,
+                             {[this] { return sampler->isRunning(); }, [this] { return batchWriteBusy(); }},
+                             this)),
       paramTable(new ParamTable(ui->tblParams, product, this)),
       commands(new CommandBar(product,
                               {port, paramRtu, *log, ui->spnSlaveAddr, [this] { return batchWriteBusy(); }},
@@ -78,21 +69,19 @@ ParamPanel::ParamPanel(Ui::MainWindow *form, SerialPort &serialPort, ModbusRtu &
 {
     ui->horizontalLayoutParamTools->insertWidget(
         ui->horizontalLayoutParamTools->indexOf(ui->btnWriteParam) + 1, commands->widget());
-    readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
-    readTimeoutTimer->setSingleShot(true);
-    connect(readTimeoutTimer, &QTimer::timeout, this, &ParamPanel::onReadTimeout);
-    connectParamMaster();
+    showReadOutcome();
     nameCodeTexts();
 }
 
-void ParamPanel::connectParamMaster()
+void ParamPanel::showReadOutcome()
 {
-    connect(&paramRtu, &ModbusRtu::registersRead, this, &ParamPanel::onRegistersRead);
-    connect(&paramRtu, &ModbusRtu::exceptionReceived, this, &ParamPanel::onModbusException);
-    connect(&paramRtu, &ModbusRtu::frameDiscarded, this, &ParamPanel::onModbusDiscarded);
-    // Only answers to its own requests: the probe's answer, like the probe, is not traced.
-    connect(&paramRtu, &ModbusRtu::frameReceived, this,
-            [this](const QByteArray &frame) { log->logFrame(false, frame); });
+    connect(reader, &ParamReader::progress, ui->labParamHint, &QLabel::setText);
+    connect(reader, &ParamReader::completed, this,
+            [this](const QList<quint16> &registers, const QString &text) {
+                paramTable->showDeviceValues(registers);
+                ui->labParamHint->setText(text);
+            });
+    connect(reader, &ParamReader::failed, ui->labParamHint, &QLabel::setText);
 }
 
 void ParamPanel::setUpBaudSwitch(BaudSwitch *baudSwitch)
@@ -114,8 +103,7 @@ void ParamPanel::setUpBatchWrite()
     connect(sampler, &Sampler::readyForBatchWrite, writer, &BatchWriter::startBatchWrite);
 
     connect(ui->btnWriteParam, &QPushButton::clicked, this, &ParamPanel::writeParams);
-    connect(&paramRtu, &ModbusRtu::writeSingleDone, writer, [this] { writer->onWriteConfirmed(0, 1); });
-    connect(&paramRtu, &ModbusRtu::writeMultipleDone, writer, &BatchWriter::onWriteConfirmed);
+    reader->shareMasterWith(writer->batchJob());
 }
 
 void ParamPanel::startTrackingEdits()
@@ -150,7 +138,7 @@ bool ParamPanel::batchWriteBusy() const
 
 bool ParamPanel::readAllRunning() const
 {
-    return readTimeoutTimer->isActive();
+    return reader->isRunning();
 }
 
 void ParamPanel::nameCodeTexts()
@@ -166,104 +154,9 @@ void ParamPanel::retranslate()
     commands->retranslate();
 }
 
-QString ParamPanel::readAllRefusal() const
-{
-    if (!port.isOpen())
-        return WindowText::tr("串口未打开，无法读取");
-    if (sampler->isRunning())
-        return WindowText::tr("曲线正在采集，请先点「停止采集」再读取全部参数");
-    if (batchWriteBusy())
-        return WindowText::tr("正在批量写入参数，请等写完再读取");
-    return QString();
-}
-
 void ParamPanel::readAll()
 {
-    const QString refusal = readAllRefusal();
-    if (!refusal.isEmpty()) {
-        log->reportError(refusal);
-        return;
-    }
-    paramRtu.setSlaveAddress(quint8(ui->spnSlaveAddr->value()));
-    blockRead.start(product.registersTotal);
-    sendReadChunk();
-}
-
-// One request per chunk of at most 125 registers, the next sent once the previous one is in.
-void ParamPanel::sendReadChunk()
-{
-    const BlockRead::Chunk chunk = blockRead.pendingChunk();
-    paramRtu.clearBuffer();
-    const QByteArray request = paramRtu.buildReadHoldingRegisters(chunk.start, chunk.count);
-    log->logFrame(true, request);
-    if (port.write(request) < 0) {
-        blockRead.cancel();
-        paramRtu.cancelRequest(); // the port has reported the failure itself
-        return;
-    }
-    ui->labParamHint->setText(WindowText::tr("已发送，等待响应…"));
-    readTimeoutTimer->start(readTimeoutMs);
-}
-
-void ParamPanel::onRegistersRead(quint16 startReg, const QList<quint16> &values)
-{
-    // While a write step is in flight the answer is that step's read-back.
-    if (writer->stepInFlight())
-        writer->onRegistersRead(startReg, values);
-    else
-        onReadAllAnswer(startReg, values);
-}
-
-void ParamPanel::onReadAllAnswer(quint16 startReg, const QList<quint16> &values)
-{
-    // Any other answer is left alone; without the right one the timeout ends the read.
-    switch (blockRead.accept(startReg, values)) {
-    case BlockRead::Step::Ignored:
-        return;
-    case BlockRead::Step::NextChunk:
-        sendReadChunk();
-        return;
-    case BlockRead::Step::Complete:
-        break;
-    }
-    readTimeoutTimer->stop();
-    paramTable->showDeviceValues(blockRead.registers());
-    const QString count = QString::number(blockRead.registers().size());
-    ui->labParamHint->setText(WindowText::tr("读取成功 %1，共 %2 个寄存器")
-                                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), count));
-    log->appendLog(WindowText::tr("参数读取成功（起始 %1，%2 个）").arg(QStringLiteral("0"), count));
-}
-
-// The master delivers an exception only for its own request: a write step's
-// or the read-all's.
-void ParamPanel::onModbusException(quint8 function, quint8 code, const QByteArray &)
-{
-    const QString text = modbusanswer::exceptionText(code);
-    log->appendError(
-        WindowText::tr("设备返回异常：功能 0x%1，%2（0x%3）").arg(hexByte(function), text, hexByte(code)));
-    if (writer->stepInFlight()) {
-        writer->onStepException(code);
-        return;
-    }
-    readTimeoutTimer->stop();
-    blockRead.cancel();
-    ui->labParamHint->setText(WindowText::tr("读取失败：%1").arg(text));
-}
-
-// An answer arriving after this is discarded by the master.
-void ParamPanel::onReadTimeout()
-{
-    blockRead.cancel();
-    paramRtu.cancelRequest();
-    log->reportError(WindowText::tr("读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反"));
-    ui->labParamHint->setText(WindowText::tr("读取超时"));
-}
-
-void ParamPanel::onModbusDiscarded(const QByteArray &rawFrame, const QString &reason)
-{
-    if (!rawFrame.isEmpty())
-        log->logDiscardedFrame(rawFrame, reason);
-    log->appendError(WindowText::tr("丢弃数据帧（%1）：%2").arg(reason, logformat::hexBytes(rawFrame)));
+    reader->readAll(quint8(ui->spnSlaveAddr->value()), product.registersTotal);
 }
 
 void ParamPanel::writeParams()

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "params/blockread.h"
-
 #include <QObject>
 
 class BatchWriter;
@@ -9,22 +7,22 @@ class CommandBar;
 class BaudSwitch;
 class MessageLog;
 class ModbusRtu;
+class ParamReader;
 class ParamTable;
 class ProductConfig;
 class Sampler;
 class SerialPort;
 class QKeyEvent;
 class QTableWidgetItem;
-class QTimer;
 class QWidget;
 
 namespace Ui {
 class MainWindow;
 }
 
-// The parameter table on the main tab: reading all parameters through the
-// parameter master, editing values by mouse or keyboard, and the batch
-// write with the baud switch that may follow it.
+// The parameter table on the main tab: shows what reading all parameters
+// brings, edits values by mouse or keyboard, and starts the batch write with
+// the baud switch that may follow it.
 class ParamPanel : public QObject
 {
 public:
@@ -60,16 +58,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void connectParamMaster();
+    void showReadOutcome();
     // Texts set in code: at construction, and after a language change.
     void nameCodeTexts();
-    QString readAllRefusal() const;
-    void sendReadChunk();
-    void onRegistersRead(quint16 startReg, const QList<quint16> &values);
-    void onReadAllAnswer(quint16 startReg, const QList<quint16> &values);
-    void onModbusException(quint8 function, quint8 code, const QByteArray &rawFrame);
-    void onModbusDiscarded(const QByteArray &rawFrame, const QString &reason);
-    void onReadTimeout();
     void onParamItemChanged(QTableWidgetItem *item);
     bool handleParamKey(QKeyEvent *event);
     void editCurrentValue();
@@ -80,9 +71,7 @@ private:
     const ProductConfig &product;
     MessageLog *log;
     Sampler *sampler;
-    // Reply timeout of reading all parameters, per chunk.
-    QTimer *readTimeoutTimer;
-    BlockRead blockRead;
+    ParamReader *reader;
     ParamTable *paramTable;
     BaudSwitch *baud = nullptr;
     BatchWriter *writer = nullptr;

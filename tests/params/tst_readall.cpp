@@ -139,11 +139,6 @@ class TestReadAll : public QObject
             .arg(line.discardReason, QString::fromLatin1(line.bytes.toHex(' ').toUpper()));
     }
 
-    static QStringList requests(const SimProcess &sim)
-    {
-        return sim.lines().filter(QRegularExpression("^rx "));
-    }
-
     static void startSim(SimProcess &sim, const QStringList &controls, const QStringList &args = {})
     {
         QVERIFY2(sim.start(args), qPrintable(sim.errorString()));
@@ -231,7 +226,23 @@ private slots:
         auto *table = widget<QTableWidget>(window, "tblParams");
         for (int column = 0; column < table->columnCount(); ++column)
             QCOMPARE(table->item(delayRow, column)->background().style(), Qt::NoBrush);
-        QCOMPARE(requests(sim).size(), 1);
+        QCOMPARE(sim.requests().size(), 1);
+    }
+
+    // The key does what the button does: one request, and the table shows the device.
+    void ctrlEnterOnTheTableReadsAll()
+    {
+        SimProcess sim;
+        startSim(sim, {"set 24 321"});
+        MainWindow window;
+        openShown(window, sim);
+        auto *table = widget<QTableWidget>(window, "tblParams");
+        table->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), table);
+        QTest::keyClick(table, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(valueOf(window, QStringLiteral("输出延时")), QStringLiteral("321"));
+        QVERIFY2(hint(window).startsWith(QStringLiteral("读取成功 ")), qPrintable(hint(window)));
+        QCOMPARE(sim.requests(), QStringList{"01 03 00 00 00 24 45 D1"});
     }
 
     void requestGoesToTheSlaveAddressOfTheSpinBox()
@@ -259,18 +270,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(logHas(window, timeoutText), 2000);
         QCOMPARE(hint(window), QStringLiteral("读取超时"));
         QCOMPARE(valueOf(window, QStringLiteral("波特率")), QStringLiteral("--"));
-        QCOMPARE(requests(sim).size(), 1);
+        QCOMPARE(sim.requests().size(), 1);
     }
 
     void exceptionAnswerIsReported_data()
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1") << 1 << "非法功能码";
+        // Every code's text, and that the exception ends the read, are checked on the reader itself.
         QTest::newRow("2") << 2 << "非法数据地址";
-        QTest::newRow("3") << 3 << "非法数据值";
         QTest::newRow("4") << 4 << "未知异常";
-        QTest::newRow("10") << 10 << "未知异常";
     }
     void exceptionAnswerIsReported()
     {
@@ -289,19 +298,6 @@ private slots:
         QVERIFY(hasFrameLine(window,
                              QStringLiteral("收←◆01 83 %1 ").arg(code, 2, 16, QLatin1Char('0')).toUpper()));
         QCOMPARE(valueOf(window, QStringLiteral("波特率")), QStringLiteral("--"));
-    }
-
-    void exceptionAnswerEndsTheRead()
-    {
-        SimProcess sim;
-        startSim(sim, {"exception 2"});
-        MainWindow window;
-        openShown(window, sim);
-        click(window, "btnReadAll");
-        QTRY_COMPARE(hint(window), QStringLiteral("读取失败：非法数据地址"));
-        QTest::qWait(1300);
-        QVERIFY(!logHas(window, timeoutText));
-        QCOMPARE(hint(window), QStringLiteral("读取失败：非法数据地址"));
     }
 
     // One line for the run of skipped bytes, traced as received; the answer behind them is taken.
