@@ -150,10 +150,13 @@ void LinkSupervisor::stopReconnecting()
 void LinkSupervisor::completeReconnection()
 {
     stopReconnecting();
-    report.appendLog(
+    const QString reconnected =
         port.isNetworkLink()
             ? WindowText::tr("已自动重连 %1").arg(lastPortName)
-            : WindowText::tr("已自动重连 %1（%2 8N1）").arg(lastPortName, QString::number(currentBaud)));
+            : WindowText::tr("已自动重连 %1（%2 8N1）").arg(lastPortName, QString::number(currentBaud));
+    report.appendLog(reconnected);
+    // The status line said the port had dropped; it must not go on saying so.
+    report.showStatus(reconnected, false);
     if (resumeSamplingAfterReconnect) {
         resumeSamplingAfterReconnect = false;
         if (hooks.restartSampling)

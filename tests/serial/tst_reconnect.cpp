@@ -69,6 +69,8 @@ private slots:
                                  3000);
         QCOMPARE(widget<QPushButton>(window, "btnOpen")->text(), QStringLiteral("关闭串口"));
         QCOMPARE(label->text(), QStringLiteral("已连接 %1 @ 115200 8N1 · 正在等待设备应答…").arg(link));
+        QCOMPARE(widget<QLabel>(window, "labStatus")->text(),
+                 QStringLiteral("已自动重连 %1（115200 8N1）").arg(link));
         // About 5 s passed; a frozen event loop would have counted far fewer beats.
         QVERIFY2(heartbeats > 30, qPrintable(QString::number(heartbeats)));
     }
