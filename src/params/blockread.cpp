@@ -3,6 +3,7 @@
 void BlockRead::start(int registerCount)
 {
     total = registerCount;
+    previousCount = 0;
     received.clear();
     received.reserve(registerCount);
 }
@@ -21,7 +22,13 @@ bool BlockRead::isActive() const
 BlockRead::Chunk BlockRead::pendingChunk() const
 {
     const int start = received.size();
-    return {quint16(start), quint16(qMin(maxRegistersPerRead, total - start))};
+    const int limit = previousCount == maxRegistersPerRead ? maxRegistersPerRead - 1 : maxRegistersPerRead;
+    int count = qMin(limit, total - start);
+    // Only the last chunk can come out the size of the one before; one register
+    // then goes on to a chunk of its own.
+    if (count == previousCount)
+        --count;
+    return {quint16(start), quint16(count)};
 }
 
 BlockRead::Step BlockRead::accept(quint16 startReg, const QList<quint16> &values)
@@ -32,6 +39,7 @@ BlockRead::Step BlockRead::accept(quint16 startReg, const QList<quint16> &values
     if (startReg != chunk.start || values.size() != chunk.count)
         return Step::Ignored;
     received.append(values);
+    previousCount = chunk.count;
     if (received.size() < total)
         return Step::NextChunk;
     total = 0;

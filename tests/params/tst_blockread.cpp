@@ -24,7 +24,8 @@ class TestBlockRead : public QObject
 {
     Q_OBJECT
 private slots:
-    // Answering every chunk as asked walks the whole block once, in order.
+    // Answering every chunk as asked walks the whole block once, in order;
+    // no chunk is the size of the one before it.
     void chunksCoverTheBlock_data()
     {
         QTest::addColumn<int>("total");
@@ -33,7 +34,10 @@ private slots:
         QTest::newRow("one") << 1 << QStringList{"0+1"};
         QTest::newRow("most for one read") << 125 << QStringList{"0+125"};
         QTest::newRow("one more") << 126 << QStringList{"0+125", "125+1"};
-        QTest::newRow("300") << 300 << QStringList{"0+125", "125+125", "250+50"};
+        QTest::newRow("300") << 300 << QStringList{"0+125", "125+124", "249+51"};
+        QTest::newRow("two full chunks") << 249 << QStringList{"0+125", "125+124"};
+        QTest::newRow("last as long as the one before")
+            << 373 << QStringList{"0+125", "125+124", "249+123", "372+1"};
     }
     void chunksCoverTheBlock()
     {
@@ -66,8 +70,8 @@ private slots:
             ++requests;
         } while (read.accept(chunk.start, registersFrom(chunk.start, chunk.count)) ==
                  BlockRead::Step::NextChunk);
-        QCOMPARE(requests, 525);
-        QCOMPARE(chunkText(chunk), QStringLiteral("65500+35"));
+        QCOMPARE(requests, 527);
+        QCOMPARE(chunkText(chunk), QStringLiteral("65487+48"));
         QCOMPARE(read.registers().size(), 65535);
         QCOMPARE(read.registers().last(), quint16(65534));
     }
@@ -78,9 +82,10 @@ private slots:
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("count");
         QTest::newRow("first chunk again") << 0 << 125;
-        QTest::newRow("fewer registers") << 125 << 124;
-        QTest::newRow("more registers") << 125 << 126;
-        QTest::newRow("another start") << 126 << 125;
+        // What the master hands on when the first answer comes again after the next request.
+        QTest::newRow("first chunk's size") << 125 << 125;
+        QTest::newRow("fewer registers") << 125 << 123;
+        QTest::newRow("another start") << 126 << 124;
         QTest::newRow("nothing") << 125 << 0;
     }
     void otherAnswersAreIgnored()
@@ -93,9 +98,9 @@ private slots:
 
         QCOMPARE(read.accept(quint16(start), registersFrom(9000, count)), BlockRead::Step::Ignored);
 
-        QCOMPARE(chunkText(read.pendingChunk()), QStringLiteral("125+125"));
-        QCOMPARE(read.accept(125, registersFrom(125, 125)), BlockRead::Step::NextChunk);
-        QCOMPARE(read.accept(250, registersFrom(250, 50)), BlockRead::Step::Complete);
+        QCOMPARE(chunkText(read.pendingChunk()), QStringLiteral("125+124"));
+        QCOMPARE(read.accept(125, registersFrom(125, 124)), BlockRead::Step::NextChunk);
+        QCOMPARE(read.accept(249, registersFrom(249, 51)), BlockRead::Step::Complete);
         QCOMPARE(read.registers(), registersFrom(0, 300));
     }
 

@@ -121,14 +121,14 @@ private slots:
     {
         ScriptedDevice device;
         device.expect(readRequest(0, 125), readAnswer(1, 0, 125));
-        device.expect(readRequest(125, 125), readAnswer(1, 125, 125));
-        device.expect(readRequest(250, 50), readAnswer(1, 250, 50));
+        device.expect(readRequest(125, 124), readAnswer(1, 125, 124));
+        device.expect(readRequest(249, 51), readAnswer(1, 249, 51));
         Bench bench;
         QVERIFY(bench.open(device.path));
         QVERIFY(bench.readAll(300));
         QCOMPARE(bench.failure(), QString());
         QCOMPARE(bench.registers(), registersFrom(0, 300));
-        QCOMPARE(device.received, readRequest(0, 125) + readRequest(125, 125) + readRequest(250, 50));
+        QCOMPARE(device.received, readRequest(0, 125) + readRequest(125, 124) + readRequest(249, 51));
         QCOMPARE(bench.progress.size(), 3);
         QCOMPARE(bench.report.lines, QStringList{"参数读取成功（起始 0，300 个）"});
     }
@@ -141,9 +141,11 @@ private slots:
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("discard");
         QTest::newRow("another slave's answer of the same size")
-            << readAnswer(2, 125, 125, 9000) << "丢弃数据帧（从机地址不匹配（期望 1，收到 2））";
+            << readAnswer(2, 125, 124, 9000) << "丢弃数据帧（从机地址不匹配（期望 1，收到 2））";
         QTest::newRow("an answer of another size")
             << readAnswer(1, 0, 36, 9000) << "丢弃数据帧（应答与请求不符";
+        QTest::newRow("the first chunk's answer repeated")
+            << readAnswer(1, 0, 125) << "丢弃数据帧（应答与请求不符";
         QTest::newRow("a write echo")
             << ModbusRtu::appendCrc(QByteArray::fromHex("0106 0018 012C")) << "丢弃数据帧（";
     }
@@ -153,8 +155,8 @@ private slots:
         QFETCH(QString, discard);
         ScriptedDevice device;
         device.expect(readRequest(0, 125), readAnswer(1, 0, 125));
-        device.expect(readRequest(125, 125), before + readAnswer(1, 125, 125));
-        device.expect(readRequest(250, 50), readAnswer(1, 250, 50));
+        device.expect(readRequest(125, 124), before + readAnswer(1, 125, 124));
+        device.expect(readRequest(249, 51), readAnswer(1, 249, 51));
         Bench bench;
         QVERIFY(bench.open(device.path));
         QVERIFY(bench.readAll(300));
@@ -233,7 +235,7 @@ private slots:
     {
         ScriptedDevice device;
         device.expect(readRequest(0, 125), readAnswer(1, 0, 125));
-        device.expect(readRequest(125, 125), readAnswer(1, 125, 125));
+        device.expect(readRequest(125, 124), readAnswer(1, 125, 124));
         Bench bench;
         QVERIFY(bench.open(device.path));
         QVERIFY(bench.readAll(300));

@@ -430,8 +430,8 @@ private slots:
         click(window, "btnReadAll");
 
         QTRY_VERIFY(logHas(window, QStringLiteral("参数读取成功（起始 0，300 个）")));
-        QCOMPARE(device.requests, (QStringList{"01 03 00 00 00 7D 85 EB", "01 03 00 7D 00 7D 15 F3",
-                                               "01 03 00 FA 00 32 E4 2E"}));
+        QCOMPARE(device.requests, (QStringList{"01 03 00 00 00 7D 85 EB", "01 03 00 7D 00 7C D4 33",
+                                               "01 03 00 F9 00 33 D5 EE"}));
         QVERIFY2(QRegularExpression("^读取成功 \\d\\d:\\d\\d:\\d\\d，共 300 个寄存器$")
                      .match(hint(window))
                      .hasMatch(),
