@@ -29,6 +29,13 @@ DeviceCore::DeviceCore(const ProductConfig &product, EventReport &eventReport, c
             [this](int, int, int newBaud) { onBatchFinished(newBaud); });
 }
 
+// The port closes as the core goes, when the window's report may be gone
+// already: nobody is to hear of that close.
+DeviceCore::~DeviceCore()
+{
+    port.blockSignals(true);
+}
+
 // Every received byte reaches the three masters in this order; each one
 // assembles and checks frames on its own.
 void DeviceCore::feedMasters()

@@ -32,6 +32,7 @@ public:
     // csvFolder receives the sampler's CSV recordings.
     DeviceCore(const ProductConfig &product, EventReport &report, const QString &csvFolder,
                QObject *parent = nullptr);
+    ~DeviceCore() override;
 
     SerialPort &serialPort() { return port; }
     ModbusRtu &paramMaster() { return paramRtu; }
