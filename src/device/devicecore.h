@@ -36,8 +36,6 @@ public:
 
     SerialPort &serialPort() { return port; }
     ModbusRtu &paramMaster() { return paramRtu; }
-    ModbusRtu &curveMaster() { return curveRtu; }
-    ModbusRtu &probeMaster() { return probeRtu; }
     DeviceLink &link() const { return *deviceLink; }
     Sampler &sampler() const { return *curveSampler; }
     ParamReader &reader() const { return *paramReader; }
