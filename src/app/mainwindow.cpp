@@ -9,14 +9,12 @@
 #include "curve/curvepanel.h"
 #include "curve/sampler.h"
 #include "curve/trendchart.h"
-#include "modbus/linkhealthbinder.h"
+#include "device/devicecore.h"
 #include "modbus/linkhealthpopup.h"
-#include "params/batchwriter.h"
 #include "params/parambackuppanel.h"
 #include "params/parampanel.h"
 #include "product/productswitcher.h"
 #include "resources/lmvresources.h"
-#include "serial/devicelink.h"
 #include "serial/linksupervisor.h"
 #include "serial/porttoolbar.h"
 #include "ui_mainwindow.h"
@@ -39,18 +37,16 @@ MainWindow::MainWindow(QWidget *parent)
 
     messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
     setUpEventsView();
-    console = new ConsolePanel(ui, port, product, messageLog, logsFolder, this);
-    connectPortAndMasters();
-    curve = new CurvePanel(
-        ui, port, curveRtu, product, messageLog, logsFolder, [this] { return params->batchWriteBusy(); },
-        this);
-    params = new ParamPanel(ui, port, paramRtu, product, messageLog, curve->sampler(), this);
+    core = new DeviceCore(product, *messageLog, logsFolder, this);
+    core->setLastRequestClock([this] { return messageLog->lastTxMs(); });
+    console = new ConsolePanel(ui, core->serialPort(), product, messageLog, logsFolder, this);
+    curve = new CurvePanel(ui, core->sampler(), product, messageLog, this);
+    params = new ParamPanel(ui, *core, product, messageLog, this);
 
-    productSwitcher = new ProductSwitcher(product, port, messageLog, this);
+    productSwitcher = new ProductSwitcher(product, core->serialPort(), messageLog, this);
     connect(productSwitcher, &ProductSwitcher::productApplied, this, &MainWindow::showAppliedProduct);
     productSwitcher->loadStartupProduct();
-    connectDeviceLink();
-    portToolbar = new PortToolbar(ui, port, *deviceLink, messageLog, this);
+    portToolbar = new PortToolbar(ui, core->serialPort(), core->link(), messageLog, this);
     setUpStatusBar();
     curve->setUpChart();
     params->buildTable();
@@ -80,7 +76,7 @@ MainWindow::~MainWindow()
 {
     params->stopTrackingEdits();
     console->stopQuickLog();
-    curve->sampler()->stopCsvRecording();
+    core->sampler().stopCsvRecording();
     delete ui;
 }
 
@@ -139,8 +135,6 @@ void MainWindow::on_btnCurveStart_clicked()
     curve->onStartClicked();
 }
 
-void MainWindow::onSerialDataReceived(const QByteArray &) {}
-
 // Under the chart, so failures are seen while working on the main tab; the
 // user may fold it away (remembered with the other settings).
 void MainWindow::setUpEventsView()
@@ -151,42 +145,6 @@ void MainWindow::setUpEventsView()
         ui->txtEvents->setVisible(shown);
         ui->btnToggleEvents->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
     });
-}
-
-// Every received byte reaches the three fed masters in this order; each one
-// assembles and checks frames on its own.
-void MainWindow::connectPortAndMasters()
-{
-    connect(&port, &SerialPort::received, this, &MainWindow::onSerialDataReceived);
-    connect(&port, &SerialPort::received, &paramRtu, &ModbusRtu::feed);
-    connect(&port, &SerialPort::received, &curveRtu, &ModbusRtu::feed);
-    connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
-    // An answer to one master's request passes the others without a discard.
-    paramRtu.setFellowMasters({&curveRtu, &probeRtu});
-    curveRtu.setFellowMasters({&paramRtu, &probeRtu});
-    probeRtu.setFellowMasters({&paramRtu, &curveRtu});
-}
-
-// On a close, sampling stops and its value goes stale before the batch write
-// aborts, so the log tells them in that order.
-void MainWindow::connectDeviceLink()
-{
-    deviceLink = new DeviceLink(port, probeRtu, *messageLog, this);
-    Sampler *sampler = curve->sampler();
-    DeviceLink::Hooks hooks;
-    hooks.busHeldByFeature = [this, sampler] {
-        return sampler->isRunning() || params->batchWriteBusy() || params->readAllRunning();
-    };
-    hooks.lastRequestMs = [this] { return messageLog->lastTxMs(); };
-    hooks.samplingActive = [sampler] { return sampler->isRunning() || sampler->isPausedForWrite(); };
-    hooks.restartSampling = [sampler] { sampler->startSampling(); };
-    deviceLink->setHooks(hooks);
-    connect(deviceLink, &DeviceLink::portClosed, sampler, [sampler] {
-        sampler->stopSampling();
-        sampler->markLiveValueStale();
-    });
-    connect(deviceLink, &DeviceLink::portClosed, this, [this] { params->batchWriter()->abortBatchWrite(); });
-    params->setUpBaudSwitch(deviceLink->baudSwitch());
 }
 
 void MainWindow::setUpStatusBar()
@@ -200,8 +158,7 @@ void MainWindow::setUpStatusBar()
     elidedlabel::elideWithToolTip(ui->labStatus);
     elidedlabel::elideWithToolTip(ui->labParamHint);
 
-    linkHealth = new LinkHealthBinder(port, {&paramRtu, &curveRtu, &probeRtu}, this);
-    linkHealthPopup = new LinkHealthPopup(linkHealth, this);
+    linkHealthPopup = new LinkHealthPopup(&core->linkHealth(), this);
     statusBar()->addPermanentWidget(linkHealthPopup->button(), 0);
     statusBar()->addPermanentWidget(portToolbar->connectionLabel(), 0);
 }

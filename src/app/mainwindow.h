@@ -1,15 +1,12 @@
 #pragma once
 
-#include "modbus/modbusrtu.h"
 #include "product/productconfig.h"
-#include "serial/serialport.h"
 
 #include <QMainWindow>
 
 class ConsolePanel;
 class CurvePanel;
-class DeviceLink;
-class LinkHealthBinder;
+class DeviceCore;
 class LinkHealthPopup;
 class MessageLog;
 class ParamBackupPanel;
@@ -56,11 +53,8 @@ private slots:
     void on_btnReadAll_clicked();
     void on_btnCurveStart_clicked();
     void onAbout();
-    void onSerialDataReceived(const QByteArray &data);
 
 private:
-    void connectPortAndMasters();
-    void connectDeviceLink();
     void setUpEventsView();
     void setUpStatusBar();
     void buildMenus();
@@ -81,20 +75,15 @@ private:
     // CSV recordings and log files, decided once at start.
     QString logsFolder;
     ProductConfig product;
-    SerialPort port;
-    ModbusRtu paramRtu;
-    ModbusRtu curveRtu;
-    ModbusRtu probeRtu;
 
     MessageLog *messageLog = nullptr;
+    DeviceCore *core = nullptr;
     ConsolePanel *console = nullptr;
     CurvePanel *curve = nullptr;
     ParamPanel *params = nullptr;
     ProductSwitcher *productSwitcher = nullptr;
-    DeviceLink *deviceLink = nullptr;
     PortToolbar *portToolbar = nullptr;
     ParamBackupPanel *paramBackup = nullptr;
-    LinkHealthBinder *linkHealth = nullptr;
     LinkHealthPopup *linkHealthPopup = nullptr;
     QLabel *logoLabel = nullptr;
 

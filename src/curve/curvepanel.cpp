@@ -9,20 +9,17 @@
 #include "curve/trendchart.h"
 #include "ui_mainwindow.h"
 
-CurvePanel::CurvePanel(Ui::MainWindow *form, SerialPort &serialPort, ModbusRtu &curveRtu,
-                       const ProductConfig &config, MessageLog *messageLog, const QString &logsFolder,
-                       std::function<bool()> batchWriteBusy, QWidget *parentWindow)
+CurvePanel::CurvePanel(Ui::MainWindow *form, Sampler &curveSampler, const ProductConfig &config,
+                       MessageLog *messageLog, QWidget *parentWindow)
     : QObject(parentWindow), ui(form), product(config), log(messageLog), window(parentWindow),
-      trendChart(new TrendChart(config, ui->labDistance, ui->labDistanceUnit, window))
+      trendChart(new TrendChart(config, ui->labDistance, ui->labDistanceUnit, window)), sampler(curveSampler)
 {
-    samplerObject =
-        new Sampler(serialPort, curveRtu, product, *log, logsFolder, std::move(batchWriteBusy), this);
-    binder = new SamplerBinder(*samplerObject, *trendChart, product,
+    binder = new SamplerBinder(sampler, *trendChart, product,
                                {ui->btnCurveStart, ui->spnInterval, ui->spnSlaveAddr, ui->chkShowPollFrames,
                                 ui->labDistance, ui->labParamHint},
                                this);
     // While sampling runs, no frame is traced unless "显示采集报文" is checked.
-    log->setFrameTraceMuted([this] { return samplerObject->frameTraceMuted(); });
+    log->setFrameTraceMuted([this] { return sampler.frameTraceMuted(); });
 }
 
 void CurvePanel::setUpChart()
@@ -34,14 +31,9 @@ void CurvePanel::setUpChart()
     markers = new ChartMarkerLines(trendChart, product, this);
 }
 
-bool CurvePanel::samplingRunning() const
-{
-    return samplerObject->isRunning();
-}
-
 void CurvePanel::onStartClicked()
 {
-    samplerObject->toggleSampling();
+    sampler.toggleSampling();
 }
 
 void CurvePanel::setAntialiasing(bool on)
@@ -51,7 +43,7 @@ void CurvePanel::setAntialiasing(bool on)
 
 void CurvePanel::clearForNewProduct()
 {
-    samplerObject->stopSampling();
+    sampler.stopSampling();
     trendChart->clearChartData();
     ui->labDistance->setText(QStringLiteral("--"));
 }

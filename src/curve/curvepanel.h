@@ -2,15 +2,11 @@
 
 #include <QObject>
 
-#include <functional>
-
 class ChartMarkerLines;
 class MessageLog;
-class ModbusRtu;
 class ProductConfig;
 class Sampler;
 class SamplerBinder;
-class SerialPort;
 class TrendChart;
 class QWidget;
 
@@ -18,23 +14,19 @@ namespace Ui {
 class MainWindow;
 }
 
-// The live curve in the window: the sampler and the trend chart it feeds,
-// bound to the start button, the live value and the settings boxes; the
+// The live curve in the window: the core's sampler and the trend chart it
+// feeds, bound to the start button, the live value and the settings boxes; the
 // measuring panel under the chart; the frame trace rule while sampling runs.
 class CurvePanel : public QObject
 {
 public:
-    // batchWriteBusy: a parameter write is under way, so sampling may not start.
-    CurvePanel(Ui::MainWindow *ui, SerialPort &port, ModbusRtu &curveRtu, const ProductConfig &product,
-               MessageLog *log, const QString &logsFolder, std::function<bool()> batchWriteBusy,
+    CurvePanel(Ui::MainWindow *ui, Sampler &sampler, const ProductConfig &product, MessageLog *log,
                QWidget *window);
 
     // Once the product is loaded: the chart takes its titles and units from it.
     void setUpChart();
 
-    Sampler *sampler() const { return samplerObject; }
     TrendChart *chart() const { return trendChart; }
-    bool samplingRunning() const;
 
     void onStartClicked();
     void setAntialiasing(bool on);
@@ -48,8 +40,7 @@ private:
     MessageLog *log;
     QWidget *window;
     TrendChart *trendChart;
-    // Sampling runs while the sampler's poll timer is active.
-    Sampler *samplerObject;
+    Sampler &sampler;
     SamplerBinder *binder;
     ChartMarkerLines *markers = nullptr;
 };

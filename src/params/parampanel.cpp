@@ -6,15 +6,12 @@
 
 #include "app/messagelog.h"
 #include "app/windowtext.h"
-#include "curve/sampler.h"
-#include "modbus/modbusrtu.h"
+#include "device/devicecore.h"
 #include "params/batchwriter.h"
-#include "params/baudswitch.h"
 #include "params/paramkeys.h"
 #include "params/paramreader.h"
 #include "params/paramtable.h"
 #include "product/commandbar.h"
-#include "serial/serialport.h"
 #include "ui_mainwindow.h"
 
 #include <QAbstractButton>
@@ -54,17 +51,13 @@ paramkeys::Focus focusKind(const QWidget *focus, const QWidget *tableViewport)
 
 } // namespace
 
-ParamPanel::ParamPanel(Ui::MainWindow *form, SerialPort &serialPort, ModbusRtu &paramMaster,
-                       const ProductConfig &config, MessageLog *messageLog, Sampler *curveSampler,
-                       QWidget *parentWindow)
-    : QObject(parentWindow), ui(form), port(serialPort), paramRtu(paramMaster), product(config),
-      log(messageLog), sampler(curveSampler),
-      reader(new ParamReader(port, paramRtu, *log,
-                             {[this] { return sampler->isRunning(); }, [this] { return batchWriteBusy(); }},
-                             this)),
+ParamPanel::ParamPanel(Ui::MainWindow *form, DeviceCore &deviceCore, const ProductConfig &config,
+                       MessageLog *messageLog, QWidget *parentWindow)
+    : QObject(parentWindow), ui(form), core(deviceCore), product(config), log(messageLog),
       paramTable(new ParamTable(ui->tblParams, product, this)),
       commands(new CommandBar(product,
-                              {port, paramRtu, *log, ui->spnSlaveAddr, [this] { return batchWriteBusy(); }},
+                              {core.serialPort(), core.paramMaster(), *log, ui->spnSlaveAddr,
+                               [this] { return core.batchWriteBusy(); }},
                               parentWindow))
 {
     ui->horizontalLayoutParamTools->insertWidget(
@@ -75,6 +68,7 @@ ParamPanel::ParamPanel(Ui::MainWindow *form, SerialPort &serialPort, ModbusRtu &
 
 void ParamPanel::showReadOutcome()
 {
+    ParamReader *reader = &core.reader();
     connect(reader, &ParamReader::progress, ui->labParamHint, &QLabel::setText);
     connect(reader, &ParamReader::completed, this,
             [this](const QList<quint16> &registers, const QString &text) {
@@ -84,26 +78,10 @@ void ParamPanel::showReadOutcome()
     connect(reader, &ParamReader::failed, ui->labParamHint, &QLabel::setText);
 }
 
-void ParamPanel::setUpBaudSwitch(BaudSwitch *baudSwitch)
-{
-    baud = baudSwitch;
-}
-
 void ParamPanel::setUpBatchWrite()
 {
-    writer = new BatchWriter(port, paramRtu, paramTable, ui->tblParams, ui->labParamHint, ui->spnSlaveAddr,
-                             log, baud, this);
-    BatchWriter::SamplingHandOver handOver;
-    handOver.pauseSamplingForWrite = [this] { sampler->pauseSamplingForWrite(); };
-    handOver.waitForLastPollThenWrite = [this] { sampler->waitForLastPollThenWrite(); };
-    handOver.resumeSamplingAfterWrite = [this] { sampler->resumeSamplingAfterWrite(); };
-    handOver.writeWaitingForPoll = [this] { return sampler->isWriteWaitingForPoll(); };
-    writer->setSamplingHandOver(handOver);
-    baud->setResumeSamplingAfterWrite(handOver.resumeSamplingAfterWrite);
-    connect(sampler, &Sampler::readyForBatchWrite, writer, &BatchWriter::startBatchWrite);
-
+    writer = new BatchWriter(core, paramTable, ui->tblParams, ui->labParamHint, ui->spnSlaveAddr, log, this);
     connect(ui->btnWriteParam, &QPushButton::clicked, this, &ParamPanel::writeParams);
-    reader->shareMasterWith(writer->batchJob());
 }
 
 void ParamPanel::startTrackingEdits()
@@ -131,16 +109,6 @@ void ParamPanel::showNewProduct()
     paramTable->suppressItemChanged = false;
 }
 
-bool ParamPanel::batchWriteBusy() const
-{
-    return writer->batchWriteBusy();
-}
-
-bool ParamPanel::readAllRunning() const
-{
-    return reader->isRunning();
-}
-
 void ParamPanel::nameCodeTexts()
 {
     ui->btnReadAll->setToolTip(WindowText::tr("快捷键 Ctrl+Enter：一次读回全部参数"));
@@ -156,7 +124,7 @@ void ParamPanel::retranslate()
 
 void ParamPanel::readAll()
 {
-    reader->readAll(quint8(ui->spnSlaveAddr->value()), product.registersTotal);
+    core.reader().readAll(quint8(ui->spnSlaveAddr->value()), product.registersTotal);
 }
 
 void ParamPanel::writeParams()

@@ -4,14 +4,10 @@
 
 class BatchWriter;
 class CommandBar;
-class BaudSwitch;
+class DeviceCore;
 class MessageLog;
-class ModbusRtu;
-class ParamReader;
 class ParamTable;
 class ProductConfig;
-class Sampler;
-class SerialPort;
 class QKeyEvent;
 class QTableWidgetItem;
 class QWidget;
@@ -26,11 +22,10 @@ class MainWindow;
 class ParamPanel : public QObject
 {
 public:
-    ParamPanel(Ui::MainWindow *ui, SerialPort &port, ModbusRtu &paramRtu, const ProductConfig &product,
-               MessageLog *log, Sampler *sampler, QWidget *window);
+    // The core's reader and batch write fill the table and take its edits.
+    ParamPanel(Ui::MainWindow *ui, DeviceCore &core, const ProductConfig &product, MessageLog *log,
+               QWidget *window);
 
-    // The connection's switch, which the batch write hands a written rate to.
-    void setUpBaudSwitch(BaudSwitch *baudSwitch);
     void setUpBatchWrite();
     // Only once the table is built and restored: neither counts as an edit.
     void startTrackingEdits();
@@ -46,10 +41,6 @@ public:
     void writeParams();
 
     ParamTable *table() const { return paramTable; }
-    BatchWriter *batchWriter() const { return writer; }
-    BaudSwitch *baudSwitch() const { return baud; }
-    bool batchWriteBusy() const;
-    bool readAllRunning() const;
 
     void retranslate();
 
@@ -66,14 +57,10 @@ private:
     void editCurrentValue();
 
     Ui::MainWindow *ui;
-    SerialPort &port;
-    ModbusRtu &paramRtu;
+    DeviceCore &core;
     const ProductConfig &product;
     MessageLog *log;
-    Sampler *sampler;
-    ParamReader *reader;
     ParamTable *paramTable;
-    BaudSwitch *baud = nullptr;
     BatchWriter *writer = nullptr;
     // The product's commands, beside 写入参数.
     CommandBar *commands;

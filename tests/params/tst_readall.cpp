@@ -1,3 +1,4 @@
+#include "modbus/modbusrtu.h"
 #include "params/paramtable.h"
 #include "support/logline.h"
 #include "support/simprocess.h"
