@@ -7,7 +7,10 @@
 #include "params/batchwrite.h"
 #include "params/baudswitch.h"
 #include "params/paramreader.h"
+#include "product/commandsender.h"
 #include "serial/devicelink.h"
+
+#include <utility>
 
 // The order of construction is the order of the signal connections, and so
 // of the log lines: the sampler and the reader hear the masters before the
@@ -27,6 +30,8 @@ DeviceCore::DeviceCore(const ProductConfig &product, EventReport &eventReport, c
     paramReader->shareMasterWith(*batchJob);
     connect(batchJob, &BatchWrite::finished, this,
             [this](int, int, int newBaud) { onBatchFinished(newBaud); });
+    connect(curveSampler, &Sampler::readyForBatchWrite, this, &DeviceCore::startTurn);
+    commandSender = new CommandSender(*this, report, this);
 }
 
 // The port closes as the core goes, when the window's report may be gone
@@ -63,17 +68,17 @@ void DeviceCore::setUpLink()
     hooks.restartSampling = [this] { curveSampler->startSampling(); };
     deviceLink->setHooks(hooks);
     connect(deviceLink, &DeviceLink::portClosed, curveSampler, [this] {
+        turnStart = nullptr;
         curveSampler->stopSampling();
         curveSampler->markLiveValueStale();
     });
     connect(deviceLink, &DeviceLink::portClosed, this, &DeviceCore::abortBatchWrite);
-    deviceLink->baudSwitch()->setResumeSamplingAfterWrite(
-        [this] { curveSampler->resumeSamplingAfterWrite(); });
+    deviceLink->baudSwitch()->setResumeSamplingAfterWrite([this] { endBusTurn(); });
 }
 
 bool DeviceCore::batchWriteBusy() const
 {
-    return curveSampler->isWriteWaitingForPoll() || batchJob->isBusy();
+    return curveSampler->isWriteWaitingForPoll() || batchJob->isBusy() || commandSender->isPending();
 }
 
 bool DeviceCore::requestBatchWrite()
@@ -91,12 +96,30 @@ bool DeviceCore::requestBatchWrite()
         report.reportError(WindowText::tr("正在读取全部参数，请等读完再写入"));
         return false;
     }
-    curveSampler->pauseSamplingForWrite();
-    curveSampler->waitForLastPollThenWrite();
+    takeBusTurn([this] { emit batchWriteMayStart(); });
     return true;
 }
 
 void DeviceCore::dropBatchWrite()
+{
+    endBusTurn();
+}
+
+void DeviceCore::takeBusTurn(std::function<void()> start)
+{
+    turnStart = std::move(start);
+    curveSampler->pauseSamplingForWrite();
+    curveSampler->waitForLastPollThenWrite();
+}
+
+void DeviceCore::startTurn()
+{
+    const std::function<void()> start = std::exchange(turnStart, nullptr);
+    if (start)
+        start();
+}
+
+void DeviceCore::endBusTurn()
 {
     curveSampler->resumeSamplingAfterWrite();
 }
@@ -108,7 +131,7 @@ void DeviceCore::onBatchFinished(int newBaud)
     if (newBaud > 0)
         deviceLink->baudSwitch()->applyNewBaud(newBaud);
     else
-        curveSampler->resumeSamplingAfterWrite();
+        endBusTurn();
 }
 
 // Stopping sampling, just before, has already dropped a wait for the last

@@ -2,7 +2,6 @@
 
 #include "app/messagelog.h"
 #include "app/windowtext.h"
-#include "curve/sampler.h"
 #include "device/devicecore.h"
 #include "params/paramtable.h"
 
@@ -21,7 +20,7 @@ BatchWriter::BatchWriter(DeviceCore &deviceCore, ParamTable *table, QTableWidget
     connect(&job, &BatchWrite::slaveAddressFollowed, spnSlaveAddr, &QSpinBox::setValue);
     connect(&job, &BatchWrite::finished, this, [this] { paramTable->setEditingLocked(false); });
     connect(&core, &DeviceCore::batchWriteAborted, this, [this] { paramTable->setEditingLocked(false); });
-    connect(&core.sampler(), &Sampler::readyForBatchWrite, this, &BatchWriter::startBatchWrite);
+    connect(&core, &DeviceCore::batchWriteMayStart, this, &BatchWriter::startBatchWrite);
 }
 
 void BatchWriter::forgetQueuedWrites()

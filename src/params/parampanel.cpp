@@ -55,10 +55,7 @@ ParamPanel::ParamPanel(Ui::MainWindow *form, DeviceCore &deviceCore, const Produ
                        MessageLog *messageLog, QWidget *parentWindow)
     : QObject(parentWindow), ui(form), core(deviceCore), product(config), log(messageLog),
       paramTable(new ParamTable(ui->tblParams, product, this)),
-      commands(new CommandBar(product,
-                              {core.serialPort(), core.paramMaster(), *log, ui->spnSlaveAddr,
-                               [this] { return core.batchWriteBusy(); }},
-                              parentWindow))
+      commands(new CommandBar(product, core.commands(), *log, ui->spnSlaveAddr, parentWindow))
 {
     ui->horizontalLayoutParamTools->insertWidget(
         ui->horizontalLayoutParamTools->indexOf(ui->btnWriteParam) + 1, commands->widget());

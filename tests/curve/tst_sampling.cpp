@@ -1,6 +1,6 @@
 #include "curve/chartview.h"
 #include "curve/sampler.h"
-#include "params/batchwriter.h"
+#include "device/devicecore.h"
 #include "support/filesizelimit.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
@@ -41,7 +41,7 @@ Sampler *sampler(const MainWindow &window)
 // For driving the hand-over by hand: no batch starts when the way is clear.
 void detachBatchWrite(const MainWindow &window)
 {
-    QObject::disconnect(sampler(window), &Sampler::readyForBatchWrite, window.findChild<BatchWriter *>(),
+    QObject::disconnect(sampler(window), &Sampler::readyForBatchWrite, window.findChild<DeviceCore *>(),
                         nullptr);
 }
 

@@ -2,6 +2,7 @@
 #include "device/devicecore.h"
 #include "params/batchwrite.h"
 #include "params/paramreader.h"
+#include "product/commandsender.h"
 #include "serial/devicelink.h"
 #include "serial/linksupervisor.h"
 #include "support/builtinproduct.h"
@@ -37,7 +38,7 @@ struct Bench
 
     Bench()
     {
-        QObject::connect(&core.sampler(), &Sampler::readyForBatchWrite,
+        QObject::connect(&core, &DeviceCore::batchWriteMayStart,
                          [this] { core.batchWrite().start(batch, 1); });
         QObject::connect(&core.sampler(), &Sampler::stopped,
                          [this] { closeOrder << QStringLiteral("stopped"); });
@@ -137,6 +138,44 @@ private slots:
                  QStringList({pausedLine, summary, resumedLine}));
         const int before = b.samples.size();
         QTRY_VERIFY_WITH_TIMEOUT(b.samples.size() > before, 3000);
+    }
+
+    // The command is asked for while a poll waits for its slow answer: it goes
+    // out only after that answer, no poll goes out before its echo, and
+    // sampling then goes on.
+    void aCommandTakesItsTurnLikeABatch()
+    {
+        Bench b;
+        QVERIFY(b.open());
+        QVERIFY(b.sampling());
+        QVERIFY(b.sim.send(QStringLiteral("late 300")));
+        const int polls = b.sim.requests().size();
+        QTRY_VERIFY_WITH_TIMEOUT(b.sim.requests().size() > polls, 3000);
+
+        b.core.commands().send(b.product.commands.first(), 1);
+        QVERIFY(b.core.commands().isPending());
+        QVERIFY(!b.core.sampler().isRunning());
+        // Nothing else gets onto the bus meanwhile.
+        QVERIFY(!b.core.requestBatchWrite());
+        b.core.reader().readAll(1, b.product.registersTotal);
+        QVERIFY(!b.core.reader().isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.core.commands().isPending(), 3000);
+        QVERIFY(b.core.sampler().isRunning());
+        const QString done = QStringLiteral("写入成功：开始测距 = 1");
+        QCOMPARE(b.linesAmong({pausedLine, done, resumedLine}), QStringList({pausedLine, done, resumedLine}));
+        const int before = b.samples.size();
+        QTRY_VERIFY_WITH_TIMEOUT(b.samples.size() > before, 3000);
+
+        // Request and answer alternate on the line from the first poll to the last.
+        QVERIFY(b.sim.send(QStringLiteral("late 0")));
+        QStringList exchange;
+        for (const QString &line : b.sim.lines()) {
+            if (line.startsWith(QLatin1String("rx ")) || line.startsWith(QLatin1String("tx ")))
+                exchange << line.left(2);
+        }
+        QVERIFY(b.sim.requests().contains(QStringLiteral("01 06 00 04 00 01 09 CB")));
+        for (int i = 1; i < exchange.size(); ++i)
+            QVERIFY2(exchange.at(i) != exchange.at(i - 1), qPrintable(exchange.join(' ')));
     }
 
     // The device falls silent so that the batch is still at its steps when

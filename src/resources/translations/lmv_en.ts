@@ -69,6 +69,19 @@
         <translation>Writes register %1 = %2</translation>
     </message>
     <message>
+        <source>向从机 %1 发送命令「%2」？
+将写入寄存器 %3 = %4。</source>
+        <translation>Send the command &quot;%2&quot; to slave %1?
+Register %3 will be written with %4.</translation>
+    </message>
+    <message>
+        <source>发送命令</source>
+        <translation>Send command</translation>
+    </message>
+</context>
+<context>
+    <name>CommandSender</name>
+    <message>
         <source>串口未打开，无法写入</source>
         <translation>Port not open, cannot write</translation>
     </message>
@@ -79,16 +92,6 @@
     <message>
         <source>设备正忙：上一个请求还在等待应答，请稍后再发命令</source>
         <translation>Device busy: the last request still awaits its reply; send the command again shortly</translation>
-    </message>
-    <message>
-        <source>向从机 %1 发送命令「%2」？
-将写入寄存器 %3 = %4。</source>
-        <translation>Send the command &quot;%2&quot; to slave %1?
-Register %3 will be written with %4.</translation>
-    </message>
-    <message>
-        <source>发送命令</source>
-        <translation>Send command</translation>
     </message>
     <message>
         <source>命令「%1」发送失败</source>
