@@ -79,9 +79,9 @@ void MessageLog::showStatus(const QString &text, bool isError)
 void MessageLog::appendLine(const QString &line, LineKind kind)
 {
     if (kind == LineKind::Frame)
-        appendToView(view, line, QColor());
+        appendToView(view, line, QColor(), Follow::Always);
     else if (events)
-        appendToView(events, line, kind == LineKind::Error ? errorColour : QColor());
+        appendToView(events, line, kind == LineKind::Error ? errorColour : QColor(), Follow::FromTheEnd);
     history.append(line);
     if (lineSink)
         lineSink(line);
@@ -109,26 +109,33 @@ void MessageLog::capView(QPlainTextEdit *target)
 }
 
 // Every line carries its own format, so a plain line never inherits the
-// colour of the line before. The view follows the newest line downwards but
-// stays where the user left it sideways: a long line must not scroll the
-// timestamps of the others out of sight.
-void MessageLog::appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour)
+// colour of the line before. The view follows the newest line downwards (see
+// below) but stays where the user left it sideways: a long line must not
+// scroll the timestamps of the others out of sight.
+void MessageLog::appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour,
+                              Follow follow)
 {
     QTextCharFormat format;
     if (colour.isValid())
         format.setForeground(colour);
     const int sideways = target->horizontalScrollBar()->value();
+    QScrollBar *const downwards = target->verticalScrollBar();
+    // One event line a second while sampling would otherwise pull the events
+    // view away from what the user scrolled up to read.
+    const bool followNewest = follow == Follow::Always || downwards->value() == downwards->maximum();
     cappedlog::appendLine(target, line, format);
     // The view's cursor waits at the start of a line: at the end of a long
     // line it would drag the view sideways with it. It is moved only when an
     // append pushed it off a line's start (as the first line of an empty view
     // does): placing it computes the line's character layout, which the line
     // then keeps, about 9 KB each, 44 MB for a full view of frame lines. A
-    // selection the user is making stays.
+    // selection the user is making stays, and so does a cursor the user placed
+    // in a view scrolled up to read: placing it would scroll it to the end.
     const QTextCursor cursor = target->textCursor();
-    if (!cursor.hasSelection() && cursor.positionInBlock() != 0)
+    if (followNewest && !cursor.hasSelection() && cursor.positionInBlock() != 0)
         target->setTextCursor(QTextCursor(target->document()->lastBlock()));
-    target->verticalScrollBar()->setValue(target->verticalScrollBar()->maximum());
+    if (followNewest)
+        downwards->setValue(downwards->maximum());
     target->horizontalScrollBar()->setValue(sideways);
 }
 

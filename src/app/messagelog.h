@@ -60,7 +60,11 @@ private:
     void appendLine(const QString &line, LineKind kind);
     // The frame and event views share one way of growing and trimming.
     static void capView(QPlainTextEdit *target);
-    static void appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour);
+    // Scroll in the view: the trace always shows its newest line, the events
+    // view only while the user has not scrolled up to read.
+    enum class Follow { Always, FromTheEnd };
+    static void appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour,
+                             Follow follow);
 
     QPlainTextEdit *view;
     QPlainTextEdit *events = nullptr;

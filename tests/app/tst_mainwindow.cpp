@@ -479,6 +479,34 @@ private slots:
         }
     }
 
+    // Scrolled up to read, the user keeps the place while events come in;
+    // back at the end, the view follows the newest again.
+    void eventsViewFollowsOnlyFromItsEnd()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        for (int i = 0; i < 40; ++i)
+            window.appendLog(QStringLiteral("事件 %1").arg(i));
+        QScrollBar *bar = events->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        QTest::mouseClick(events->viewport(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+        QTest::mouseClick(window.findChild<QPushButton *>("btnSend"), Qt::LeftButton);
+        window.appendLog(QStringLiteral("之后的事件"));
+        QCOMPARE(bar->value(), 0);
+
+        QTest::mouseClick(events->viewport(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        window.appendLog(QStringLiteral("最新的事件"));
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(events->document()->lastBlock().text().endsWith(QStringLiteral("] 最新的事件")));
+    }
+
     void eventsViewIsCappedLikeTheTrace()
     {
         MainWindow window;
