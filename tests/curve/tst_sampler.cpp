@@ -103,17 +103,6 @@ struct Bench
             return {QStringLiteral("<bad header>")};
         return lines;
     }
-
-    // "rx"/"tx" for each request the simulator took and each answer it sent.
-    QStringList exchange() const
-    {
-        QStringList found;
-        for (const QString &line : sim.lines()) {
-            if (line.startsWith(QLatin1String("rx ")) || line.startsWith(QLatin1String("tx ")))
-                found << line.left(2);
-        }
-        return found;
-    }
 };
 
 } // namespace
@@ -201,7 +190,7 @@ private slots:
         bench.sampler.stopSampling();
         QTest::qWait(200); // an answer still on its way arrives, unwanted
 
-        const QStringList exchange = bench.exchange();
+        const QStringList exchange = bench.sim.exchange();
         const int requests = exchange.count(QStringLiteral("rx"));
         QVERIFY2(requests >= 5, qPrintable(exchange.join(' ')));
         for (int i = 1; i < exchange.size(); ++i)
@@ -266,7 +255,7 @@ private slots:
         bench.sampler.stopSampling();
         QCOMPARE(bench.samples.size(), expectedSamples);
         QCOMPARE(bench.csvRows().size(), expectedSamples);
-        QCOMPARE(bench.exchange().count(QStringLiteral("rx")), 1);
+        QCOMPARE(bench.sim.exchange().count(QStringLiteral("rx")), 1);
     }
 
     // The batch write gets the line once, when no poll is outstanding any more:

@@ -220,11 +220,7 @@ private slots:
         const QString answersWhileRunning = widget<QPlainTextEdit>(*window, "txtLog")->toPlainText();
         QTest::qWait(200);
 
-        QStringList exchange;
-        for (const QString &line : sim->lines()) {
-            if (line.startsWith(QLatin1String("rx ")) || line.startsWith(QLatin1String("tx ")))
-                exchange << line.left(2);
-        }
+        const QStringList exchange = sim->exchange();
         QVERIFY2(exchange.count(QStringLiteral("rx")) >= 5, qPrintable(exchange.join(' ')));
         for (int i = 1; i < exchange.size(); ++i)
             QVERIFY2(exchange.at(i) != exchange.at(i - 1), qPrintable(exchange.join(' ')));

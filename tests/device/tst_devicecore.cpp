@@ -168,11 +168,7 @@ private slots:
 
         // Request and answer alternate on the line from the first poll to the last.
         QVERIFY(b.sim.send(QStringLiteral("late 0")));
-        QStringList exchange;
-        for (const QString &line : b.sim.lines()) {
-            if (line.startsWith(QLatin1String("rx ")) || line.startsWith(QLatin1String("tx ")))
-                exchange << line.left(2);
-        }
+        const QStringList exchange = b.sim.exchange();
         QVERIFY(b.sim.requests().contains(QStringLiteral("01 06 00 04 00 01 09 CB")));
         for (int i = 1; i < exchange.size(); ++i)
             QVERIFY2(exchange.at(i) != exchange.at(i - 1), qPrintable(exchange.join(' ')));

@@ -2,7 +2,7 @@
 #include "serial/devicelink.h"
 #include "serial/linksupervisor.h"
 #include "serial/serialport.h"
-#include "support/recordedreport.h"
+#include "support/linkonport.h"
 #include "support/simprocess.h"
 
 #include <QSignalSpy>
@@ -14,17 +14,6 @@ using LinkState = LinkSupervisor::LinkState;
 
 // Room for a reconnect attempt, a probe, its timeout and the answer.
 constexpr int settleMs = 3 * LinkSupervisor::probeIntervalMs;
-
-// The connection on a real port, fed to its probe master as the window feeds it.
-struct Connection
-{
-    SerialPort port;
-    ModbusRtu probeRtu;
-    RecordedReport report;
-    DeviceLink link{port, probeRtu, report, nullptr};
-
-    Connection() { QObject::connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed); }
-};
 
 QString reconnectNotice(const QString &name)
 {
@@ -44,22 +33,22 @@ private slots:
     {
         SimProcess sim;
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-        Connection c;
-        c.link.setSlaveAddress(1);
-        QSignalSpy states(&c.link, &DeviceLink::openStateChanged);
-        QVERIFY(c.link.open(sim.linkPath(), 115200));
+        LinkOnPort c;
+        c.device.setSlaveAddress(1);
+        QSignalSpy states(&c.device, &DeviceLink::openStateChanged);
+        QVERIFY(c.device.open(sim.linkPath(), 115200));
         QVERIFY(c.port.isOpen());
-        QCOMPARE(c.link.portName(), sim.linkPath());
-        QCOMPARE(c.link.baudRate(), 115200);
+        QCOMPARE(c.device.portName(), sim.linkPath());
+        QCOMPARE(c.device.baudRate(), 115200);
         QCOMPARE(c.report.lines,
                  QStringList({QStringLiteral("打开 %1 成功（115200 8N1，从机地址 1）").arg(sim.linkPath())}));
 
-        c.link.close();
+        c.device.close();
         QCOMPARE(c.report.lines.last(), QStringLiteral("串口已关闭"));
         QCOMPARE(states.size(), 2);
         QCOMPARE(states.at(1).at(0).toBool(), false);
-        QVERIFY(!c.link.isReconnecting());
-        QCOMPARE(c.link.supervisor()->linkState(), LinkState::Disconnected);
+        QVERIFY(!c.device.isReconnecting());
+        QCOMPARE(c.device.supervisor()->linkState(), LinkState::Disconnected);
         QTest::qWait(LinkSupervisor::reconnectIntervalMs + 500);
         QVERIFY(!c.port.isOpen());
         QVERIFY(c.report.errors.isEmpty());
@@ -72,30 +61,30 @@ private slots:
         SimProcess sim;
         QVERIFY2(sim.start({QStringLiteral("--baud"), QStringLiteral("9600")}),
                  qPrintable(sim.errorString()));
-        Connection c;
+        LinkOnPort c;
         int restarts = 0;
         DeviceLink::Hooks hooks;
         hooks.samplingActive = [] { return true; };
         hooks.restartSampling = [&restarts] { ++restarts; };
-        c.link.setHooks(hooks);
-        QVERIFY(c.link.open(sim.linkPath(), 9600));
+        c.device.setHooks(hooks);
+        QVERIFY(c.device.open(sim.linkPath(), 9600));
 
         QVERIFY(sim.send(QStringLiteral("unplug")));
-        QTRY_VERIFY_WITH_TIMEOUT(c.link.isReconnecting(), settleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(c.device.isReconnecting(), settleMs);
         QCOMPARE(c.report.lines.last(), QStringLiteral("串口已关闭"));
         QCOMPARE(c.report.errors.value(0), reconnectNotice(sim.linkPath()));
         QVERIFY2(c.report.errors.value(1).startsWith(QStringLiteral("串口异常断开：")),
                  qPrintable(c.report.errors.join('|')));
-        QCOMPARE(c.link.supervisor()->linkState(), LinkState::Reconnecting);
+        QCOMPARE(c.device.supervisor()->linkState(), LinkState::Reconnecting);
         QCOMPARE(restarts, 0);
 
         QVERIFY(sim.send(QStringLiteral("replug")));
         QTRY_VERIFY_WITH_TIMEOUT(c.port.isOpen(), settleMs);
-        QVERIFY(!c.link.isReconnecting());
+        QVERIFY(!c.device.isReconnecting());
         QCOMPARE(restarts, 1);
         QCOMPARE(c.report.lines.last(), QStringLiteral("已自动重连 %1（9600 8N1）").arg(sim.linkPath()));
-        QCOMPARE(c.link.baudRate(), 9600);
-        QTRY_COMPARE_WITH_TIMEOUT(c.link.supervisor()->linkState(), LinkState::ConnectedOnline, settleMs);
+        QCOMPARE(c.device.baudRate(), 9600);
+        QTRY_COMPARE_WITH_TIMEOUT(c.device.supervisor()->linkState(), LinkState::ConnectedOnline, settleMs);
     }
 
     // Refused names never reach the port; a name the port cannot open is
@@ -114,9 +103,9 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, error);
-        Connection c;
-        QSignalSpy states(&c.link, &DeviceLink::openStateChanged);
-        QVERIFY(!c.link.open(name, 115200));
+        LinkOnPort c;
+        QSignalSpy states(&c.device, &DeviceLink::openStateChanged);
+        QVERIFY(!c.device.open(name, 115200));
         QVERIFY(!c.port.isOpen());
         // The platform may tell its own report before the failed open.
         QVERIFY2(c.report.errors.value(c.report.errors.size() - 1).startsWith(error),
@@ -140,14 +129,14 @@ private slots:
         QFETCH(bool, stillReconnecting);
         SimProcess sim;
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-        Connection c;
-        QVERIFY(c.link.open(sim.linkPath(), 115200));
+        LinkOnPort c;
+        QVERIFY(c.device.open(sim.linkPath(), 115200));
         QVERIFY(sim.send(QStringLiteral("unplug")));
-        QTRY_VERIFY_WITH_TIMEOUT(c.link.isReconnecting(), settleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(c.device.isReconnecting(), settleMs);
 
-        c.link.open(name, 115200);
-        QCOMPARE(c.link.isReconnecting(), stillReconnecting);
-        QCOMPARE(c.link.portName(), stillReconnecting ? sim.linkPath() : name);
+        c.device.open(name, 115200);
+        QCOMPARE(c.device.isReconnecting(), stillReconnecting);
+        QCOMPARE(c.device.portName(), stillReconnecting ? sim.linkPath() : name);
     }
 
     // The features let go of the port after the close is logged and before
@@ -156,29 +145,30 @@ private slots:
     {
         SimProcess sim;
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-        Connection c;
+        LinkOnPort c;
         QStringList heard;
         const auto note = [&c, &heard](const QString &who) {
             heard << QStringLiteral("%1 after %2, %3")
                          .arg(who, c.report.lines.value(c.report.lines.size() - 1),
-                              c.link.isReconnecting() ? QStringLiteral("reconnecting")
-                                                      : QStringLiteral("not reconnecting"));
+                              c.device.isReconnecting() ? QStringLiteral("reconnecting")
+                                                        : QStringLiteral("not reconnecting"));
         };
         DeviceLink::Hooks hooks;
         hooks.samplingActive = [&note] {
             note(QStringLiteral("sampling asked"));
             return false;
         };
-        c.link.setHooks(hooks);
-        QVERIFY(c.link.open(sim.linkPath(), 115200));
+        c.device.setHooks(hooks);
+        QVERIFY(c.device.open(sim.linkPath(), 115200));
         heard.clear();
-        QObject::connect(&c.link, &DeviceLink::portClosed, [&note] { note(QStringLiteral("sampling")); });
-        QObject::connect(&c.link, &DeviceLink::portClosed, [&note] { note(QStringLiteral("batch write")); });
-        QObject::connect(&c.link, &DeviceLink::openStateChanged,
+        QObject::connect(&c.device, &DeviceLink::portClosed, [&note] { note(QStringLiteral("sampling")); });
+        QObject::connect(&c.device, &DeviceLink::portClosed,
+                         [&note] { note(QStringLiteral("batch write")); });
+        QObject::connect(&c.device, &DeviceLink::openStateChanged,
                          [&note] { note(QStringLiteral("toolbar")); });
 
         QVERIFY(sim.send(QStringLiteral("unplug")));
-        QTRY_VERIFY_WITH_TIMEOUT(c.link.isReconnecting(), settleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(c.device.isReconnecting(), settleMs);
         const QString opened = QStringLiteral("打开 %1 成功（115200 8N1，从机地址 1）").arg(sim.linkPath());
         const QString closed = QStringLiteral("串口已关闭");
         QCOMPARE(heard, QStringList({QStringLiteral("sampling asked after %1, not reconnecting").arg(opened),

@@ -3,7 +3,7 @@
 #include "serial/devicelink.h"
 #include "serial/linksupervisor.h"
 #include "serial/serialport.h"
-#include "support/recordedreport.h"
+#include "support/linkonport.h"
 #include "support/simprocess.h"
 
 #include <QSignalSpy>
@@ -19,12 +19,8 @@ constexpr int settleMs = 3 * LinkSupervisor::probeIntervalMs;
 // The supervisor and the baud switch on a real port, inside the connection
 // that wires them: every open is watched and proves a rate the switch is
 // moving to, a close nobody asked for starts the reconnection.
-struct Link
+struct Link : LinkOnPort
 {
-    SerialPort port;
-    ModbusRtu probeRtu;
-    RecordedReport report;
-    DeviceLink device{port, probeRtu, report, nullptr};
     LinkSupervisor &supervisor = *device.supervisor();
     BaudSwitch &baudSwitch = *device.baudSwitch();
     LinkState shownState = LinkState::Disconnected;
@@ -34,7 +30,6 @@ struct Link
     Link()
     {
         QObject::connect(&baudSwitch, &BaudSwitch::baudChosen, [this](int rate) { chosenRates << rate; });
-        QObject::connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
         QObject::connect(&supervisor, &LinkSupervisor::connectionChanged,
                          [this](LinkState state, const QString &text) {
                              shownState = state;

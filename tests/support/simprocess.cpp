@@ -124,3 +124,13 @@ QStringList SimProcess::requests() const
     }
     return found;
 }
+
+QStringList SimProcess::exchange() const
+{
+    QStringList traffic;
+    for (const QString &line : output) {
+        if (line.startsWith(QLatin1String("rx ")) || line.startsWith(QLatin1String("tx ")))
+            traffic << line.left(2);
+    }
+    return traffic;
+}

@@ -42,6 +42,9 @@ public:
     // The requests received so far, as printed: hex bytes, upper case. After
     // an acknowledged control line every earlier request is among them.
     QStringList requests() const;
+    // The line's traffic so far, in order: "rx" for each request received,
+    // "tx" for each answer sent.
+    QStringList exchange() const;
 
 private:
     void readOutput();
