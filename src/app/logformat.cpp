@@ -4,7 +4,7 @@ namespace logformat {
 
 QString timestamp(const QDateTime &when)
 {
-    return when.toString(QStringLiteral("yy-MM.dd-HH:mm:ss.zzz"));
+    return when.toString(timestampFormat);
 }
 
 QString hexBytes(const QByteArray &bytes)

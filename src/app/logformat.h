@@ -9,6 +9,7 @@
 namespace logformat {
 
 // "yy-MM.dd-HH:mm:ss.zzz", e.g. 24-05.13-10:22:01.123.
+inline const QString timestampFormat = QStringLiteral("yy-MM.dd-HH:mm:ss.zzz");
 QString timestamp(const QDateTime &when);
 
 // Upper-case hexadecimal byte pairs separated by single spaces.

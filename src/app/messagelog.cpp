@@ -2,6 +2,7 @@
 
 #include "app/appidentity.h"
 #include "app/cappedlog.h"
+#include "app/localclock.h"
 #include "app/logformat.h"
 
 #include <QColor>
@@ -89,7 +90,7 @@ void MessageLog::appendLine(const QString &line, LineKind kind)
 
 QString MessageLog::logTimestamp() const
 {
-    return logformat::timestamp(QDateTime::currentDateTime());
+    return localclock::text(QDateTime::currentMSecsSinceEpoch(), logformat::timestampFormat);
 }
 
 void MessageLog::clearView()

@@ -245,11 +245,11 @@ Outcome sampleCommand(const QStringList &arguments)
         QList<quint16> values;
         QString error;
         if (link.session.readRegisters(field->address, field->words, &values, &error)) {
-            const QDateTime now = QDateTime::currentDateTime();
-            const QString timeText = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+            const QString timeText = sampleTimeText(nowMs);
             const quint32 raw = plotRaw(*field, values);
             if (csv.isOpen()) {
-                if (!csv.appendRow(timeText, raw, now.toMSecsSinceEpoch(), &message))
+                if (!csv.appendRow(timeText, raw, nowMs, &message))
                     return deviceFailure(message);
             } else {
                 out() << timeText << '\t' << formatPlotValue(*field, raw) << '\t' << field->displayUnit

@@ -3,6 +3,7 @@
 #include "app/elidedlabel.h"
 #include "app/messagelog.h"
 #include "curve/chartview.h"
+#include "curve/csvrecorder.h"
 #include "curve/plotvalue.h"
 #include "curve/samplestats.h"
 #include "curve/trendchart.h"
@@ -224,9 +225,8 @@ void ChartMeasurePanel::exportSamples()
     QString text =
         QChar(0xFEFF) + QStringLiteral("时间") + QLatin1Char(',') + valueHeader + QLatin1Char('\n');
     for (const QPointF &point : samplesInView()) {
-        text += QDateTime::fromMSecsSinceEpoch(qint64(point.x()))
-                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                QLatin1Char(',') + valueText(point.y()) + QLatin1Char('\n');
+        text +=
+            sampleTimeText(qint64(point.x())) + QLatin1Char(',') + valueText(point.y()) + QLatin1Char('\n');
     }
     saveOrReport(path, text.toUtf8());
 }

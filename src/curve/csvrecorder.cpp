@@ -1,5 +1,6 @@
 #include "curve/csvrecorder.h"
 
+#include "app/localclock.h"
 #include "app/uniquepath.h"
 #include "app/windowtext.h"
 #include "curve/plotvalue.h"
@@ -37,6 +38,11 @@ QString csvFileStem(const QString &productId)
             c = QLatin1Char('_');
     }
     return stem;
+}
+
+QString sampleTimeText(qint64 msecsSinceEpoch)
+{
+    return localclock::text(msecsSinceEpoch, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 bool CsvRecorder::start(const QString &logsDir, const QString &productId, const FieldSpec *plotField,

@@ -14,6 +14,10 @@
 // or a character a file name cannot hold must not reach the file system.
 QString csvFileStem(const QString &productId);
 
+// A sample's local time as the recordings, the chart's export and lmv-cli
+// write it: "yyyy-MM-dd HH:mm:ss.zzz".
+QString sampleTimeText(qint64 msecsSinceEpoch);
+
 // Records one sampling run to "<stem>_distance_<yyyyMMdd_HHmmss>.csv" (with
 // _2, _3, ... when that name is taken): UTF-8 with a byte-order mark, a header
 // line, then one "time,value" line per sample, line feeds only. A failed

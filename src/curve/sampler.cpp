@@ -160,10 +160,10 @@ void Sampler::onDistanceRead(quint16 startReg, const QList<quint16> &values)
 void Sampler::takeSample(const FieldSpec &field, quint32 raw)
 {
     const QString text = formatPlotValue(field, raw);
-    const QDateTime now = QDateTime::currentDateTime();
-    emit sampleTaken(now.toMSecsSinceEpoch(), plotValue(field, raw), text);
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    emit sampleTaken(nowMs, plotValue(field, raw), text);
     logValueOncePerSecond(field, text);
-    appendCsvRow(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), raw);
+    appendCsvRow(nowMs, raw);
 }
 
 void Sampler::logValueOncePerSecond(const FieldSpec &field, const QString &text)
@@ -277,10 +277,10 @@ void Sampler::startCsvRecording()
 }
 
 // Sampling goes on when the recording fails; only the file stops.
-void Sampler::appendCsvRow(const QString &timeText, quint32 raw)
+void Sampler::appendCsvRow(qint64 nowMs, quint32 raw)
 {
     QString message;
-    if (!csv.appendRow(timeText, raw, QDateTime::currentMSecsSinceEpoch(), &message))
+    if (csv.isOpen() && !csv.appendRow(sampleTimeText(nowMs), raw, nowMs, &message))
         log.reportError(message);
 }
 

@@ -100,7 +100,7 @@ private:
     void logValueOncePerSecond(const FieldSpec &field, const QString &text);
     void startTimers();
     void startCsvRecording();
-    void appendCsvRow(const QString &timeText, quint32 raw);
+    void appendCsvRow(qint64 nowMs, quint32 raw);
 
     SerialPort &port;
     ModbusRtu &curveRtu;

@@ -25,9 +25,12 @@ constexpr int flushIntervalMs = 500;
 constexpr double startValueMin = 0.0;
 constexpr double startValueMax = 2.0;
 
+// The axis keeps milliseconds since the epoch and shows them in local time; handing it
+// UTC times spares two time-zone conversions each way on every move of the window.
 void setTimeRange(QDateTimeAxis *axis, qint64 fromMs, qint64 toMs)
 {
-    axis->setRange(QDateTime::fromMSecsSinceEpoch(fromMs), QDateTime::fromMSecsSinceEpoch(toMs));
+    axis->setRange(QDateTime::fromMSecsSinceEpoch(fromMs, Qt::UTC),
+                   QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC));
 }
 
 QFont boldCopy(const QFont &font, int pointSize)
@@ -110,6 +113,8 @@ void TrendChart::fitLiveValueLabel()
         width += c.isDigit() ? digitWidth : metrics.horizontalAdvance(c);
     const int margin = 2 * labDistance->margin() + metrics.averageCharWidth() / 2;
     labDistance->setFixedSize(qMax(180, width + margin), qMax(46, metrics.height()));
+    // Opaque, so a new value repaints the label alone and not the panels behind it.
+    labDistance->setAutoFillBackground(true);
 }
 
 void TrendChart::setAntialiasing(QChartView *view, bool on)

@@ -5,10 +5,15 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// Counts change with every request and answer; a person reads them a few times a
+// second at most, and each new text costs the button a repaint with text shaping.
+constexpr int refreshDelayMs = 200;
 
 QString msText(const std::optional<qint64> &ms)
 {
@@ -18,14 +23,24 @@ QString msText(const std::optional<qint64> &ms)
 } // namespace
 
 LinkHealthPopup::LinkHealthPopup(LinkHealthBinder *healthBinder, QWidget *window)
-    : QObject(window), binder(healthBinder), statusButton(new QToolButton(window))
+    : QObject(window), binder(healthBinder), statusButton(new QToolButton(window)),
+      refreshTimer(new QTimer(this))
 {
     statusButton->setObjectName(QStringLiteral("btnLinkHealth"));
     statusButton->setAutoRaise(true);
+    // Opaque, so a new count repaints the button alone and not the status bar behind it.
+    statusButton->setAutoFillBackground(true);
     buildPopup(window);
     connect(statusButton, &QToolButton::clicked, this, &LinkHealthPopup::showPopup);
+    refreshTimer->setSingleShot(true);
+    refreshTimer->setInterval(refreshDelayMs);
+    connect(refreshTimer, &QTimer::timeout, this, &LinkHealthPopup::refresh);
     connect(resetButton, &QPushButton::clicked, binder, &LinkHealthBinder::reset);
-    connect(binder, &LinkHealthBinder::changed, this, &LinkHealthPopup::refresh);
+    connect(resetButton, &QPushButton::clicked, this, &LinkHealthPopup::refresh);
+    connect(binder, &LinkHealthBinder::changed, this, [this] {
+        if (!refreshTimer->isActive())
+            refreshTimer->start();
+    });
     retranslate();
 }
 
@@ -53,10 +68,11 @@ void LinkHealthPopup::retranslate()
     titleLabel->setText(tr("<b>链路质量</b>（自串口打开起）"));
     resetButton->setText(tr("清零"));
     statusButton->setToolTip(tr("链路质量：单击查看请求、应答、超时、校验错误和往返时间"));
-    // Wide enough for large counts: a text that changes with every answer must not
-    // make the status bar lay itself out again each time.
-    const QString widest = buttonText(999999, 999999, 999999);
-    statusButton->setFixedWidth(statusButton->fontMetrics().horizontalAdvance(widest) + 16);
+    // Wide enough for large counts and fixed in both directions: a text that changes
+    // with every request and answer must not make the window lay itself out again.
+    statusButton->setText(buttonText(999999, 999999, 999999));
+    statusButton->setFixedSize(statusButton->fontMetrics().horizontalAdvance(statusButton->text()) + 16,
+                               statusButton->sizeHint().height());
     refresh();
 }
 
@@ -68,8 +84,7 @@ QString LinkHealthPopup::buttonText(quint64 answers, quint64 requests, quint64 t
 void LinkHealthPopup::refresh()
 {
     const LinkHealth &health = binder->health();
-    statusButton->setText(
-        tr("应答 %1/%2 超时 %3").arg(health.answers()).arg(health.requestsSent()).arg(health.timeouts()));
+    statusButton->setText(buttonText(health.answers(), health.requestsSent(), health.timeouts()));
     if (!popup->isVisible())
         return;
     countersLabel->setText(tr("请求 %1\n应答 %2\n超时 %3\nCRC 错误 %4\n异常应答 %5\n丢弃字节 %6")

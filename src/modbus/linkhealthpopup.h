@@ -7,6 +7,7 @@ class LinkHealthBinder;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 // The link's health at a glance: a status-bar button with the answer count and the
@@ -30,6 +31,7 @@ private:
 
     LinkHealthBinder *binder;
     QToolButton *statusButton;
+    QTimer *refreshTimer;
     QFrame *popup;
     QLabel *countersLabel;
     QLabel *roundTripLabel;

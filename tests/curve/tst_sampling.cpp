@@ -93,6 +93,20 @@ QStringList valueLogLines(const MainWindow &window)
     return found;
 }
 
+// Counts the times a window is asked to lay itself out again.
+class LayoutCounter : public QObject
+{
+public:
+    explicit LayoutCounter(QWidget *window) { window->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 } // namespace
 
 // Sampling against the simulated sensor: what the user sees and what is
@@ -200,6 +214,24 @@ private slots:
         }
         QCOMPARE(chartPoints(*window), 0);
         QCOMPARE(widget<QLabel>(*window, "labDistance")->text(), QStringLiteral("--"));
+    }
+
+    // Each sample changes the live value and the link's counts; neither may make the
+    // window lay itself out again, which repaints the whole tab with every sample.
+    void samplesDoNotLayOutTheWindowAgain()
+    {
+        QVERIFY(connectWindow(50));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QSignalSpy samples(sampler(*window), &Sampler::sampleTaken);
+        click(*window, "btnCurveStart");
+        QTRY_VERIFY(samples.count() >= 5);
+        LayoutCounter layouts(window);
+        samples.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(samples.count() >= 30, 10000);
+        QVERIFY2(
+            layouts.count * 10 < samples.count(),
+            qPrintable(QStringLiteral("%1 relayouts in %2 samples").arg(layouts.count).arg(samples.count())));
     }
 
     // 50 ms ticks, answers after 120 ms: ticks inside a pending request send nothing.

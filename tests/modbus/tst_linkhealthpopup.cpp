@@ -60,7 +60,7 @@ private slots:
         readAllAndWait(window);
 
         auto *button = widget<QToolButton>(window, "btnLinkHealth");
-        QCOMPARE(button->text(), QStringLiteral("应答 2/4 超时 2"));
+        QTRY_COMPARE(button->text(), QStringLiteral("应答 2/4 超时 2"));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(popup(window)->isVisible());
         // The broken answer of 36 registers (77 bytes) and the three bytes of noise.
