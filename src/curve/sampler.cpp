@@ -205,14 +205,20 @@ void Sampler::onFrameReceived(const QByteArray &frame)
 }
 
 // A request already sent keeps its timeout; the CSV recording stays open.
-void Sampler::pauseSamplingForWrite()
+void Sampler::pauseSamplingForWrite(WriteKind kind)
 {
     if (!isRunning())
         return;
     samplingPausedForWrite = true;
+    pausedFor = kind;
     pollTimer->stop();
     pollTimeoutReported = false;
     emit pausedForWrite();
+    if (kind == WriteKind::Command) {
+        log.appendLog(WindowText::tr("采集已暂停，准备发送命令（发完自动续采）"));
+        log.showStatus(WindowText::tr("采集已暂停，正在发送命令（发完自动续采）"), false);
+        return;
+    }
     log.appendLog(WindowText::tr("采集已暂停，准备写入参数（写完自动续采）"));
     log.showStatus(WindowText::tr("采集已暂停，正在写参数（写完自动续采）"), false);
 }

@@ -35,6 +35,9 @@ public:
     static constexpr int writeStartGuardMs = 700;
     static constexpr int defaultIntervalMs = 200;
 
+    // What a pause for a write is for, as the user is told.
+    enum class WriteKind { Parameters, Command };
+
     // csvDir receives the CSV recordings; writeBusy answers whether a
     // parameter write is under way (no start then).
     Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, EventReport &report,
@@ -51,8 +54,9 @@ public:
     bool isRunning() const;
     // A batch write waits for the poll in flight.
     bool isWriteWaitingForPoll() const { return writeWaitingForPoll; }
-    // Stopped for a batch write and to go on after it.
+    // Stopped for a batch write or a command and to go on after it.
     bool isPausedForWrite() const { return samplingPausedForWrite; }
+    WriteKind pausedWriteKind() const { return pausedFor; }
     bool frameTraceMuted() const;
 
     // The start button: stops a run, or starts one when the link and the
@@ -63,7 +67,7 @@ public:
     void stopSampling();
 
     // The hand-over with the batch write, called in this order.
-    void pauseSamplingForWrite();
+    void pauseSamplingForWrite(WriteKind kind = WriteKind::Parameters);
     void waitForLastPollThenWrite();
     void startPendingWrite();
     void resumeSamplingAfterWrite();
@@ -119,6 +123,7 @@ private:
     bool pollInFlight = false;
     bool pollTimeoutReported = false;
     bool samplingPausedForWrite = false;
+    WriteKind pausedFor = WriteKind::Parameters;
     bool writeWaitingForPoll = false;
     qint64 lastValueLogMs = 0;
     CsvRecorder csv;

@@ -47,11 +47,13 @@ void SamplerBinder::feedSettings()
 void SamplerBinder::showStartButtonState()
 {
     ui.btnCurveStart->setEnabled(!sampler.isPausedForWrite());
-    if (sampler.isPausedForWrite())
-        ui.btnCurveStart->setText(WindowText::tr("写入参数中…"));
-    else
+    if (!sampler.isPausedForWrite())
         ui.btnCurveStart->setText(sampler.isRunning() ? WindowText::tr("停止采集")
                                                       : WindowText::tr("开始采集"));
+    else if (sampler.pausedWriteKind() == Sampler::WriteKind::Command)
+        ui.btnCurveStart->setText(WindowText::tr("发送命令中…"));
+    else
+        ui.btnCurveStart->setText(WindowText::tr("写入参数中…"));
 }
 
 void SamplerBinder::showFreshRun()

@@ -87,6 +87,10 @@ bool DeviceCore::requestBatchWrite()
         report.reportError(WindowText::tr("串口未打开，无法写入"));
         return false;
     }
+    if (commandSender->isPending()) {
+        report.reportError(WindowText::tr("正在发送命令，请等设备应答后再写入参数"));
+        return false;
+    }
     if (batchWriteBusy()) {
         report.reportError(WindowText::tr("上一批参数还在写入，请等写完再点"));
         return false;
@@ -96,7 +100,7 @@ bool DeviceCore::requestBatchWrite()
         report.reportError(WindowText::tr("正在读取全部参数，请等读完再写入"));
         return false;
     }
-    takeBusTurn([this] { emit batchWriteMayStart(); });
+    takeBusTurn(Sampler::WriteKind::Parameters, [this] { emit batchWriteMayStart(); });
     return true;
 }
 
@@ -105,10 +109,10 @@ void DeviceCore::dropBatchWrite()
     endBusTurn();
 }
 
-void DeviceCore::takeBusTurn(std::function<void()> start)
+void DeviceCore::takeBusTurn(Sampler::WriteKind kind, std::function<void()> start)
 {
     turnStart = std::move(start);
-    curveSampler->pauseSamplingForWrite();
+    curveSampler->pauseSamplingForWrite(kind);
     curveSampler->waitForLastPollThenWrite();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "curve/sampler.h"
 #include "modbus/modbusrtu.h"
 #include "serial/serialport.h"
 
@@ -14,7 +15,6 @@ class EventReport;
 class LinkHealthBinder;
 class ParamReader;
 class ProductConfig;
-class Sampler;
 
 // The device side of the program, without a window: the port, the three
 // masters it feeds, the link with its supervision and reconnection, the
@@ -62,7 +62,7 @@ public:
 
     // Sampling pauses; start runs once no poll is outstanding, at once when
     // none is. A close in between drops the turn.
-    void takeBusTurn(std::function<void()> start);
+    void takeBusTurn(Sampler::WriteKind kind, std::function<void()> start);
     void endBusTurn();
 
 signals:

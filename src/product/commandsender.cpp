@@ -57,7 +57,7 @@ void CommandSender::send(const CommandSpec &command, quint8 slaveAddress)
     address = command.address;
     value = command.value;
     core.paramMaster().setSlaveAddress(slaveAddress);
-    core.takeBusTurn([this] { writeCommand(); });
+    core.takeBusTurn(Sampler::WriteKind::Command, [this] { writeCommand(); });
 }
 
 void CommandSender::writeCommand()

@@ -157,12 +157,15 @@ private slots:
         QVERIFY(!b.core.sampler().isRunning());
         // Nothing else gets onto the bus meanwhile.
         QVERIFY(!b.core.requestBatchWrite());
+        QCOMPARE(b.report.errors.last(), QStringLiteral("正在发送命令，请等设备应答后再写入参数"));
         b.core.reader().readAll(1, b.product.registersTotal);
         QVERIFY(!b.core.reader().isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!b.core.commands().isPending(), 3000);
         QVERIFY(b.core.sampler().isRunning());
+        const QString paused = QStringLiteral("采集已暂停，准备发送命令（发完自动续采）");
         const QString done = QStringLiteral("写入成功：开始测距 = 1");
-        QCOMPARE(b.linesAmong({pausedLine, done, resumedLine}), QStringList({pausedLine, done, resumedLine}));
+        QCOMPARE(b.linesAmong({paused, pausedLine, done, resumedLine}),
+                 QStringList({paused, done, resumedLine}));
         const int before = b.samples.size();
         QTRY_VERIFY_WITH_TIMEOUT(b.samples.size() > before, 3000);
 

@@ -72,6 +72,30 @@ private slots:
         QCOMPARE(table->item(row, 1)->text(), QStringLiteral("1"));
     }
 
+    // The command waits for the poll's slow answer; meanwhile the window says why sampling paused.
+    void aCommandWhileSamplingSaysSamplingPausedForIt()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        std::unique_ptr<QStringList> questions(answerConfirmation(window, true));
+        auto *start = widget<QPushButton>(window, "btnCurveStart");
+        click(window, "btnCurveStart");
+        QVERIFY(sim.send(QStringLiteral("late 300")));
+
+        QTest::mouseClick(commandButton(window, QStringLiteral("开始测距")), Qt::LeftButton);
+        QCOMPARE(start->text(), QStringLiteral("发送命令中…"));
+        QVERIFY(!start->isEnabled());
+        QCOMPARE(widget<QLabel>(window, "labStatus")->text(),
+                 QStringLiteral("采集已暂停，正在发送命令（发完自动续采）"));
+        QVERIFY(logHas(window, QStringLiteral("采集已暂停，准备发送命令（发完自动续采）")));
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("写入成功：开始测距 = 1")), 3000);
+        QTRY_COMPARE(start->text(), QStringLiteral("停止采集"));
+        QVERIFY(start->isEnabled());
+        QVERIFY(logHas(window, QStringLiteral("采集已恢复")));
+    }
+
     void aDeclinedCommandSendsNothing()
     {
         SimProcess sim;

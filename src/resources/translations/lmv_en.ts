@@ -1204,6 +1204,22 @@ Discarded bytes %6</translation>
         <source>Δt %1 s  Δ%2</source>
         <translation>Δt %1 s  Δ%2</translation>
     </message>
+    <message>
+        <source>采集已暂停，准备发送命令（发完自动续采）</source>
+        <translation>Sampling paused for the command (resumes afterwards)</translation>
+    </message>
+    <message>
+        <source>采集已暂停，正在发送命令（发完自动续采）</source>
+        <translation>Sampling paused, sending the command (resumes afterwards)</translation>
+    </message>
+    <message>
+        <source>发送命令中…</source>
+        <translation>Sending command…</translation>
+    </message>
+    <message>
+        <source>正在发送命令，请等设备应答后再写入参数</source>
+        <translation>A command is being sent; wait for the device&apos;s answer, then write the parameters</translation>
+    </message>
 </context>
 <context>
     <name>ModbusRtu</name>
