@@ -57,7 +57,7 @@ void ParamTable::build()
     header->setSectionResizeMode(4, QHeaderView::ResizeToContents);
     table->setColumnWidth(1, 140);
     // As low as the text allows, so that a product of 18 fields fits a 768-pixel screen.
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
     modified.clear();
     deviceWords.clear();
 }
