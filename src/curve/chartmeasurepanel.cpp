@@ -90,7 +90,7 @@ ChartMeasurePanel::ChartMeasurePanel(TrendChart *trendChart, const ProductConfig
     QWidget *statsHost = statsLabel->parentWidget();
     statsHost->setFixedHeight(statsLabel->fontMetrics().height() + 4);
     statsHost->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    elidedlabel::elideWithToolTip(statsLabel);
+    elidedlabel::elideWithToolTip(statsLabel, elidedlabel::Elide::AtGaps);
     connect(imageButton, &QToolButton::clicked, this, &ChartMeasurePanel::exportImage);
     connect(samplesButton, &QToolButton::clicked, this, &ChartMeasurePanel::exportSamples);
     auto *layout = new QHBoxLayout(row);

@@ -1,4 +1,5 @@
 #include "app/appidentity.h"
+#include "app/elidedlabel.h"
 #include "app/language.h"
 #include "app/messagelog.h"
 #include "curve/chartmeasurepanel.h"
@@ -102,6 +103,26 @@ private slots:
         QCOMPARE(
             statsText(),
             QStringLiteral("图中 2 点　最小 7.000　最大 9.000　平均 8.000　标准差 1.414　峰峰值 2.000 m"));
+    }
+
+    // Too narrow for the whole line: whole figures from the start, never a cut number.
+    void aNarrowLineKeepsWholeFigures()
+    {
+        flush(todayAt(QTime(10, 0)), {1, 2, 3, 4});
+        auto *label = child<QLabel>("labChartStats");
+        const QString whole = statsText();
+        QCOMPARE(elidedlabel::shownText(label), whole);
+        const QFontMetrics metrics = label->fontMetrics();
+        const int wholeWidth = metrics.horizontalAdvance(whole);
+        const int labelWidth = label->width();
+        window->resize(window->width() - labelWidth + wholeWidth / 2, window->height());
+        QTRY_VERIFY(label->width() < wholeWidth);
+        const QString shown = elidedlabel::shownText(label);
+        QVERIFY2(shown.startsWith(QStringLiteral("图中 4 点　最小 1.000　")) &&
+                     shown.endsWith(QStringLiteral("　…")),
+                 qPrintable(shown));
+        QVERIFY(whole.startsWith(shown.chopped(1)));
+        QVERIFY(metrics.horizontalAdvance(shown) <= label->width());
     }
 
     void exportsTheChartAsAnImageOfItsSize()
