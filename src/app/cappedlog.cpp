@@ -160,16 +160,20 @@ void dropOldestBlocks(QPlainTextEdit *view, int count)
 // The oldest line goes after the append, and the document's own limit is
 // lifted meanwhile so that it does not drop the line its own way. Dropped
 // first, the view shrank and grew again and scrolled twice per line.
-void appendLine(QPlainTextEdit *view, const QString &line, const QTextCharFormat &format)
+int appendLine(QPlainTextEdit *view, const QString &line, const QTextCharFormat &format)
 {
     QTextDocument *document = view->document();
     const int cap = document->maximumBlockCount();
     document->setMaximumBlockCount(0);
     appendParagraph(document, line, format);
     const int excess = document->blockCount() - cap;
-    if (cap > 0 && excess > 0)
+    int rowsDropped = 0;
+    if (cap > 0 && excess > 0) {
+        rowsDropped = document->findBlockByNumber(excess).firstLineNumber();
         dropOldestBlocks(view, excess);
+    }
     document->setMaximumBlockCount(cap);
+    return rowsDropped;
 }
 
 } // namespace cappedlog

@@ -43,7 +43,8 @@ private:
 };
 
 // Appends line as a new paragraph in format to view, which keeps at most its
-// maximumBlockCount() blocks (no limit when 0); the oldest go first.
-void appendLine(QPlainTextEdit *view, const QString &line, const QTextCharFormat &format = {});
+// maximumBlockCount() blocks (no limit when 0); the oldest go first. Returns
+// the number of rows that left the top with them.
+int appendLine(QPlainTextEdit *view, const QString &line, const QTextCharFormat &format = {});
 
 } // namespace cappedlog

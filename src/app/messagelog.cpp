@@ -124,7 +124,10 @@ void MessageLog::appendToView(QPlainTextEdit *target, const QString &line, const
     // One event line a second while sampling would otherwise pull the events
     // view away from what the user scrolled up to read.
     const bool followNewest = follow == Follow::Always || downwards->value() == downwards->maximum();
-    cappedlog::appendLine(target, line, format);
+    const int rowsDropped = cappedlog::appendLine(target, line, format);
+    // At the cap the oldest line goes and the text moves up under a reader.
+    if (!followNewest && rowsDropped > 0)
+        downwards->setValue(downwards->value() - rowsDropped);
     // The view's cursor waits at the start of a line: at the end of a long
     // line it would drag the view sideways with it. It is moved only when an
     // append pushed it off a line's start (as the first line of an empty view

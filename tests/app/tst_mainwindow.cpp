@@ -1,6 +1,7 @@
 #include "app/appidentity.h"
 #include "app/language.h"
 #include "app/mainwindow.h"
+#include "app/messagelog.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -505,6 +506,29 @@ private slots:
         window.appendLog(QStringLiteral("最新的事件"));
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(events->document()->lastBlock().text().endsWith(QStringLiteral("] 最新的事件")));
+    }
+
+    // Full, the view drops its oldest line with each new one: the lines a reader
+    // scrolled up to stay where they are.
+    void aFullEventsViewKeepsTheReadersPlace()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        for (int i = 0; i < MessageLog::maxViewBlocks; ++i)
+            window.appendLog(QStringLiteral("事件 %1").arg(i));
+        QTest::mouseClick(events->viewport(), Qt::LeftButton);
+        for (int page = 0; page < 3; ++page)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+        const auto topLine = [events] { return events->cursorForPosition(QPoint(4, 4)).block().text(); };
+        const QString readingFrom = topLine();
+        QVERIFY(!readingFrom.endsWith(QStringLiteral("] 事件 %1").arg(MessageLog::maxViewBlocks - 1)));
+
+        for (int i = 0; i < 3; ++i)
+            window.appendLog(QStringLiteral("之后的事件 %1").arg(i));
+        QCOMPARE(events->document()->blockCount(), MessageLog::maxViewBlocks);
+        QCOMPARE(topLine(), readingFrom);
     }
 
     void eventsViewIsCappedLikeTheTrace()
