@@ -5,6 +5,7 @@
 #include "curve/plotvalue.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
 #include <QToolTip>
@@ -13,6 +14,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -22,6 +24,7 @@ using namespace QtCharts;
 namespace {
 
 constexpr int flushIntervalMs = 500;
+constexpr int maxTimeTicks = 6;
 constexpr double startValueMin = 0.0;
 constexpr double startValueMax = 2.0;
 
@@ -62,7 +65,7 @@ void TrendChart::setUpChart(QWidget *host)
 
     timeAxis = new QDateTimeAxis;
     timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
-    timeAxis->setTickCount(6);
+    timeAxis->setTickCount(maxTimeTicks);
     chart->addAxis(timeAxis, Qt::AlignBottom);
     series->attachAxis(timeAxis);
 
@@ -78,6 +81,7 @@ void TrendChart::setUpChart(QWidget *host)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chartView);
 
+    connect(chart, &QChart::plotAreaChanged, this, &TrendChart::fitTimeTicks);
     connect(chartView, &ChartView::userInteracted, this, &TrendChart::onChartUserInteracted);
     connect(chartView, &ChartView::autoFollowRequested, this, &TrendChart::onChartAutoFollowRequested);
     connect(chartView, &ChartView::hoverMoved, this, &TrendChart::showHoverReadout);
@@ -115,6 +119,18 @@ void TrendChart::fitLiveValueLabel()
     labDistance->setFixedSize(qMax(180, width + margin), qMax(46, metrics.height()));
     // Opaque, so a new value repaints the label alone and not the panels behind it.
     labDistance->setAutoFillBackground(true);
+}
+
+// As many time labels as fit side by side: the axis gives each label an equal
+// share of its width and cuts a longer one to "19:3…", which a narrow chart (a
+// small window, a longer interface language beside it) would show on every tick.
+void TrendChart::fitTimeTicks(const QRectF &plotArea)
+{
+    const QFontMetrics metrics(timeAxis->labelsFont());
+    const int labelRoom = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 12;
+    const int ticks = std::clamp(int(plotArea.width()) / labelRoom, 2, maxTimeTicks);
+    if (ticks != timeAxis->tickCount())
+        timeAxis->setTickCount(ticks);
 }
 
 void TrendChart::setAntialiasing(QChartView *view, bool on)

@@ -68,6 +68,7 @@ public:
 
 private:
     void fitLiveValueLabel();
+    void fitTimeTicks(const QRectF &plotArea);
     // The range widened to round tick values.
     void setValueRange(const chartrange::ValueRange &range);
     // Both axes to the data of the last 30 s ending at lastMs.

@@ -110,6 +110,44 @@ private slots:
         product = ProductConfig();
     }
 
+    // The time labels as drawn: whole at any width, as many as fit.
+    void timeLabelsStayWholeWhenTheChartIsNarrow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("fewestLabels");
+        QTest::newRow("narrow") << 330 << 2;
+        QTest::newRow("medium") << 520 << 3;
+        QTest::newRow("wide") << 900 << 6;
+    }
+    void timeLabelsStayWholeWhenTheChartIsNarrow()
+    {
+        QFETCH(int, width);
+        QFETCH(int, fewestLabels);
+        QVERIFY(build(productJson(QStringLiteral("d"))));
+        window->resize(width, 600);
+        QTRY_VERIFY(trend->view()->width() < width);
+        // The labels under the plot that begin with a digit (the title is a word),
+        // once they are laid out inside the narrower view.
+        const QRegularExpression digitFirst(QStringLiteral("^\\d"));
+        QStringList labels;
+        const auto laidOutWhole = [&] {
+            labels.clear();
+            bool inside = true;
+            for (QGraphicsItem *item : chart()->scene()->items()) {
+                const auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+                if (!text || !text->isVisible() || text->scenePos().y() < chart()->plotArea().bottom() ||
+                    !digitFirst.match(text->toPlainText()).hasMatch())
+                    continue;
+                labels << text->toPlainText();
+                inside = inside && text->sceneBoundingRect().right() <= trend->view()->width();
+            }
+            return inside && labels.size() >= fewestLabels &&
+                   std::none_of(labels.cbegin(), labels.cend(),
+                                [](const QString &label) { return label.endsWith(QLatin1String("...")); });
+        };
+        QTRY_VERIFY2(laidOutWhole(), qPrintable(labels.join(' ')));
+    }
+
     void flushKeepsTheNewest900Points()
     {
         QVERIFY(build(productJson("d")));
