@@ -1214,7 +1214,7 @@ Discarded bytes %6</translation>
     </message>
     <message>
         <source>发送命令中…</source>
-        <translation>Sending command…</translation>
+        <translation>Sending…</translation>
     </message>
     <message>
         <source>正在发送命令，请等设备应答后再写入参数</source>
