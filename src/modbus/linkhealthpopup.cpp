@@ -28,7 +28,9 @@ LinkHealthPopup::LinkHealthPopup(LinkHealthBinder *healthBinder, QWidget *window
 {
     statusButton->setObjectName(QStringLiteral("btnLinkHealth"));
     statusButton->setAutoRaise(true);
-    // Opaque, so a new count repaints the button alone and not the status bar behind it.
+    // Opaque, in the status bar's own colour, so a new count repaints the button
+    // alone and not the status bar behind it.
+    statusButton->setBackgroundRole(QPalette::Window);
     statusButton->setAutoFillBackground(true);
     buildPopup(window);
     connect(statusButton, &QToolButton::clicked, this, &LinkHealthPopup::showPopup);
