@@ -25,8 +25,12 @@ DeviceSearch::DeviceSearch(QObject *parent) : QObject(parent), tryTimer(new QTim
             endTry();
         }
     });
+    // A failing open reports on its way, and last with the cause and its remedy: that last
+    // report is the one the search ends with.
     connect(&port, &SerialPort::errorOccurred, this, [this](const QString &message) {
-        if (running)
+        if (opening)
+            openFailure = message;
+        else if (running)
             finish(false, message);
     });
     connect(&port, &SerialPort::stateChanged, this, [this](bool open) {
@@ -104,8 +108,12 @@ bool DeviceSearch::moveToRate(int baud, QString *error)
     port.close();
     master.clearBuffer();
     openBaud = baud;
-    if (!port.open(portName, baud)) {
-        *error = tr("无法打开 %1").arg(portName);
+    openFailure.clear();
+    opening = true;
+    const bool opened = port.open(portName, baud);
+    opening = false;
+    if (!opened) {
+        *error = openFailure.isEmpty() ? tr("无法打开 %1").arg(portName) : openFailure;
         return false;
     }
     // A network link connects in the background; the search goes on once it is up.

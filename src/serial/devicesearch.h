@@ -61,4 +61,6 @@ private:
     int openBaud = 0;
     bool running = false;
     bool waitingForLink = false;
+    bool opening = false;
+    QString openFailure;
 };

@@ -1,4 +1,5 @@
 #include "serial/devicesearch.h"
+#include "serial/openfailure.h"
 #include "support/builtinproduct.h"
 #include "support/simprocess.h"
 
@@ -26,6 +27,7 @@ struct SearchRun
     int tries = 0;
     bool cancelled = false;
     QString error;
+    int finishes = 0;
 };
 
 // Runs the search to its end; cancelAfterTries > 0 cancels once that many tries began.
@@ -44,6 +46,7 @@ SearchRun runSearch(const QString &port, const searchplan::Plan &plan, int cance
     QObject::connect(&search, &DeviceSearch::finished, [&](bool cancelled, const QString &error) {
         run.cancelled = cancelled;
         run.error = error;
+        ++run.finishes;
         ended = true;
     });
     search.start(port, builtInProduct(), plan);
@@ -142,6 +145,10 @@ private slots:
         QVERIFY(!run.cancelled);
         QVERIFY(run.finds.isEmpty());
         QVERIFY(run.error.contains(QLatin1String("/nonexistent/ttyNothing")));
+        // The port's own report, with why it failed, ends the search, and only once.
+        QVERIFY2(run.error.contains(openfailure::explanation(openfailure::Cause::NotFound)),
+                 qPrintable(run.error));
+        QCOMPARE(run.finishes, 1);
     }
 };
 
