@@ -33,7 +33,10 @@ DeviceSearchDialog::DeviceSearchDialog(const ProductConfig &searched, const QStr
     connect(&search, &DeviceSearch::progress, this, &DeviceSearchDialog::onProgress);
     connect(&search, &DeviceSearch::found, this, &DeviceSearchDialog::onFound);
     connect(&search, &DeviceSearch::finished, this, &DeviceSearchDialog::onFinished);
-    connect(resultList, &QListWidget::itemClicked, this, &DeviceSearchDialog::onResultClicked);
+    // Enter on a selected find chooses it too; else the dialog's default button would
+    // start a new search and throw the finds away.
+    connect(resultList, &QListWidget::itemClicked, this, &DeviceSearchDialog::onResultChosen);
+    connect(resultList, &QListWidget::itemActivated, this, &DeviceSearchDialog::onResultChosen);
     setSearching(false);
     showEstimate();
 }
@@ -173,8 +176,10 @@ void DeviceSearchDialog::onFinished(bool cancelled, const QString &error)
         progressBar->setValue(progressBar->maximum());
 }
 
-void DeviceSearchDialog::onResultClicked(QListWidgetItem *item)
+void DeviceSearchDialog::onResultChosen(QListWidgetItem *item)
 {
+    if (!isVisible()) // a click that also activates: chosen once already
+        return;
     const int index = item->data(Qt::UserRole).toInt();
     if (search.isRunning())
         search.cancel();

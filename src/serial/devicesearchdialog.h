@@ -50,7 +50,7 @@ private:
     void onProgress(int tryIndex, int tryCount, int baud, int address);
     void onFound(const DeviceSearchResult &result);
     void onFinished(bool cancelled, const QString &error);
-    void onResultClicked(QListWidgetItem *item);
+    void onResultChosen(QListWidgetItem *item);
     void setSearching(bool searching);
 
     const ProductConfig product;

@@ -63,8 +63,15 @@ private slots:
     void initTestCase() { appidentity::applyToApplication(); }
     void init() { QFile::remove(QSettings().fileName()); }
 
-    void aFindClickedOpensThePortAtItsRateAndAddress()
+    void aChosenFindOpensThePortAtItsRateAndAddress_data()
     {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("selected, then Enter") << true;
+    }
+    void aChosenFindOpensThePortAtItsRateAndAddress()
+    {
+        QFETCH(bool, byKeyboard);
         SimProcess sim;
         QVERIFY2(sim.start({QStringLiteral("--baud"), QStringLiteral("19200"), QStringLiteral("--slave"),
                             QStringLiteral("17")}),
@@ -92,8 +99,14 @@ private slots:
         QVERIFY2(results->item(0)->text().startsWith(
                      QStringLiteral("%1，19200 bps，从机地址 17，固件版本 ").arg(sim.linkPath())),
                  qPrintable(results->item(0)->text()));
-        QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
-                          results->visualItemRect(results->item(0)).center());
+        if (byKeyboard) {
+            results->setFocus();
+            QTest::keyClick(results, Qt::Key_Home);
+            QTest::keyClick(results, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                              results->visualItemRect(results->item(0)).center());
+        }
 
         QTRY_COMPARE(widget<QPushButton>(window, "btnOpen")->text(), QStringLiteral("关闭串口"));
         QCOMPARE(widget<QComboBox>(window, "cmbBaud")->currentText(), QStringLiteral("19200"));
