@@ -53,10 +53,11 @@ void printFind(const DeviceSearchResult &result, bool json)
 
 Outcome scanCommand(const QStringList &arguments)
 {
-    CommandLine line(QStringLiteral("scan"),
-                     CliText::tr("Searches the port for the sensor: every slave address of the range at each "
-                          "baud rate, reading only. Prints each find as it arrives; exit status 0 when "
-                          "at least one was found, 1 when none."));
+    CommandLine line(
+        QStringLiteral("scan"),
+        CliText::tr("Searches the port for the sensor: every slave address of the range at each "
+                    "baud rate, reading only. Prints each find as it arrives; exit status 0 when "
+                    "at least one was found, 1 when none."));
     line.parser.addOptions({
         {QStringLiteral("port"), CliText::tr("serial port, or tcp://HOST:PORT"), QStringLiteral("P")},
         {QStringLiteral("product"),
@@ -93,6 +94,7 @@ Outcome scanCommand(const QStringList &arguments)
         return usageError(error);
     if (!chooseRates(line.parser.values(QStringLiteral("baud")), &plan, &outcome))
         return outcome;
+    searchplan::fitToPort(&plan, port);
     err() << CliText::tr("searching %1: %2 tries, at most %3 s\n")
                  .arg(port)
                  .arg(plan.tryCount())

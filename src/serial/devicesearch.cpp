@@ -2,7 +2,6 @@
 
 #include "params/fieldcodec.h"
 #include "product/fieldroles.h"
-#include "serial/tcpaddress.h"
 
 #include <QTimer>
 
@@ -56,9 +55,7 @@ void DeviceSearch::start(const QString &name, const ProductConfig &searched,
     product = searched;
     plan = searchPlan;
     portName = name;
-    // A network serial server has no rate of its own on this side: one pass is all.
-    if (isTcpPortName(name) && plan.baudRates.size() > 1)
-        plan.baudRates = plan.baudRates.mid(0, 1);
+    searchplan::fitToPort(&plan, name);
     tryIndex = 0;
     openBaud = 0;
     running = true;

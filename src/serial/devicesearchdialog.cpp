@@ -24,6 +24,7 @@ DeviceSearchDialog::DeviceSearchDialog(const ProductConfig &searched, const QStr
         portBox->addItem(portName);
     portBox->setCurrentText(portName);
 
+    connect(portBox, &QComboBox::currentTextChanged, this, &DeviceSearchDialog::showEstimate);
     connect(firstAddress, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &DeviceSearchDialog::showEstimate);
     connect(lastAddress, QOverload<int>::of(&QSpinBox::valueChanged), this,
@@ -98,7 +99,10 @@ void DeviceSearchDialog::buildForm()
 
 bool DeviceSearchDialog::currentPlan(searchplan::Plan *plan, QString *error) const
 {
-    return searchplan::makePlan(product, lastBaud, firstAddress->value(), lastAddress->value(), plan, error);
+    if (!searchplan::makePlan(product, lastBaud, firstAddress->value(), lastAddress->value(), plan, error))
+        return false;
+    searchplan::fitToPort(plan, portBox->currentText().trimmed());
+    return true;
 }
 
 void DeviceSearchDialog::showEstimate()

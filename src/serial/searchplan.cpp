@@ -3,6 +3,7 @@
 #include "app/windowtext.h"
 #include "params/fieldcodec.h"
 #include "product/fieldroles.h"
+#include "serial/tcpaddress.h"
 
 namespace searchplan {
 
@@ -92,6 +93,12 @@ bool makePlan(const ProductConfig &product, int lastUsedBaud, int firstAddress, 
     plan->lastAddress = lastAddress;
     plan->request = searchRequest(product);
     return true;
+}
+
+void fitToPort(Plan *plan, const QString &portName)
+{
+    if (isTcpPortName(portName) && plan->baudRates.size() > 1)
+        plan->baudRates = plan->baudRates.mid(0, 1);
 }
 
 qint64 estimatedDurationMs(const Plan &plan)

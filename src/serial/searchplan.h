@@ -71,6 +71,9 @@ struct Plan
 bool makePlan(const ProductConfig &product, int lastUsedBaud, int firstAddress, int lastAddress, Plan *plan,
               QString *error);
 
+// A network serial server has no rate of its own on this side: one pass at the first rate.
+void fitToPort(Plan *plan, const QString &portName);
+
 // The longest the search can take: every try waits its full timeout, plus one reopen per
 // rate. A device that answers ends its try early.
 qint64 estimatedDurationMs(const Plan &plan);

@@ -71,6 +71,21 @@ private slots:
         QCOMPARE(find.value(QStringLiteral("firmware")).toString(), QStringLiteral("261"));
     }
 
+    // A network serial server has no rate on this side: one pass, and the estimate says so.
+    void aNetworkLinkIsSearchedInOnePass()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--slave"),
+                            QStringLiteral("5")}),
+                 qPrintable(sim.errorString()));
+        const Run run = runScan({QStringLiteral("--port"), sim.linkPath(), QStringLiteral("--from"),
+                                 QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("10")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.startsWith(QStringLiteral("searching %1: 10 tries, at most ").arg(sim.linkPath())),
+                 qPrintable(run.err));
+        QVERIFY2(run.out.contains(QLatin1String(" slave 5 ")), qPrintable(run.out));
+    }
+
     void nothingFoundFails()
     {
         SimProcess sim;

@@ -44,10 +44,11 @@ QString stateText(QDialog *dialog)
     return part<QLabel>(dialog, "labSearchState")->text();
 }
 
-QString estimateFor(int firstAddress, int lastAddress)
+QString estimateFor(int firstAddress, int lastAddress, int rates = 10)
 {
     searchplan::Plan plan;
     searchplan::makePlan(builtInProduct(), 115200, firstAddress, lastAddress, &plan, nullptr);
+    plan.baudRates = plan.baudRates.mid(0, rates);
     return QStringLiteral("共 %1 次尝试，最长耗时%2")
         .arg(plan.tryCount())
         .arg(searchplan::durationText(searchplan::estimatedDurationMs(plan)));
@@ -155,6 +156,29 @@ private slots:
         QCOMPARE(stateText(dialog), QStringLiteral("串口正在使用：请先在主窗口关闭串口，再开始搜索"));
         QVERIFY(part<QPushButton>(dialog, "btnStartSearch")->isEnabled());
         QCOMPARE(part<QListWidget>(dialog, "lstSearchResults")->count(), 0);
+    }
+
+    // A network serial server has no rate on this side: the search makes one pass, and
+    // the estimate and the progress say so.
+    void aNetworkLinkIsSearchedInOnePass()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--slave"),
+                            QStringLiteral("3")}),
+                 qPrintable(sim.errorString()));
+        MainWindow window;
+        showActive(window);
+        QDialog *dialog = openSearchDialog(window);
+        QVERIFY(dialog);
+        typeIntoPortBox(part<QComboBox>(dialog, "cmbSearchPort"), sim.linkPath());
+        typeNumber(part<QSpinBox>(dialog, "spnSearchLast"), 4);
+        QCOMPARE(part<QLabel>(dialog, "labSearchEstimate")->text(), estimateFor(1, 4, 1));
+
+        QTest::mouseClick(part<QPushButton>(dialog, "btnStartSearch"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(stateText(dialog).startsWith(QStringLiteral("搜索完成")), 60000);
+        QCOMPARE(stateText(dialog), QStringLiteral("搜索完成，找到 1 个设备"));
+        QCOMPARE(part<QProgressBar>(dialog, "barSearch")->maximum(), 4);
+        QVERIFY(part<QLabel>(dialog, "labSearchTrying")->text().endsWith(QStringLiteral("（第 4/4 次）")));
     }
 };
 
