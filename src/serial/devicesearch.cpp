@@ -156,6 +156,6 @@ QString DeviceSearch::firmwareText(const QList<quint16> &values) const
     if (versionIndex < 0)
         return QString();
     const FieldSpec &version = product.fields.at(versionIndex);
-    return fieldcodec::formatFieldValue(version,
-                                        fieldcodec::decodeFieldRaw(version, values.mid(version.address)));
+    return fieldcodec::formatFieldValue(
+        version, fieldcodec::decodeFieldRaw(version, values.mid(version.address - plan.request.start)));
 }

@@ -1,6 +1,7 @@
 #include "serial/searchplan.h"
 
 #include "app/windowtext.h"
+#include "params/blockread.h"
 #include "params/fieldcodec.h"
 #include "product/fieldroles.h"
 #include "serial/tcpaddress.h"
@@ -19,19 +20,31 @@ constexpr int silenceChars = 4;
 // 100 ms covers these with room to spare; a missed device costs more than a slower search.
 constexpr int turnaroundMarginMs = 100;
 
+// From register 0 through the field; the field alone when that is more than one read carries,
+// as a device refuses such a read.
+ReadRequest readThrough(const FieldSpec &field)
+{
+    ReadRequest request;
+    const int end = field.address + field.words;
+    if (end <= BlockRead::maxRegistersPerRead) {
+        request.quantity = quint16(end);
+    } else {
+        request.start = field.address;
+        request.quantity = quint16(field.words);
+    }
+    return request;
+}
+
 } // namespace
 
 ReadRequest searchRequest(const ProductConfig &product)
 {
     const int versionIndex = fieldroles::versionFieldIndex(product);
-    ReadRequest request;
-    if (versionIndex >= 0) {
-        const FieldSpec &version = product.fields.at(versionIndex);
-        request.quantity = quint16(version.address + version.words);
-    } else if (!product.fields.isEmpty()) {
-        request.quantity = quint16(product.fields.first().address + product.fields.first().words);
-    }
-    return request;
+    if (versionIndex >= 0)
+        return readThrough(product.fields.at(versionIndex));
+    if (!product.fields.isEmpty())
+        return readThrough(product.fields.first());
+    return {};
 }
 
 int answerBytes(const ReadRequest &request)

@@ -13,7 +13,8 @@ namespace searchplan {
 
 // The one request of every try, a read of the product's first registers: from register 0
 // through its firmware version field (so that each find shows its version), or through its
-// first field when it has no version field. The search only ever reads.
+// first field when it has no version field; that field alone when it lies beyond the 125
+// registers of one read. The search only ever reads.
 struct ReadRequest
 {
     quint8 function = 0x03;

@@ -1,6 +1,7 @@
 #include "serial/devicesearch.h"
 #include "serial/openfailure.h"
 #include "support/builtinproduct.h"
+#include "support/scripteddevice.h"
 #include "support/simprocess.h"
 
 #include <QSignalSpy>
@@ -31,7 +32,8 @@ struct SearchRun
 };
 
 // Runs the search to its end; cancelAfterTries > 0 cancels once that many tries began.
-SearchRun runSearch(const QString &port, const searchplan::Plan &plan, int cancelAfterTries = 0)
+SearchRun runSearch(const QString &port, const searchplan::Plan &plan, int cancelAfterTries = 0,
+                    const ProductConfig &product = builtInProduct())
 {
     DeviceSearch search;
     SearchRun run;
@@ -49,7 +51,7 @@ SearchRun runSearch(const QString &port, const searchplan::Plan &plan, int cance
         ++run.finishes;
         ended = true;
     });
-    search.start(port, builtInProduct(), plan);
+    search.start(port, product, plan);
     if (!QTest::qWaitFor([&ended] { return ended; }, searchWaitMs))
         qFatal("search did not end");
     return run;
@@ -118,6 +120,32 @@ private slots:
         for (const DeviceSearchResult &result : run.finds)
             found << result.address;
         QCOMPARE(found, foundAddresses);
+    }
+
+    // A version field beyond the reach of one read is read on its own, and still shown.
+    void findsADeviceWhoseVersionIsFarUp()
+    {
+        ProductConfig product;
+        QString error;
+        QVERIFY2(product.loadFromJson(R"({"id":"P","protocol":{"registersTotal":300},"fields":[
+                     {"id":"dist","name":"D","address":0,"words":2},
+                     {"id":"version","name":"V","address":200}]})",
+                                      &error),
+                 qPrintable(error));
+        ModbusRtu master;
+        master.setSlaveAddress(5);
+        ScriptedDevice device;
+        device.expect(master.buildReadHoldingRegisters(200, 1),
+                      ModbusRtu::appendCrc(QByteArray::fromHex("0503020107")));
+        searchplan::Plan plan;
+        QVERIFY(searchplan::makePlan(product, 9600, 5, 5, &plan, &error));
+        plan.baudRates = {9600};
+
+        const SearchRun run = runSearch(device.path, plan, 0, product);
+
+        QCOMPARE(run.finds.size(), 1);
+        QCOMPARE(run.finds.first().address, 5);
+        QCOMPARE(run.finds.first().firmware, QStringLiteral("263"));
     }
 
     void cancelEndsTheSearchAndFreesThePort()

@@ -1,7 +1,7 @@
 #include "product/productconfig.h"
-#include "support/builtinproduct.h"
 #include "resources/lmvresources.h"
 #include "serial/searchplan.h"
+#include "support/builtinproduct.h"
 
 #include <QtTest>
 
@@ -27,27 +27,39 @@ private slots:
     void request_data()
     {
         QTest::addColumn<ProductConfig>("config");
+        QTest::addColumn<int>("start");
         QTest::addColumn<int>("quantity");
-        QTest::newRow("built-in: version in register 0") << builtInProduct() << 1;
+        QTest::newRow("built-in: version in register 0") << builtInProduct() << 0 << 1;
         QTest::newRow("two-word version further up")
             << product(R"({"id":"P","protocol":{"registersTotal":36},"fields":[
                 {"id":"dist","name":"D","address":0,"words":2},
                 {"id":"version","name":"V","address":3,"words":2}]})")
-            << 5;
+            << 0 << 5;
         QTest::newRow("no version field: through the first field")
             << product(R"({"id":"P","protocol":{"registersTotal":36},"fields":[
                 {"id":"dist","name":"D","address":4,"words":2},
                 {"id":"mode","name":"M","address":0}]})")
-            << 6;
+            << 0 << 6;
+        // One read carries at most 125 registers.
+        QTest::newRow("version ending at register 125")
+            << product(R"({"id":"P","protocol":{"registersTotal":300},"fields":[
+                {"id":"version","name":"V","address":123,"words":2}]})")
+            << 0 << 125;
+        QTest::newRow("version beyond one read: the version alone")
+            << product(R"({"id":"P","protocol":{"registersTotal":300},"fields":[
+                {"id":"dist","name":"D","address":0,"words":2},
+                {"id":"version","name":"V","address":124,"words":2}]})")
+            << 124 << 2;
     }
     void request()
     {
         QFETCH(ProductConfig, config);
+        QFETCH(int, start);
         QFETCH(int, quantity);
 
         const searchplan::ReadRequest request = searchplan::searchRequest(config);
         QCOMPARE(int(request.function), 0x03);
-        QCOMPARE(int(request.start), 0);
+        QCOMPARE(int(request.start), start);
         QCOMPARE(int(request.quantity), quantity);
     }
 
