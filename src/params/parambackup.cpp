@@ -108,6 +108,13 @@ QString skipReason(const ProductConfig &product, const QString &id, int index, Q
     return {};
 }
 
+// A value written as a JSON number, as in a file made by hand or by a script, counts as the
+// number's text; anything else but a string as no text.
+QString valueText(const QJsonValue &value)
+{
+    return value.isDouble() ? value.toVariant().toString() : value.toString();
+}
+
 void importField(const ProductConfig &product, const QJsonObject &entry, int entryNumber,
                  const ImportOptions &options, QSet<QString> *seen, Import *result)
 {
@@ -122,7 +129,7 @@ void importField(const ProductConfig &product, const QJsonObject &entry, int ent
         result->skipped.append({id, reason});
         return;
     }
-    const QString text = entry.value(QStringLiteral("value")).toString().trimmed();
+    const QString text = valueText(entry.value(QStringLiteral("value"))).trimmed();
     qint32 raw = 0;
     QString invalid;
     if (!paramvalidation::validateAndEncode(product.fields.at(index), text, &raw, &invalid)) {

@@ -1,8 +1,8 @@
 #include "params/fieldcodec.h"
-#include "support/builtinproduct.h"
 #include "params/parambackup.h"
 #include "product/productconfig.h"
 #include "resources/lmvresources.h"
+#include "support/builtinproduct.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -203,6 +203,10 @@ private slots:
             << QString() << QStringList{"delay=65535:65535", "ana_k=-1.5:-150000"}
             << QStringList{"meas_en: 「测距开关」不能大于 1", "slave_addr: 未勾选从机地址，不导入",
                            "offset: 「距离偏移量」的值必须是整数（可以带负号）"};
+        QTest::newRow("values written as JSON numbers")
+            << backup(R"({"id":"delay","value":20},{"id":"ana_k","value":-1.5},{"id":"offset","value":true})")
+            << QString() << QStringList{"delay=20:20", "ana_k=-1.5:-150000"}
+            << QStringList{"offset: 「距离偏移量」的值必须是整数（可以带负号）"};
         QTest::newRow("unknown, repeated and nameless entries")
             << backup(R"({"id":"nope","value":"1"},{"id":"meas_en","value":"0"},{"value":"1"},)"
                       R"({"id":"meas_en","value":"1"},7)")
