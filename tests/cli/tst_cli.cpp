@@ -490,6 +490,24 @@ private slots:
         QCOMPARE(readValue(sim, QStringLiteral("baud")), QStringLiteral("9600"));
     }
 
+    // The device has taken the new rate; one answer there with a broken CRC
+    // must not send the port back to a rate the device no longer hears.
+    void oneGarbledAnswerAtTheNewRateIsAskedAgain()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QProcess cli;
+        cli.start(QStringLiteral(LMV_CLI), {"write", "--port", sim.linkPath(), "--json", "baud=9600"});
+        // The read-back at the old rate goes unanswered, so the next answer is the first at the new rate.
+        QVERIFY(!sim.waitForLine(QStringLiteral("baud 9600"), 5000).isNull());
+        QVERIFY(sim.send(QStringLiteral("corrupt-crc")));
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QJsonObject result = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+        QCOMPARE(result.value(QStringLiteral("baud")).toInt(), 9600);
+        QCOMPARE(readValue(sim, QStringLiteral("baud"), {"--baud", "9600"}), QStringLiteral("9600"));
+    }
+
     void portsJsonIsAnArrayOfNamedPorts()
     {
         const Run run = runCli({"ports", "--json"});
