@@ -35,6 +35,11 @@ public:
     // Reopening or verifying: the next open is to send a verification probe.
     bool isVerifyPending() const { return baudVerifyPending; }
     void startVerifyTimer();
+    // The verification probe has gone out and its time has not run out.
+    // Only frames that arrive from then on count:
+    // the read-back that ended the batch may still be on its way to the
+    // other masters when the port closes for the switch.
+    bool isVerifying() const;
     // Any valid frame from the device while verifying proves the new rate.
     void onDeviceAnswered();
 
@@ -43,10 +48,6 @@ signals:
     void baudChosen(int baud);
 
 private:
-    // Only frames that arrive after the verification probe went out count:
-    // the read-back that ended the batch may still be on its way to the
-    // other masters when the port closes for the switch.
-    bool isVerifying() const;
     void verificationSucceeded();
     void baudFallback();
     void reopenPort();
