@@ -15,6 +15,7 @@ class SerialPort;
 //   No switch --applyNewBaud, port open--> Reopening --port opens--> Verifying
 //   Verifying --a frame from the device--> No switch (success)
 //   Verifying --baudVerifyTimer expires--> Falling back --port opens--> No switch
+//   Verifying --the port drops--> Reopening
 //   No switch --applyNewBaud, port closed--> No switch (rate noted for the next open)
 //   No switch --applyNewBaud, network link--> No switch (the server's side is the user's to set)
 class BaudSwitch : public QObject
@@ -42,6 +43,8 @@ public:
     bool isVerifying() const;
     // Any valid frame from the device while verifying proves the new rate.
     void onDeviceAnswered();
+    // The port closed without the user asking while the new rate waited for its answer.
+    void onLinkDropped();
 
 signals:
     // The rate the port is to use from now on, for the rate the user sees.

@@ -127,6 +127,7 @@ void DeviceLink::onPortClosed()
         linkSupervisor->stopReconnecting();
         linkSupervisor->announceConnection();
     } else {
+        switcher->onLinkDropped();
         linkSupervisor->startAutoReconnect(samplingWasActive);
     }
 }
