@@ -237,6 +237,29 @@ private slots:
         }
     }
 
+    void sampleEndsWhenTheLinkIsLost_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::newRow("adapter pulled") << QStringList();
+        QTest::newRow("network server gone") << QStringList{"--tcp", "0"};
+    }
+    // Polling a link that is gone would fail on every tick, without end.
+    void sampleEndsWhenTheLinkIsLost()
+    {
+        QFETCH(QStringList, simArguments);
+        SimProcess sim;
+        QVERIFY2(sim.start(simArguments), qPrintable(sim.errorString()));
+        QProcess cli;
+        cli.setProcessEnvironment(localeEnvironment({QStringLiteral("LC_ALL=C")}));
+        cli.start(QStringLiteral(LMV_CLI), {"sample", "--port", sim.linkPath(), "--interval", "50"});
+        QVERIFY(!sim.waitForLine(QStringLiteral("tx "), 5000).isNull());
+        QVERIFY(sim.send(QStringLiteral("unplug")));
+        QVERIFY(cli.waitForFinished(15000));
+        QCOMPARE(cli.exitCode(), 1);
+        const QString errors = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(errors.endsWith(QLatin1String("sampling stopped: the link was lost\n")), qPrintable(errors));
+    }
+
     void sampleCsvNeverOverwrites()
     {
         SimProcess sim;
