@@ -239,6 +239,7 @@ Outcome sampleCommand(const QStringList &arguments)
     std::signal(SIGINT, onInterrupt);
     QDeadlineTimer end = limits.durationMs ? QDeadlineTimer(limits.durationMs) : QDeadlineTimer::Forever;
     int missed = 0;
+    bool linkLost = false;
     for (int taken = 0; !interrupted && !end.hasExpired() && (!limits.count || taken < limits.count);
          ++taken) {
         const QDeadlineTimer due(limits.intervalMs);
@@ -259,6 +260,11 @@ Outcome sampleCommand(const QStringList &arguments)
         } else {
             ++missed;
             err() << error << '\n' << Qt::flush;
+            // Every later poll would fail the same way, without end.
+            if (!link.session.serialPort().isOpen()) {
+                linkLost = true;
+                break;
+            }
         }
         waitUntil(due);
     }
@@ -266,6 +272,8 @@ Outcome sampleCommand(const QStringList &arguments)
         err() << message << '\n' << Qt::flush;
     if (csv.hasFailed())
         return deviceFailure(QString());
+    if (linkLost)
+        return deviceFailure(CliText::tr("sampling stopped: the link was lost"));
     return missed ? deviceFailure(CliText::tr("%n sample(s) missed", nullptr, missed)) : Outcome();
 }
 

@@ -50,12 +50,17 @@ bool DeviceSession::reopen(int baud, QString *error)
     return open(openName, baud, error);
 }
 
+// A device that has taken the new rate is left behind when the port goes
+// back, so one lost or garbled answer is asked for again.
 bool DeviceSession::baudFieldHolds(const FieldSpec &baudField, int baud)
 {
-    QList<quint16> values;
-    QString error;
-    return readRegisters(baudField.address, baudField.words, &values, &error) &&
-           fieldcodec::decodeFieldRaw(baudField, values) == baud;
+    for (int attempt = 0; attempt < baudProofAttempts && port.isOpen(); ++attempt) {
+        QList<quint16> values;
+        QString error;
+        if (readRegisters(baudField.address, baudField.words, &values, &error))
+            return fieldcodec::decodeFieldRaw(baudField, values) == baud;
+    }
+    return false;
 }
 
 bool DeviceSession::followBaud(const FieldSpec &baudField, int newBaud, QString *error)
@@ -65,7 +70,8 @@ bool DeviceSession::followBaud(const FieldSpec &baudField, int newBaud, QString 
     if (reopen(newBaud, &openError) && baudFieldHolds(baudField, newBaud))
         return true;
     reopen(oldBaud, &openError);
-    *error = tr("新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）").arg(newBaud).arg(oldBaud);
+    *error =
+        tr("新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）").arg(newBaud).arg(oldBaud);
     return false;
 }
 

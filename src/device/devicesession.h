@@ -24,6 +24,8 @@ class DeviceSession : public QObject
     Q_OBJECT
 public:
     static constexpr int defaultTimeoutMs = 1000;
+    // Reads of the baud field at a new rate before the port goes back.
+    static constexpr int baudProofAttempts = 3;
 
     explicit DeviceSession(QObject *parent = nullptr);
 
@@ -42,10 +44,10 @@ public:
     int timeout() const { return timeoutMs; }
 
     // Moves the open serial link to the rate just written to the device's
-    // baud field: reopens at newBaud and reads the field there; the device
-    // answering with that rate proves the link. Otherwise the port goes back
-    // to the old rate and *error says so. Not for a network link, whose rate
-    // is the server's.
+    // baud field: reopens at newBaud and reads the field there, up to
+    // baudProofAttempts times; the device answering with that rate proves
+    // the link. Otherwise the port goes back to the old rate and *error says
+    // so. Not for a network link, whose rate is the server's.
     bool followBaud(const FieldSpec &baudField, int newBaud, QString *error);
     int baudRate() const { return openBaud; }
 

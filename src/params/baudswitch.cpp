@@ -84,6 +84,14 @@ void BaudSwitch::onDeviceAnswered()
         verificationSucceeded();
 }
 
+// A drop says nothing about the rate, and a fallback while the port is closed
+// would reopen at a rate the device may have left. The verification stays
+// pending: the reconnection's reopen probes again and gets the full time.
+void BaudSwitch::onLinkDropped()
+{
+    baudVerifyTimer->stop();
+}
+
 void BaudSwitch::verificationSucceeded()
 {
     baudVerifyPending = false;

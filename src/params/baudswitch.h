@@ -15,6 +15,7 @@ class SerialPort;
 //   No switch --applyNewBaud, port open--> Reopening --port opens--> Verifying
 //   Verifying --a frame from the device--> No switch (success)
 //   Verifying --baudVerifyTimer expires--> Falling back --port opens--> No switch
+//   Verifying --the port drops--> Reopening
 //   No switch --applyNewBaud, port closed--> No switch (rate noted for the next open)
 //   No switch --applyNewBaud, network link--> No switch (the server's side is the user's to set)
 class BaudSwitch : public QObject
@@ -35,18 +36,21 @@ public:
     // Reopening or verifying: the next open is to send a verification probe.
     bool isVerifyPending() const { return baudVerifyPending; }
     void startVerifyTimer();
+    // The verification probe has gone out and its time has not run out.
+    // Only frames that arrive from then on count:
+    // the read-back that ended the batch may still be on its way to the
+    // other masters when the port closes for the switch.
+    bool isVerifying() const;
     // Any valid frame from the device while verifying proves the new rate.
     void onDeviceAnswered();
+    // The port closed without the user asking while the new rate waited for its answer.
+    void onLinkDropped();
 
 signals:
     // The rate the port is to use from now on, for the rate the user sees.
     void baudChosen(int baud);
 
 private:
-    // Only frames that arrive after the verification probe went out count:
-    // the read-back that ended the batch may still be on its way to the
-    // other masters when the port closes for the switch.
-    bool isVerifying() const;
     void verificationSucceeded();
     void baudFallback();
     void reopenPort();

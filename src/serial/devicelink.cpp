@@ -27,6 +27,7 @@ void DeviceLink::setHooks(Hooks newHooks)
     supervision.restartSampling = hooks.restartSampling;
     supervision.startBaudVerifyTimer = [this] { switcher->startVerifyTimer(); };
     supervision.deviceAnswered = [this] { switcher->onDeviceAnswered(); };
+    supervision.baudVerifying = [this] { return switcher->isVerifying(); };
     linkSupervisor->setHooks(supervision);
 }
 
@@ -126,6 +127,7 @@ void DeviceLink::onPortClosed()
         linkSupervisor->stopReconnecting();
         linkSupervisor->announceConnection();
     } else {
+        switcher->onLinkDropped();
         linkSupervisor->startAutoReconnect(samplingWasActive);
     }
 }

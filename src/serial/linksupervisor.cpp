@@ -264,6 +264,18 @@ void LinkSupervisor::onProbeTimeout()
     probeRtu.cancelRequest();
     if (presence == Presence::Waiting)
         setPresence(Presence::Offline, WindowText::tr("设备没有应答探测请求，判定离线"));
+    if (verifyingOnIdleBus())
+        sendProbe();
+}
+
+// One lost or garbled answer at the new rate would send the port back to a
+// rate the device no longer hears; so the switch asks again while it waits.
+// A feature holding the bus gets answers of its own, which count as well.
+bool LinkSupervisor::verifyingOnIdleBus() const
+{
+    const bool verifying = hooks.baudVerifying && hooks.baudVerifying();
+    const bool busHeld = hooks.busHeldByFeature && hooks.busHeldByFeature();
+    return verifying && !busHeld && port.isOpen();
 }
 
 void LinkSupervisor::onProbeFrame()

@@ -46,6 +46,8 @@ public:
         // The baud switch proves a new rate with the first answer after its probe.
         std::function<void()> startBaudVerifyTimer;
         std::function<void()> deviceAnswered;
+        // The switch still waits for its answer at the new rate.
+        std::function<bool()> baudVerifying;
     };
 
     // lastPortName and currentBaud are the connection's own, read on every use.
@@ -93,6 +95,7 @@ private:
     QString shownLink(bool withFraming) const;
     QString reconnectingText() const;
     bool busIdle(qint64 now) const;
+    bool verifyingOnIdleBus() const;
     void sendProbe();
     void endProbe();
     void goOfflineAfterSilence(qint64 now);

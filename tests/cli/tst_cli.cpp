@@ -237,6 +237,29 @@ private slots:
         }
     }
 
+    void sampleEndsWhenTheLinkIsLost_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::newRow("adapter pulled") << QStringList();
+        QTest::newRow("network server gone") << QStringList{"--tcp", "0"};
+    }
+    // Polling a link that is gone would fail on every tick, without end.
+    void sampleEndsWhenTheLinkIsLost()
+    {
+        QFETCH(QStringList, simArguments);
+        SimProcess sim;
+        QVERIFY2(sim.start(simArguments), qPrintable(sim.errorString()));
+        QProcess cli;
+        cli.setProcessEnvironment(localeEnvironment({QStringLiteral("LC_ALL=C")}));
+        cli.start(QStringLiteral(LMV_CLI), {"sample", "--port", sim.linkPath(), "--interval", "50"});
+        QVERIFY(!sim.waitForLine(QStringLiteral("tx "), 5000).isNull());
+        QVERIFY(sim.send(QStringLiteral("unplug")));
+        QVERIFY(cli.waitForFinished(15000));
+        QCOMPARE(cli.exitCode(), 1);
+        const QString errors = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(errors.endsWith(QLatin1String("sampling stopped: the link was lost\n")), qPrintable(errors));
+    }
+
     void sampleCsvNeverOverwrites()
     {
         SimProcess sim;
@@ -488,6 +511,24 @@ private slots:
         QCOMPARE(writeResult(run, QStringLiteral("baud")).value(QStringLiteral("confirmed")).toBool(), false);
         // Still reachable at the old rate, holding the new one for its restart.
         QCOMPARE(readValue(sim, QStringLiteral("baud")), QStringLiteral("9600"));
+    }
+
+    // The device has taken the new rate; one answer there with a broken CRC
+    // must not send the port back to a rate the device no longer hears.
+    void oneGarbledAnswerAtTheNewRateIsAskedAgain()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QProcess cli;
+        cli.start(QStringLiteral(LMV_CLI), {"write", "--port", sim.linkPath(), "--json", "baud=9600"});
+        // The read-back at the old rate goes unanswered, so the next answer is the first at the new rate.
+        QVERIFY(!sim.waitForLine(QStringLiteral("baud 9600"), 5000).isNull());
+        QVERIFY(sim.send(QStringLiteral("corrupt-crc")));
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QJsonObject result = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+        QCOMPARE(result.value(QStringLiteral("baud")).toInt(), 9600);
+        QCOMPARE(readValue(sim, QStringLiteral("baud"), {"--baud", "9600"}), QStringLiteral("9600"));
     }
 
     void portsJsonIsAnArrayOfNamedPorts()

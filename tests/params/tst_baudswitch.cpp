@@ -54,6 +54,59 @@ private slots:
         QVERIFY(!sim.waitForLine(QStringLiteral("tx 01 03 02 "), 0).isNull());
     }
 
+    // The device has taken the new rate; one answer there with a broken CRC
+    // must not send the port back to a rate the device no longer hears.
+    void aGarbledAnswerAtTheNewRateIsAskedAgain()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        setValueText(window, QStringLiteral("波特率"), QStringLiteral("9600"));
+        click(window, "btnWriteParam");
+        // The read-back at the old rate goes unanswered, so the next answer is the first at the new rate.
+        QVERIFY(!sim.waitForLine(QStringLiteral("baud 9600"), 5000).isNull());
+        QVERIFY(sim.send(QStringLiteral("corrupt-crc")));
+
+        const QString verified = QStringLiteral("新波特率 9600 通信正常");
+        const QString fallback =
+            QStringLiteral("新波特率 9600 收不到应答，自动回退到 115200（设备可能要断电重启才生效）");
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, verified) || logHas(window, fallback), 8000);
+        QVERIFY(logHas(window, verified));
+        QVERIFY(!logHas(window, fallback));
+        QCOMPARE(widget<QComboBox>(window, "cmbBaud")->currentText(), QStringLiteral("9600"));
+    }
+
+    // A drop while the new rate waits for its answer tells nothing about the
+    // rate: the reopen asks again there instead of going back to the old one.
+    void aDropWhileVerifyingKeepsTheNewRate()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        const QString link = sim.linkPath();
+        openPort(window, link);
+        setValueText(window, QStringLiteral("波特率"), QStringLiteral("9600"));
+        click(window, "btnWriteParam");
+        QVERIFY(!sim.waitForLine(QStringLiteral("baud 9600"), 5000).isNull());
+        QVERIFY(sim.send(QStringLiteral("silent on")));
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("已自动重连 %1（9600 8N1）").arg(link)), 5000);
+        QVERIFY(sim.send(QStringLiteral("unplug")));
+        // Two failed attempts: the time the new rate had for its answer has run out meanwhile.
+        const QString failed = QStringLiteral("打开 %1 失败：").arg(link);
+        QTRY_VERIFY_WITH_TIMEOUT(eventTexts(window).filter(failed).size() >= 2, 8000);
+        QVERIFY(sim.send(QStringLiteral("silent off")));
+        QVERIFY(sim.send(QStringLiteral("replug")));
+
+        const QString verified = QStringLiteral("新波特率 9600 通信正常");
+        const QString fallback =
+            QStringLiteral("新波特率 9600 收不到应答，自动回退到 115200（设备可能要断电重启才生效）");
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, verified) || logHas(window, fallback), 8000);
+        QVERIFY(logHas(window, verified));
+        QVERIFY(!logHas(window, fallback));
+        QCOMPARE(widget<QComboBox>(window, "cmbBaud")->currentText(), QStringLiteral("9600"));
+    }
+
     // The read-back at the old rate succeeds, so the batch counts the write
     // as done; the answer that ended the batch must not pass for proof of the
     // new rate.
