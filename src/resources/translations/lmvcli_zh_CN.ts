@@ -281,5 +281,9 @@ Exit status: 0 success, 1 device or validation failure, 2 usage error.
             <numerusform>%n 个参数未确认</numerusform>
         </translation>
     </message>
+    <message>
+        <source>sampling stopped: the link was lost</source>
+        <translation>采集已停止：连接已断开</translation>
+    </message>
 </context>
 </TS>
