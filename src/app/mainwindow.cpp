@@ -15,6 +15,7 @@
 #include "params/parampanel.h"
 #include "product/productswitcher.h"
 #include "resources/lmvresources.h"
+#include "serial/devicelink.h"
 #include "serial/linksupervisor.h"
 #include "serial/porttoolbar.h"
 #include "ui_mainwindow.h"
@@ -266,6 +267,8 @@ void MainWindow::showAppliedProduct()
     console->fillFrameRegisterCombo();
     applyProductToWindow();
     curve->clearForNewProduct();
+    // A switch while reconnecting ended the old product's sampling for good.
+    core->link().supervisor()->forgetSamplingResume();
 }
 
 void MainWindow::applyProductToWindow()

@@ -67,6 +67,8 @@ public:
     // successful reopen or by the user's open button.
     bool isReconnecting() const { return reconnecting; }
     void startAutoReconnect(bool resumeSampling);
+    // The sampling the reconnection would restart was ended on purpose (another product).
+    void forgetSamplingResume() { resumeSamplingAfterReconnect = false; }
     void stopReconnecting();
     void completeReconnection();
 

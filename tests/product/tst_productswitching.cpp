@@ -1,5 +1,7 @@
 #include "app/appidentity.h"
 #include "app/mainwindow.h"
+#include "support/simprocess.h"
+#include "support/windowdriver.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -181,6 +183,35 @@ private slots:
         QFile::remove(productsDir() + "/a.json");
         window.menuBar()->actions().at(2)->menu()->actions().at(0)->trigger();
         QCOMPARE(window.windowTitle(), QStringLiteral("小产品 A —— 小产品 A-V2.1.10"));
+    }
+
+    // While the adapter is out the port is closed, so a switch is allowed; it
+    // ends the old product's sampling, which the reconnection must not revive.
+    void aSwitchWhileReconnectingKeepsSamplingStopped()
+    {
+        writeBuiltInCopy();
+        QFile builtIn(":/products/lmv.json");
+        QVERIFY(builtIn.open(QIODevice::ReadOnly));
+        writeProduct("other.json", builtIn.readAll().replace("\"id\": \"LMV\"", "\"id\": \"OTHER\""));
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        windowdriver::openPort(window, sim.linkPath());
+        windowdriver::click(window, "btnCurveStart");
+        QVERIFY(!sim.waitForLine(QStringLiteral("tx 01 03 04 "), 1000).isNull());
+
+        QVERIFY(sim.send(QStringLiteral("unplug")));
+        auto *start = window.findChild<QPushButton *>("btnCurveStart");
+        QTRY_COMPARE(window.findChild<QPushButton *>("btnOpen")->text(), QStringLiteral("打开串口"));
+        productEntry(window, "other")->trigger();
+        QVERIFY(logHas(window, "已切换产品：LMV 激光测距传感器（OTHER）"));
+        const int samplingStarts = windowdriver::eventsStartingWith(window, "开始采集「").size();
+
+        QVERIFY(sim.send(QStringLiteral("replug")));
+        QTRY_VERIFY_WITH_TIMEOUT(!windowdriver::eventsStartingWith(window, "已自动重连").isEmpty(), 5000);
+        QCOMPARE(window.findChild<QPushButton *>("btnOpen")->text(), QStringLiteral("关闭串口"));
+        QCOMPARE(windowdriver::eventsStartingWith(window, "开始采集「").size(), samplingStarts);
+        QCOMPARE(start->text(), QStringLiteral("开始采集"));
     }
 
     void switchingAndReloadingAreRefusedWhileThePortIsOpen()
