@@ -47,7 +47,7 @@ void CommandBar::retranslate()
 {
     for (int i = 0; i < buttons.size(); ++i) {
         const CommandSpec &command = product.commands.at(i);
-        buttons.at(i)->setText(command.shownName());
+        buttons.at(i)->setText(ProductConfig::literalActionText(command.shownName()));
         buttons.at(i)->setToolTip(tr("写入寄存器 %1 = %2").arg(command.address).arg(command.value));
     }
 }

@@ -234,6 +234,11 @@ QString ProductConfig::unitAndHintText(const FieldSpec &field)
     return unit.isEmpty() ? hint : unit;
 }
 
+QString ProductConfig::literalActionText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // Absent, or not a number ("5" as a string), reads as -1, the same as "no limit".
 qint64 ProductConfig::readLimit(const QJsonObject &object, const QString &key)
 {

@@ -81,5 +81,8 @@ public:
     QString shownAppName() const;
 
     static QString unitAndHintText(const FieldSpec &field);
+    // A name from a product file as the text of a menu entry or button: an '&' in it is
+    // shown, not turned into a shortcut letter.
+    static QString literalActionText(QString text);
     static qint64 readLimit(const QJsonObject &object, const QString &key);
 };

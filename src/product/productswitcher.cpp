@@ -94,7 +94,7 @@ void ProductSwitcher::rebuildProductMenu()
     auto *choice = new QActionGroup(productMenu);
     for (const QString &path : files) {
         const QString name = productcatalog::productBaseName(path);
-        QAction *entry = productMenu->addAction(name);
+        QAction *entry = productMenu->addAction(ProductConfig::literalActionText(name));
         entry->setCheckable(true);
         entry->setActionGroup(choice);
         entry->setChecked(name.compare(product.id, Qt::CaseInsensitive) == 0);

@@ -49,6 +49,32 @@ private slots:
         QCOMPARE(names, (QStringList{QStringLiteral("开始测距"), QStringLiteral("停止测距")}));
     }
 
+    // A product's command named with an '&' shows it, and no Alt key sends it unasked.
+    void anAmpersandInACommandNameIsNoShortcut()
+    {
+        const QString products = QCoreApplication::applicationDirPath() + "/products";
+        QDir().mkpath(products);
+        QFile file(products + "/rd.json");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"id":"RD","fields":[{"id":"a","name":"甲","address":0}],
+                      "commands":[{"name":"R&D","address":1,"value":1}]})");
+        file.close();
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        QDir(products).removeRecursively();
+        openPort(window, sim.linkPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        std::unique_ptr<QStringList> questions(answerConfirmation(window, true));
+        auto *button = window.findChild<QWidget *>(QStringLiteral("wdgCommands"))->findChild<QPushButton *>();
+        QVERIFY(QKeySequence::mnemonic(button->text()).isEmpty());
+        QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+        QVERIFY(questions->isEmpty());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(questions->size(), 1);
+    }
+
     void aConfirmedCommandWritesItsRegister()
     {
         SimProcess sim;

@@ -185,6 +185,16 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("小产品 A —— 小产品 A-V2.1.10"));
     }
 
+    // A file name is shown as it is: an '&' in it is no shortcut letter.
+    void aNameWithAnAmpersandShowsIt()
+    {
+        writeProduct("R&D.json", smallProduct("R&D"));
+        MainWindow window;
+        QAction *entry = window.menuBar()->actions().at(2)->menu()->actions().at(2);
+        QCOMPARE(entry->iconText(), QStringLiteral("R&D")); // the text as the menu draws it
+        QVERIFY(entry->isChecked());
+    }
+
     // While the adapter is out the port is closed, so a switch is allowed; it
     // ends the old product's sampling, which the reconnection must not revive.
     void aSwitchWhileReconnectingKeepsSamplingStopped()
