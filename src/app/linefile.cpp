@@ -19,6 +19,7 @@ bool LineFile::create(const QString &path, Existing existing)
         error = file.errorString();
         return false;
     }
+    opened = true;
     return writeChecked(utf8Mark);
 }
 

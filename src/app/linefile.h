@@ -33,6 +33,9 @@ public:
     bool close();
 
     bool isOpen() const { return file.isOpen(); }
+    // True once create() opened the file, even if a write then failed: only
+    // then may the file differ from what was there before.
+    bool wasOpened() const { return opened; }
     bool hasFailed() const { return failed; }
     // Complete lines on disk, the waiting ones not counted.
     int linesOnDisk() const { return linesWritten; }
@@ -47,6 +50,7 @@ private:
     QByteArray waiting;
     qint64 bytesOnDisk = 0;
     int linesWritten = 0;
+    bool opened = false;
     bool failed = false;
     QString error;
 };

@@ -9,7 +9,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
@@ -92,14 +91,15 @@ void LogFileController::saveLogManually()
     const int total = lines.size();
     int written = 0;
     QString error;
-    if (writeLogFile(path, lines, &written, &error)) {
+    bool opened = false;
+    if (writeLogFile(path, lines, &written, &error, &opened)) {
         QMessageBox::information(window, title,
                                  WindowText::tr("已保存 %1 行到：\n%2")
                                      .arg(QString::number(written), QDir::toNativeSeparators(path)));
         return;
     }
     QString failure = WindowText::tr("写入失败：%1").arg(path);
-    if (written > 0 || QFileInfo::exists(path))
+    if (opened)
         failure += QLatin1Char('\n') + WindowText::tr("%1；文件中只有前 %2 行（共 %3 行）")
                                            .arg(error, QString::number(written), QString::number(total));
     messageLog->reportError(failure.simplified());

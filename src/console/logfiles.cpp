@@ -88,11 +88,14 @@ QString manualLogFileName(const QDateTime &now)
     return QStringLiteral("log_%1.log").arg(fileStamp(now));
 }
 
-bool writeLogFile(const QString &path, const QStringList &lines, int *written, QString *error)
+bool writeLogFile(const QString &path, const QStringList &lines, int *written, QString *error, bool *opened)
 {
     LineFile file;
     *written = 0;
-    if (!file.create(path, LineFile::Existing::Replace)) {
+    const bool created = file.create(path, LineFile::Existing::Replace);
+    if (opened)
+        *opened = file.wasOpened();
+    if (!created) {
         *error = file.errorString();
         return false;
     }

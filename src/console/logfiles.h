@@ -58,5 +58,7 @@ QString manualLogFileName(const QDateTime &now);
 // Writes the byte-order mark and each line followed by a line feed, in UTF-8,
 // replacing the file. *written is the number of lines that reached the disk.
 // False with *error set when the file cannot be opened or a write fails; the
-// lines written before the failure stay whole.
-bool writeLogFile(const QString &path, const QStringList &lines, int *written, QString *error);
+// lines written before the failure stay whole. *opened (if given) tells the
+// two apart: a file that could not be opened still holds what it held.
+bool writeLogFile(const QString &path, const QStringList &lines, int *written, QString *error,
+                  bool *opened = nullptr);

@@ -353,6 +353,53 @@ private slots:
         QVERIFY(!QFileInfo::exists(dialog.answer));
     }
 
+    // The box says how many lines the file holds only when the file was made:
+    // a name taken by something that cannot be opened for writing (for a
+    // user, a read-only file; here a folder, which even root cannot write)
+    // keeps what it held.
+    void manualSaveThatFailsSaysWhatTheFileHolds_data()
+    {
+        QTest::addColumn<bool>("nameTaken");
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("name taken by a folder") << true << false;
+        QTest::newRow("disk full after the byte-order mark") << false << true;
+    }
+    void manualSaveThatFailsSaysWhatTheFileHolds()
+    {
+        QFETCH(bool, nameTaken);
+        QFETCH(bool, diskFull);
+        MainWindow window;
+        SaveDialogStandIn dialog;
+        dialog.answer = QDir(tmp->path()).filePath(QStringLiteral("taken.log"));
+        const QString inside = dialog.answer + QStringLiteral("/inside");
+        if (nameTaken)
+            QVERIFY(QDir().mkpath(inside));
+        logFiles(window)->setSavePathChooser(dialog.chooser());
+        const int total = window.logLines().size();
+        BoxReader box;
+
+        box.arm();
+        {
+            FileSizeLimit limit(diskFull ? rlim_t(utf8Mark.size()) : RLIM_INFINITY);
+            QVERIFY(limit.isApplied());
+            menuAction(window, QStringLiteral("手动保存日志…"))->trigger();
+        }
+        QCoreApplication::processEvents();
+
+        QString expected = QStringLiteral("写入失败：%1").arg(dialog.answer);
+        if (diskFull)
+            expected += QStringLiteral("\n%1；文件中只有前 0 行（共 %2 行）")
+                            .arg(QString::fromLocal8Bit(std::strerror(EFBIG)))
+                            .arg(total);
+        QVERIFY(box.seen);
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.text, expected);
+        if (nameTaken)
+            QVERIFY(QFileInfo(inside).isDir());
+        else
+            QCOMPARE(contents(dialog.answer), utf8Mark);
+    }
+
     void openLogDirCreatesTheFolderAndOpensIt()
     {
         MainWindow window;
