@@ -23,3 +23,17 @@ QString uniqueFilePath(const QString &dir, const QString &baseName, const QStrin
         candidate = folder.filePath(QStringLiteral("%1_%2%3").arg(baseName).arg(n).arg(dotSuffix));
     return candidate;
 }
+
+QString fileNameSafe(const QString &text)
+{
+    QString safe = text;
+    for (QChar &c : safe) {
+        const bool kept = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                          (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                          (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                          c == QLatin1Char('_');
+        if (!kept)
+            c = QLatin1Char('_');
+    }
+    return safe;
+}

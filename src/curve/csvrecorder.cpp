@@ -22,22 +22,11 @@ QString valueHeader(const FieldSpec *plotField)
     return QStringLiteral("%1(%2)").arg(plotField->name, plotField->displayUnit);
 }
 
-bool isFileNameSafe(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_');
-}
-
 } // namespace
 
 QString csvFileStem(const QString &productId)
 {
-    QString stem = productId.toLower();
-    for (QChar &c : stem) {
-        if (!isFileNameSafe(c))
-            c = QLatin1Char('_');
-    }
-    return stem;
+    return fileNameSafe(productId.toLower());
 }
 
 QString sampleTimeText(qint64 msecsSinceEpoch)

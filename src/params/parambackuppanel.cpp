@@ -1,6 +1,7 @@
 #include "params/parambackuppanel.h"
 
 #include "app/messagelog.h"
+#include "app/uniquepath.h"
 #include "params/parambackup.h"
 #include "params/paramimportdialog.h"
 #include "params/paramtable.h"
@@ -46,9 +47,9 @@ void ParamBackupPanel::nameMenuEntries()
 // File names are the same in every interface language.
 QString ParamBackupPanel::suggestedExportPath() const
 {
-    const QString name =
-        QStringLiteral("%1-参数-%2.json")
-            .arg(product.id, table->deviceReadTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString name = QStringLiteral("%1-参数-%2.json")
+                             .arg(fileNameSafe(product.id),
+                                  table->deviceReadTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     return QDir(lastFolder).filePath(name);
 }
 

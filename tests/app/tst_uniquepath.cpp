@@ -9,6 +9,27 @@ class TestUniquePath : public QObject
 {
     Q_OBJECT
 private slots:
+    // A product id from a file names the suggested export: it stays a name in the chosen folder.
+    void fileNameSafeKeepsANameInItsFolder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain, case kept") << "LMV-2_b"
+                                          << "LMV-2_b";
+        QTest::newRow("parent folders") << "../../x"
+                                        << "______x";
+        QTest::newRow("folder and drive") << "C:\\A/B"
+                                          << "C__A_B";
+        QTest::newRow("space and CJK") << "激光 A"
+                                       << "___A";
+    }
+    void fileNameSafeKeepsANameInItsFolder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(fileNameSafe(text), expected);
+    }
+
     // Entries: "name" a file, "name/" a directory, "name@" a dangling symbolic link.
     void firstFreeName_data()
     {
