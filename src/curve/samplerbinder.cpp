@@ -29,8 +29,27 @@ SamplerBinder::SamplerBinder(Sampler &curveSampler, TrendChart &trendChart, cons
     connect(&sampler, &Sampler::pollTimerRestarted, &chart, &TrendChart::startFlushingBetweenPolls);
     connect(&sampler, &Sampler::sampleTaken, this, &SamplerBinder::showSample);
     connect(&sampler, &Sampler::liveValueStale, this, &SamplerBinder::greyLiveValue);
-    connect(&sampler, &Sampler::waitingForLastPoll, this,
-            [this] { ui.labParamHint->setText(WindowText::tr("采集已暂停，等待最后一帧采样应答…")); });
+    connect(&sampler, &Sampler::waitingForLastPoll, this, &SamplerBinder::showWaitForLastPoll);
+    connect(&sampler, &Sampler::readyForBatchWrite, this, &SamplerBinder::endWaitForLastPoll);
+}
+
+void SamplerBinder::showWaitForLastPoll()
+{
+    hintBeforeWait = ui.labParamHint->text();
+    ui.labParamHint->setText(waitForLastPollText());
+}
+
+// A batch write has put its progress there by now; a command shows nothing of
+// its own, so the hint goes back to what it said before the wait.
+void SamplerBinder::endWaitForLastPoll()
+{
+    if (ui.labParamHint->text() == waitForLastPollText())
+        ui.labParamHint->setText(hintBeforeWait);
+}
+
+QString SamplerBinder::waitForLastPollText()
+{
+    return WindowText::tr("采集已暂停，等待最后一帧采样应答…");
 }
 
 void SamplerBinder::feedSettings()

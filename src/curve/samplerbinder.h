@@ -39,9 +39,13 @@ private:
     void showHalt();
     void showSample(qint64 timeMs, double value, const QString &text);
     void greyLiveValue();
+    void showWaitForLastPoll();
+    void endWaitForLastPoll();
+    static QString waitForLastPollText();
 
     Sampler &sampler;
     TrendChart &chart;
     const ProductConfig &product;
     Widgets ui;
+    QString hintBeforeWait;
 };

@@ -109,6 +109,11 @@ private slots:
         auto *start = widget<QPushButton>(window, "btnCurveStart");
         click(window, "btnCurveStart");
         QVERIFY(sim.send(QStringLiteral("late 300")));
+        auto *hint = widget<QLabel>(window, "labParamHint");
+        const QString hintBefore = hint->text();
+        // A poll goes out and waits for its slow answer.
+        const int polls = sim.requests().size();
+        QTRY_VERIFY(sim.requests().size() > polls);
 
         QTest::mouseClick(commandButton(window, QStringLiteral("开始测距")), Qt::LeftButton);
         QCOMPARE(start->text(), QStringLiteral("发送命令中…"));
@@ -120,6 +125,8 @@ private slots:
         QTRY_COMPARE(start->text(), QStringLiteral("停止采集"));
         QVERIFY(start->isEnabled());
         QVERIFY(logHas(window, QStringLiteral("采集已恢复")));
+        // Sampling runs again: the hint no longer says it waits for the last poll.
+        QCOMPARE(hint->text(), hintBefore);
     }
 
     void aDeclinedCommandSendsNothing()
