@@ -17,6 +17,26 @@ private:
         return texts.mid(texts.indexOf(first));
     }
 
+    // Writes 9600 into the baud field; true once the device has taken the new rate.
+    static bool writeBaud9600(MainWindow &window, SimProcess &sim)
+    {
+        setValueText(window, QStringLiteral("波特率"), QStringLiteral("9600"));
+        click(window, "btnWriteParam");
+        return !sim.waitForLine(QStringLiteral("baud 9600"), 5000).isNull();
+    }
+
+    // The switch ends with the new rate proven, not with the fallback.
+    static void expectNewRateKept(const MainWindow &window)
+    {
+        const QString verified = QStringLiteral("新波特率 9600 通信正常");
+        const QString fallback =
+            QStringLiteral("新波特率 9600 收不到应答，自动回退到 115200（设备可能要断电重启才生效）");
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, verified) || logHas(window, fallback), 8000);
+        QVERIFY(logHas(window, verified));
+        QVERIFY(!logHas(window, fallback));
+        QCOMPARE(widget<QComboBox>(window, "cmbBaud")->currentText(), QStringLiteral("9600"));
+    }
+
 private slots:
     void initTestCase() { appidentity::applyToApplication(); }
     void init() { QFile::remove(QSettings().fileName()); }
@@ -62,19 +82,11 @@ private slots:
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         MainWindow window;
         openPort(window, sim.linkPath());
-        setValueText(window, QStringLiteral("波特率"), QStringLiteral("9600"));
-        click(window, "btnWriteParam");
         // The read-back at the old rate goes unanswered, so the next answer is the first at the new rate.
-        QVERIFY(!sim.waitForLine(QStringLiteral("baud 9600"), 5000).isNull());
+        QVERIFY(writeBaud9600(window, sim));
         QVERIFY(sim.send(QStringLiteral("corrupt-crc")));
 
-        const QString verified = QStringLiteral("新波特率 9600 通信正常");
-        const QString fallback =
-            QStringLiteral("新波特率 9600 收不到应答，自动回退到 115200（设备可能要断电重启才生效）");
-        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, verified) || logHas(window, fallback), 8000);
-        QVERIFY(logHas(window, verified));
-        QVERIFY(!logHas(window, fallback));
-        QCOMPARE(widget<QComboBox>(window, "cmbBaud")->currentText(), QStringLiteral("9600"));
+        expectNewRateKept(window);
     }
 
     // A drop while the new rate waits for its answer tells nothing about the
@@ -86,9 +98,7 @@ private slots:
         MainWindow window;
         const QString link = sim.linkPath();
         openPort(window, link);
-        setValueText(window, QStringLiteral("波特率"), QStringLiteral("9600"));
-        click(window, "btnWriteParam");
-        QVERIFY(!sim.waitForLine(QStringLiteral("baud 9600"), 5000).isNull());
+        QVERIFY(writeBaud9600(window, sim));
         QVERIFY(sim.send(QStringLiteral("silent on")));
         QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("已自动重连 %1（9600 8N1）").arg(link)), 5000);
         QVERIFY(sim.send(QStringLiteral("unplug")));
@@ -98,13 +108,7 @@ private slots:
         QVERIFY(sim.send(QStringLiteral("silent off")));
         QVERIFY(sim.send(QStringLiteral("replug")));
 
-        const QString verified = QStringLiteral("新波特率 9600 通信正常");
-        const QString fallback =
-            QStringLiteral("新波特率 9600 收不到应答，自动回退到 115200（设备可能要断电重启才生效）");
-        QTRY_VERIFY_WITH_TIMEOUT(logHas(window, verified) || logHas(window, fallback), 8000);
-        QVERIFY(logHas(window, verified));
-        QVERIFY(!logHas(window, fallback));
-        QCOMPARE(widget<QComboBox>(window, "cmbBaud")->currentText(), QStringLiteral("9600"));
+        expectNewRateKept(window);
     }
 
     // The read-back at the old rate succeeds, so the batch counts the write
