@@ -2,8 +2,12 @@
 
 #include "params/fieldcodec.h"
 #include "product/productsource.h"
+#include "serial/tcpaddress.h"
 
-#include <cstdio>
+#include <QDir>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace cli {
 
@@ -19,9 +23,19 @@ QTextStream &err()
     return stream;
 }
 
+namespace {
+bool answerPrinted = false; // a command printed its JSON answer
+} // namespace
+
 void printJson(const QJsonDocument &document)
 {
+    answerPrinted = true;
     out() << QString::fromUtf8(document.toJson(QJsonDocument::Indented)) << Qt::flush;
+}
+
+void printJsonLine(const QJsonObject &object)
+{
+    out() << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n' << Qt::flush;
 }
 
 QString hexText(const QByteArray &bytes)
@@ -51,12 +65,12 @@ void StderrReport::showStatus(const QString &text, bool)
 
 Outcome usageError(const QString &message)
 {
-    return {Usage, message};
+    return {Usage, message, {}};
 }
 
 Outcome deviceFailure(const QString &message)
 {
-    return {Failure, message};
+    return {Failure, message, {}};
 }
 
 CommandLine::CommandLine(const QString &commandName, const QString &description, const QString &positional)
@@ -87,12 +101,31 @@ void CommandLine::addLinkOptions()
 
 void CommandLine::addJsonOption()
 {
-    parser.addOption({QStringLiteral("json"), CliText::tr("machine-readable output")});
+    parser.addOption({QStringLiteral("json"), CliText::tr("machine-readable output, also for a failure")});
+    hasJsonOption = true;
 }
 
+Outcome CommandLine::run(const QStringList &arguments, const std::function<Outcome()> &body)
+{
+    Outcome outcome;
+    if (parse(arguments, &outcome))
+        outcome = body();
+    if (jsonWanted && outcome.failed() && !answerPrinted) {
+        QJsonObject failure{{QStringLiteral("error"), outcome.message}};
+        if (!outcome.details.isEmpty())
+            failure.insert(QStringLiteral("details"), QJsonArray::fromStringList(outcome.details));
+        printJsonLine(failure);
+    }
+    return outcome;
+}
+
+// Arguments the parser refused may still ask for JSON.
 bool CommandLine::parse(const QStringList &arguments, Outcome *outcome)
 {
-    if (!parser.parse(QStringList{QCoreApplication::applicationFilePath()} + arguments)) {
+    const bool parsed = parser.parse(QStringList{QCoreApplication::applicationFilePath()} + arguments);
+    jsonWanted = hasJsonOption && (parsed ? parser.isSet(QStringLiteral("json"))
+                                          : arguments.contains(QStringLiteral("--json")));
+    if (!parsed) {
         *outcome = usageError(parser.errorText());
         return false;
     }
@@ -100,6 +133,26 @@ bool CommandLine::parse(const QStringList &arguments, Outcome *outcome)
         out() << parser.helpText() << Qt::flush;
         *outcome = {};
         return false;
+    }
+    return checkGivenOnce(outcome);
+}
+
+// A second --port would otherwise quietly win over the first, and an empty
+// --csv write to standard output.
+bool CommandLine::checkGivenOnce(Outcome *outcome) const
+{
+    const QStringList given = parser.optionNames();
+    for (const QString &name : given) {
+        const QStringList values = parser.values(name);
+        if (std::any_of(values.cbegin(), values.cend(),
+                        [](const QString &value) { return value.trimmed().isEmpty(); })) {
+            *outcome = usageError(CliText::tr("--%1 needs a value").arg(name));
+            return false;
+        }
+        if (values.size() > 1 && !repeatable.contains(name)) {
+            *outcome = usageError(CliText::tr("--%1 is given more than once").arg(name));
+            return false;
+        }
     }
     return true;
 }
@@ -111,9 +164,12 @@ bool CommandLine::intOption(const QString &name, int min, int max, int fallback,
         *value = fallback;
         return true;
     }
+    // Digits only: toInt would also take " 7" and "+7".
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const QString text = parser.value(name);
     bool ok = false;
-    const int number = parser.value(name).toInt(&ok);
-    if (!ok || number < min || number > max) {
+    const int number = text.toInt(&ok);
+    if (!ok || !digits.match(text).hasMatch() || number < min || number > max) {
         *outcome = usageError(CliText::tr("--%1 takes a whole number from %2 to %3, not \"%4\"")
                                   .arg(name, QString::number(min), QString::number(max), parser.value(name)));
         return false;
@@ -122,10 +178,17 @@ bool CommandLine::intOption(const QString &name, int min, int max, int fallback,
     return true;
 }
 
+QString portArgument(const QString &given)
+{
+    if (isTcpPortName(given) || !given.contains(QLatin1Char('/')) || QDir::isAbsolutePath(given))
+        return given;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(given));
+}
+
 bool prepareLink(const CommandLine &line, Link *link, Outcome *outcome)
 {
     const QCommandLineParser &parser = line.parser;
-    link->portName = parser.value(QStringLiteral("port"));
+    link->portName = portArgument(parser.value(QStringLiteral("port")));
     if (link->portName.isEmpty()) {
         *outcome = usageError(CliText::tr("--port is required"));
         return false;

@@ -7,9 +7,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+
+#include <functional>
 
 // The command line's own texts, written in English; a Chinese locale gets
 // their Chinese translation. Texts from lmvcore keep their own contexts.
@@ -28,15 +31,21 @@ struct Outcome
 {
     int exitCode = Ok;
     QString message;
+    QStringList details; // lines before the message, e.g. one per refused value
+
+    bool failed() const { return exitCode != Ok; }
 };
 
 QTextStream &out();
 QTextStream &err();
+// A command's whole answer as JSON on standard output.
 void printJson(const QJsonDocument &document);
+// One object of a stream of JSON lines.
+void printJsonLine(const QJsonObject &object);
 QString hexText(const QByteArray &bytes);
 
-// A command's parser with --help; parse() fills *outcome and returns false
-// when the command should end (after the help, or on a usage error).
+// A command's parser with --help. Every option is given once at most unless
+// allowed to repeat, and none with an empty value.
 class CommandLine
 {
 public:
@@ -45,15 +54,31 @@ public:
 
     void addLinkOptions();
     void addJsonOption();
-    bool parse(const QStringList &arguments, Outcome *outcome);
+    void allowRepeated(const QString &name) { repeatable << name; }
 
-    bool json() const { return parser.isSet(QStringLiteral("json")); }
+    // Parses the arguments and runs the command: the help, a usage error, or
+    // body's outcome. With --json, a failure whose command printed no JSON of
+    // its own prints {"error": …} on standard output, so that a script can
+    // parse every outcome.
+    Outcome run(const QStringList &arguments, const std::function<Outcome()> &body);
+
+    bool json() const { return jsonWanted; }
     // An integer option within [min, max], or fallback when not given.
     bool intOption(const QString &name, int min, int max, int fallback, int *value, Outcome *outcome) const;
 
 private:
+    bool parse(const QStringList &arguments, Outcome *outcome);
+    bool checkGivenOnce(Outcome *outcome) const;
+
     QString command;
+    QStringList repeatable;
+    bool hasJsonOption = false;
+    bool jsonWanted = false;
 };
+
+// --port as given: a path with a folder in it is taken from the working
+// directory; a bare name (ttyUSB0, COM3) and tcp://HOST:PORT stay as they are.
+QString portArgument(const QString &given);
 
 // The product and the open link that --port, --baud, --slave, --product and
 // --timeout describe.

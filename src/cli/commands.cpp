@@ -40,32 +40,36 @@ Outcome portsCommand(const QStringList &arguments)
 {
     CommandLine line(QStringLiteral("ports"), CliText::tr("Lists the serial ports with their descriptions."));
     line.addJsonOption();
-    Outcome outcome;
-    if (!line.parse(arguments, &outcome))
-        return outcome;
-    if (!line.parser.positionalArguments().isEmpty())
-        return usageError(CliText::tr("ports takes no arguments"));
-    QJsonArray ports;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+    return line.run(arguments, [&line]() -> Outcome {
+        if (!line.parser.positionalArguments().isEmpty())
+            return usageError(CliText::tr("ports takes no arguments"));
+        QJsonArray ports;
+        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+            if (line.json())
+                ports.append(QJsonObject{{QStringLiteral("name"), info.portName()},
+                                         {QStringLiteral("description"), info.description()}});
+            else
+                out() << info.portName() << '\t' << info.description() << '\n';
+        }
         if (line.json())
-            ports.append(QJsonObject{{QStringLiteral("name"), info.portName()},
-                                     {QStringLiteral("description"), info.description()}});
-        else
-            out() << info.portName() << '\t' << info.description() << '\n';
-    }
-    if (line.json())
-        printJson(QJsonDocument(ports));
-    out() << Qt::flush;
-    return {};
+            printJson(QJsonDocument(ports));
+        out() << Qt::flush;
+        return {};
+    });
 }
 
 namespace {
 
-QJsonObject rawAnswerJson(const QByteArray &request, const DeviceSession::RawAnswer &answer)
+QJsonObject rawAnswerJson(const QByteArray &request, const DeviceSession::RawAnswer &answer,
+                          const QString &error)
 {
     QJsonObject object{{QStringLiteral("request"), hexText(request)},
                        {QStringLiteral("answer"), hexText(answer.frame)},
                        {QStringLiteral("matched"), answer.matched}};
+    if (answer.droppedBytes > 0)
+        object.insert(QStringLiteral("dropped"), answer.droppedBytes);
+    if (!error.isEmpty())
+        object.insert(QStringLiteral("error"), error);
     if (!answer.exception.isEmpty())
         object.insert(QStringLiteral("exception"), answer.exception);
     else if (answer.matched && answer.request.function == 0x03)
@@ -88,52 +92,94 @@ QString rawAnswerDecoding(const DeviceSession::RawAnswer &answer)
         .arg(answer.request.start);
 }
 
-} // namespace
-
-Outcome sendCommand(const QStringList &arguments)
+void printRawAnswer(const DeviceSession::RawAnswer &answer)
 {
-    CommandLine line(
-        QStringLiteral("send"),
-        CliText::tr("Sends one raw frame exactly as given (no CRC is added) and prints the answer."),
-        CliText::tr("HEX the frame, e.g. \"01 03 00 00 00 02 C4 0B\""));
-    line.addLinkOptions();
-    line.addJsonOption();
-    Outcome outcome;
-    if (!line.parse(arguments, &outcome))
-        return outcome;
+    out() << hexText(answer.frame) << '\n' << rawAnswerDecoding(answer) << '\n';
+    if (answer.droppedBytes > 0)
+        out() << CliText::tr("%1 more bytes received after these were dropped").arg(answer.droppedBytes)
+              << '\n';
+    out() << Qt::flush;
+}
+
+// The frame as it goes out: with its CRC appended when asked to. A frame
+// that should end in its CRC but does not is sent all the same (a wrong CRC
+// can be meant, to test the device), after a word on standard error.
+QByteArray frameToSend(const QByteArray &given, bool appendCrc)
+{
+    if (appendCrc)
+        return ModbusRtu::appendCrc(given);
+    const QByteArray expected = ModbusRtu::appendCrc(given.left(given.size() - 2)).right(2);
+    if (given.size() >= 4 && !given.endsWith(expected))
+        err() << CliText::tr("The frame's CRC is wrong: it ends in %1, the CRC of the bytes before is %2. "
+                             "A frame without its CRC is sent with --crc, which appends it: %3")
+                     .arg(hexText(given.right(2)), hexText(expected), hexText(ModbusRtu::appendCrc(given)))
+              << '\n'
+              << Qt::flush;
+    return given;
+}
+
+// The frame from the positional arguments; a usage error when there is none.
+bool parseFrame(const CommandLine &line, QByteArray *frame, Outcome *outcome)
+{
     const QStringList positional = line.parser.positionalArguments();
-    if (positional.isEmpty())
-        return usageError(CliText::tr("send needs the frame as HEX"));
+    if (positional.isEmpty()) {
+        *outcome = usageError(CliText::tr("send needs the frame as HEX"));
+        return false;
+    }
     QString error;
-    const QByteArray frame = SerialPort::parseHex(positional.join(QLatin1Char(' ')), &error);
-    if (!error.isEmpty() || frame.isEmpty())
-        return usageError(error.isEmpty() ? CliText::tr("the frame is empty") : error);
+    *frame = SerialPort::parseHex(positional.join(QLatin1Char(' ')), &error);
+    if (!error.isEmpty() || frame->isEmpty()) {
+        *outcome = usageError(error.isEmpty() ? CliText::tr("the frame is empty") : error);
+        return false;
+    }
+    return true;
+}
+
+Outcome sendFrame(const CommandLine &line)
+{
+    QByteArray given;
+    Outcome outcome;
     Link link;
-    if (!openLink(line, &link, &outcome))
+    if (!parseFrame(line, &given, &outcome) || !prepareLink(line, &link, &outcome))
+        return outcome;
+    const QByteArray frame = frameToSend(given, line.parser.isSet(QStringLiteral("crc")));
+    if (!connectLink(&link, &outcome))
         return outcome;
     DeviceSession::RawAnswer answer;
+    QString error;
     const bool answered = link.session.sendRaw(frame, &answer, &error);
     if (line.json())
-        printJson(QJsonDocument(rawAnswerJson(frame, answer)));
+        printJson(QJsonDocument(rawAnswerJson(frame, answer, error)));
     else if (answered)
-        out() << hexText(answer.frame) << '\n' << rawAnswerDecoding(answer) << '\n' << Qt::flush;
+        printRawAnswer(answer);
     if (!answered)
         return deviceFailure(error);
     return answer.exception.isEmpty() ? Outcome() : deviceFailure(QString());
 }
 
-Outcome readCommand(const QStringList &arguments)
+} // namespace
+
+Outcome sendCommand(const QStringList &arguments)
 {
-    CommandLine line(QStringLiteral("read"),
-                     CliText::tr("Reads all parameters, shown as the parameter table shows them."));
+    CommandLine line(QStringLiteral("send"),
+                     CliText::tr("Sends one raw frame exactly as given (no CRC is added unless --crc) and "
+                                 "prints the answer: a request's answer decoded, other bytes as they came, "
+                                 "at most 256 of them."),
+                     CliText::tr("HEX the frame, e.g. \"01 03 00 00 00 02 C4 0B\""));
     line.addLinkOptions();
+    line.parser.addOption({QStringLiteral("crc"), CliText::tr("append the frame's CRC before sending")});
     line.addJsonOption();
-    Outcome outcome;
-    if (!line.parse(arguments, &outcome))
-        return outcome;
+    return line.run(arguments, [&line] { return sendFrame(line); });
+}
+
+namespace {
+
+Outcome readAll(const CommandLine &line)
+{
     if (!line.parser.positionalArguments().isEmpty())
         return usageError(CliText::tr("read takes no arguments besides its options"));
     Link link;
+    Outcome outcome;
     if (!openLink(line, &link, &outcome))
         return outcome;
     QList<quint16> registers;
@@ -159,6 +205,18 @@ Outcome readCommand(const QStringList &arguments)
               << ProductConfig::unitAndHintText(reading.field) << '\n';
     out() << Qt::flush;
     return {};
+}
+
+} // namespace
+
+Outcome readCommand(const QStringList &arguments)
+{
+    CommandLine line(QStringLiteral("read"),
+                     CliText::tr("Reads all parameters, shown as the parameter table shows them. With "
+                                 "--json: an array of the fields, or an object with the error."));
+    line.addLinkOptions();
+    line.addJsonOption();
+    return line.run(arguments, [&line] { return readAll(line); });
 }
 
 namespace {
@@ -202,24 +260,57 @@ bool sampleLimits(const CommandLine &line, SampleLimits *limits, Outcome *outcom
 
 } // namespace
 
-Outcome sampleCommand(const QStringList &arguments)
+namespace {
+
+// What a sampling run came to.
+struct SampleRun
 {
-    CommandLine line(
-        QStringLiteral("sample"),
-        CliText::tr("Polls the live value and prints time, value and unit per line, or records a CSV file. "
-                    "Without --count or --duration it runs until interrupted (Ctrl+C)."));
-    line.addLinkOptions();
-    line.parser.addOptions({
-        {QStringLiteral("interval"), CliText::tr("poll interval in ms (default 100)"), QStringLiteral("MS")},
-        {QStringLiteral("count"), CliText::tr("stop after N samples"), QStringLiteral("N")},
-        {QStringLiteral("duration"), CliText::tr("stop after S seconds"), QStringLiteral("S")},
-        {QStringLiteral("csv"),
-         CliText::tr("record into this new file instead (an existing one is never overwritten)"),
-         QStringLiteral("FILE")},
-    });
+    int missed = 0;
+    bool linkLost = false;
+    QString csvError; // a row could not be recorded
+};
+
+// Polls until the limits, an interrupt, a lost link or a failed CSV row end it.
+SampleRun pollSamples(Link &link, const FieldSpec &field, const SampleLimits &limits, CsvRecorder &csv)
+{
+    std::signal(SIGINT, onInterrupt);
+    QDeadlineTimer end = limits.durationMs ? QDeadlineTimer(limits.durationMs) : QDeadlineTimer::Forever;
+    SampleRun run;
+    for (int taken = 0; !interrupted && !end.hasExpired() && (!limits.count || taken < limits.count);
+         ++taken) {
+        const QDeadlineTimer due(limits.intervalMs);
+        QList<quint16> values;
+        QString error;
+        if (link.session.readRegisters(field.address, field.words, &values, &error)) {
+            const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+            const QString timeText = sampleTimeText(nowMs);
+            const quint32 raw = plotRaw(field, values);
+            if (csv.isOpen()) {
+                if (!csv.appendRow(timeText, raw, nowMs, &run.csvError))
+                    return run;
+            } else {
+                out() << timeText << '\t' << formatPlotValue(field, raw) << '\t' << field.displayUnit << '\n'
+                      << Qt::flush;
+            }
+        } else {
+            ++run.missed;
+            err() << error << '\n' << Qt::flush;
+            // Every later poll would fail the same way, without end.
+            if (!link.session.serialPort().isOpen()) {
+                run.linkLost = true;
+                return run;
+            }
+        }
+        waitUntil(due);
+    }
+    return run;
+}
+
+Outcome sampleLive(const CommandLine &line)
+{
     Outcome outcome;
     SampleLimits limits;
-    if (!line.parse(arguments, &outcome) || !sampleLimits(line, &limits, &outcome))
+    if (!sampleLimits(line, &limits, &outcome))
         return outcome;
     if (!line.parser.positionalArguments().isEmpty())
         return usageError(CliText::tr("sample takes no arguments besides its options"));
@@ -235,46 +326,36 @@ Outcome sampleCommand(const QStringList &arguments)
     const QString csvPath = line.parser.value(QStringLiteral("csv"));
     if (!csvPath.isEmpty() && !csv.startFile(csvPath, field, QDateTime::currentDateTime(), &message))
         return deviceFailure(message);
-
-    std::signal(SIGINT, onInterrupt);
-    QDeadlineTimer end = limits.durationMs ? QDeadlineTimer(limits.durationMs) : QDeadlineTimer::Forever;
-    int missed = 0;
-    bool linkLost = false;
-    for (int taken = 0; !interrupted && !end.hasExpired() && (!limits.count || taken < limits.count);
-         ++taken) {
-        const QDeadlineTimer due(limits.intervalMs);
-        QList<quint16> values;
-        QString error;
-        if (link.session.readRegisters(field->address, field->words, &values, &error)) {
-            const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-            const QString timeText = sampleTimeText(nowMs);
-            const quint32 raw = plotRaw(*field, values);
-            if (csv.isOpen()) {
-                if (!csv.appendRow(timeText, raw, nowMs, &message))
-                    return deviceFailure(message);
-            } else {
-                out() << timeText << '\t' << formatPlotValue(*field, raw) << '\t' << field->displayUnit
-                      << '\n'
-                      << Qt::flush;
-            }
-        } else {
-            ++missed;
-            err() << error << '\n' << Qt::flush;
-            // Every later poll would fail the same way, without end.
-            if (!link.session.serialPort().isOpen()) {
-                linkLost = true;
-                break;
-            }
-        }
-        waitUntil(due);
-    }
+    const SampleRun run = pollSamples(link, *field, limits, csv);
+    if (!run.csvError.isEmpty())
+        return deviceFailure(run.csvError);
     if (csv.stop(&message))
         err() << message << '\n' << Qt::flush;
     if (csv.hasFailed())
         return deviceFailure(QString());
-    if (linkLost)
+    if (run.linkLost)
         return deviceFailure(CliText::tr("sampling stopped: the link was lost"));
-    return missed ? deviceFailure(CliText::tr("%n sample(s) missed", nullptr, missed)) : Outcome();
+    return run.missed ? deviceFailure(CliText::tr("%n sample(s) missed", nullptr, run.missed)) : Outcome();
+}
+
+} // namespace
+
+Outcome sampleCommand(const QStringList &arguments)
+{
+    CommandLine line(
+        QStringLiteral("sample"),
+        CliText::tr("Polls the live value and prints time, value and unit per line, or records a CSV file. "
+                    "Without --count or --duration it runs until interrupted (Ctrl+C)."));
+    line.addLinkOptions();
+    line.parser.addOptions({
+        {QStringLiteral("interval"), CliText::tr("poll interval in ms (default 100)"), QStringLiteral("MS")},
+        {QStringLiteral("count"), CliText::tr("stop after N samples"), QStringLiteral("N")},
+        {QStringLiteral("duration"), CliText::tr("stop after S seconds"), QStringLiteral("S")},
+        {QStringLiteral("csv"),
+         CliText::tr("record into this new file instead (an existing one is never overwritten)"),
+         QStringLiteral("FILE")},
+    });
+    return line.run(arguments, [&line] { return sampleLive(line); });
 }
 
 } // namespace cli

@@ -5,6 +5,7 @@
 #include "cli/scancommand.h"
 #include "cli/writecommand.h"
 #include "resources/lmvresources.h"
+#include "serial/openfailure.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -98,7 +99,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(LMV_VERSION));
     lmv::initResources();
     followLocale();
+    openfailure::setAudience(openfailure::Audience::CommandLine);
     const cli::Outcome outcome = dispatch(QCoreApplication::arguments().mid(1));
+    for (const QString &detail : outcome.details)
+        cli::err() << detail << '\n';
     if (!outcome.message.isEmpty())
         cli::err() << QStringLiteral("lmv-cli: ") << outcome.message << '\n' << Qt::flush;
     return outcome.exitCode;

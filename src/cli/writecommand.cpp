@@ -1,5 +1,6 @@
 #include "cli/writecommand.h"
 
+#include "modbus/discardnote.h"
 #include "params/batchwrite.h"
 #include "params/fieldcodec.h"
 #include "params/paramvalidation.h"
@@ -48,6 +49,19 @@ bool splitAssignments(const QStringList &positional, QList<Assignment> *assignme
     return true;
 }
 
+// A scaled field keeps as many decimals as its scale: a value with more
+// would be stored rounded, and read back "equal" to the rounded value.
+QString roundingProblem(const FieldSpec &field, const Assignment &assignment, qint32 raw)
+{
+    if (!field.valueScaled)
+        return {};
+    const QString stored = fieldcodec::formatFieldValue(field, raw);
+    if (stored.toDouble() == assignment.text.trimmed().toDouble())
+        return {};
+    return CliText::tr("%1: %2 has more decimals than the parameter keeps; it would be stored as %3")
+        .arg(assignment.id, assignment.text.trimmed(), stored);
+}
+
 // The table's check of a typed value, and its baud list: a rate outside it
 // cannot be picked there.
 QString assignmentProblem(const ProductConfig &product, const Assignment &assignment, qint32 *raw)
@@ -63,7 +77,7 @@ QString assignmentProblem(const ProductConfig &product, const Assignment &assign
         return QStringLiteral("%1: %2").arg(assignment.id, error);
     if (fieldroles::isBaudRate(field) && !fieldcodec::standardBaudRates().contains(*raw))
         return CliText::tr("%1: %2 is not a rate the device supports").arg(assignment.id).arg(*raw);
-    return {};
+    return roundingProblem(field, assignment, *raw);
 }
 
 // Every assignment is checked before anything is sent; the items come out in
@@ -114,13 +128,23 @@ QList<FieldResult> runBatch(Link &link, const QList<BatchWrite::Item> &items, co
     BatchWrite job(port, master, report);
     QEventLoop loop;
     job.takeAnswersFrom(master);
+    // What the master threw away during a step names why it failed, e.g. an
+    // answer from another slave address.
+    DiscardNote discarded;
+    QObject::connect(
+        &master, &ModbusRtu::frameDiscarded, &job,
+        [&discarded](const QByteArray &bytes, const QString &reason) { discarded.note(bytes, reason); });
+    QObject::connect(&job, &BatchWrite::stepStarted, &job, [&discarded] { discarded.clear(); });
     QObject::connect(&job, &BatchWrite::fieldConfirmed, &job,
                      [&results](int index, const QList<quint16> &, const QString &shown) {
                          results[index].confirmed = true;
                          results[index].value = shown;
                      });
-    QObject::connect(&job, &BatchWrite::fieldFailed, &job,
-                     [&results](int index, const QString &reason) { results[index].error = reason; });
+    QObject::connect(
+        &job, &BatchWrite::fieldFailed, &job, [&results, &discarded](int index, const QString &reason) {
+            results[index].error =
+                discarded.isEmpty() ? reason : CliText::tr("%1; %2").arg(reason, discarded.text());
+        });
     QObject::connect(&job, &BatchWrite::baudTakenWithoutReadBack, &job,
                      [&results](int index) { results[index].awaitsBaudSwitch = true; });
     QObject::connect(&job, &BatchWrite::finished, &job, [&loop, newBaud](int, int, int baud) {
@@ -166,7 +190,8 @@ void followBaud(Link &link, FieldResult *result, const FieldSpec &baudField, int
     }
 }
 
-void printResults(const QList<FieldResult> &results, const Link &link, bool json)
+// The JSON carries the failure too, as every --json answer does.
+void printResults(const QList<FieldResult> &results, const Link &link, const Outcome &outcome, bool json)
 {
     if (json) {
         QJsonArray fields;
@@ -178,9 +203,12 @@ void printResults(const QList<FieldResult> &results, const Link &link, bool json
                 object.insert(QStringLiteral("error"), result.error);
             fields.append(object);
         }
-        printJson(QJsonDocument(QJsonObject{{QStringLiteral("fields"), fields},
-                                            {QStringLiteral("slave"), int(link.session.slaveAddress())},
-                                            {QStringLiteral("baud"), link.session.baudRate()}}));
+        QJsonObject answer{{QStringLiteral("fields"), fields},
+                           {QStringLiteral("slave"), int(link.session.slaveAddress())},
+                           {QStringLiteral("baud"), link.session.baudRate()}};
+        if (outcome.failed())
+            answer.insert(QStringLiteral("error"), outcome.message);
+        printJson(QJsonDocument(answer));
         return;
     }
     for (const FieldResult &result : results)
@@ -190,34 +218,19 @@ void printResults(const QList<FieldResult> &results, const Link &link, bool json
     out() << Qt::flush;
 }
 
-} // namespace
-
-Outcome writeCommand(const QStringList &arguments)
+Outcome writeFields(const CommandLine &line)
 {
-    CommandLine line(
-        QStringLiteral("write"),
-        CliText::tr("Writes parameters as the parameter table does: each value checked first, then "
-                    "written, confirmed and read back; slave address and baud rate last, the link "
-                    "following them. Exit status 0 only when every value was read back equal."),
-        CliText::tr("ID=VALUE a parameter id of the product file and its value as typed in the "
-                    "table, e.g. delay=300"));
-    line.addLinkOptions();
-    line.addJsonOption();
     Outcome outcome;
     QList<Assignment> assignments;
     Link link;
-    if (!line.parse(arguments, &outcome) ||
-        !splitAssignments(line.parser.positionalArguments(), &assignments, &outcome) ||
+    if (!splitAssignments(line.parser.positionalArguments(), &assignments, &outcome) ||
         !prepareLink(line, &link, &outcome))
         return outcome;
     QList<BatchWrite::Item> items;
     QStringList texts;
     const QStringList problems = validateAssignments(link.product, assignments, &items, &texts);
-    if (!problems.isEmpty()) {
-        for (const QString &problem : problems)
-            err() << problem << '\n';
-        return deviceFailure(CliText::tr("nothing was written"));
-    }
+    if (!problems.isEmpty())
+        return {Failure, CliText::tr("nothing was written"), problems};
     if (!connectLink(&link, &outcome))
         return outcome;
     int newBaud = 0;
@@ -228,11 +241,29 @@ Outcome writeCommand(const QStringList &arguments)
         });
         followBaud(link, &results[int(baudItem - items.cbegin())], baudItem->field, newBaud);
     }
-    printResults(results, link, line.json());
     const int unconfirmed = int(std::count_if(results.cbegin(), results.cend(),
                                               [](const FieldResult &result) { return !result.confirmed; }));
-    return unconfirmed ? deviceFailure(CliText::tr("%n parameter(s) not confirmed", nullptr, unconfirmed))
-                       : Outcome();
+    if (unconfirmed)
+        outcome = deviceFailure(CliText::tr("%n parameter(s) not confirmed", nullptr, unconfirmed));
+    printResults(results, link, outcome, line.json());
+    return outcome;
+}
+
+} // namespace
+
+Outcome writeCommand(const QStringList &arguments)
+{
+    CommandLine line(
+        QStringLiteral("write"),
+        CliText::tr("Writes parameters as the parameter table does: each value checked first, then "
+                    "written, confirmed and read back; slave address and baud rate last, the link "
+                    "following them. A value with more decimals than the parameter keeps is refused. "
+                    "Exit status 0 only when every value was read back equal."),
+        CliText::tr("ID=VALUE a parameter id of the product file and its value as typed in the "
+                    "table, e.g. delay=300"));
+    line.addLinkOptions();
+    line.addJsonOption();
+    return line.run(arguments, [&line] { return writeFields(line); });
 }
 
 } // namespace cli

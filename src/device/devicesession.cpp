@@ -1,5 +1,6 @@
 #include "device/devicesession.h"
 
+#include "modbus/discardnote.h"
 #include "params/blockread.h"
 #include "params/fieldcodec.h"
 #include "serial/networklink.h"
@@ -115,25 +116,8 @@ bool DeviceSession::readBlock(int total, QList<quint16> *registers, QString *err
 bool DeviceSession::sendRaw(const QByteArray &bytes, RawAnswer *answer, QString *error)
 {
     *answer = RawAnswer();
-    if (!adoptRequest(bytes)) {
-        // Not a request the master tracks: nothing can be matched, so every
-        // byte of the timeout is shown as it came.
-        QObject guard;
-        connect(&port, &SerialPort::received, &guard,
-                [answer](const QByteArray &data) { answer->frame += data; });
-        linkError.clear();
-        if (port.write(bytes) < 0) {
-            *error = linkError;
-            return false;
-        }
-        emit sent(bytes);
-        waitUntil([] { return false; }, timeoutMs);
-        if (!linkError.isEmpty() || answer->frame.isEmpty()) {
-            *error = linkError.isEmpty() ? tr("%1 ms 内没有应答").arg(timeoutMs) : linkError;
-            return false;
-        }
-        return true;
-    }
+    if (!adoptRequest(bytes))
+        return sendUntracked(bytes, answer, error);
     answer->request = master.outstandingRequest();
     QObject guard;
     connect(&master, &ModbusRtu::frameReceived, &guard, [answer](const QByteArray &frame) {
@@ -145,6 +129,30 @@ bool DeviceSession::sendRaw(const QByteArray &bytes, RawAnswer *answer, QString 
     connect(&master, &ModbusRtu::exceptionReceived, &guard,
             [answer](quint8, quint8 code) { answer->exception = modbusanswer::exceptionText(code); });
     return exchange(bytes, error);
+}
+
+// Nothing can be matched to such bytes, so the whole timeout is waited; a
+// flood costs no more memory than one frame.
+bool DeviceSession::sendUntracked(const QByteArray &bytes, RawAnswer *answer, QString *error)
+{
+    QObject guard;
+    connect(&port, &SerialPort::received, &guard, [answer](const QByteArray &data) {
+        const int room = rawAnswerBytes - answer->frame.size();
+        answer->frame += data.left(room);
+        answer->droppedBytes += qMax(0, data.size() - room);
+    });
+    linkError.clear();
+    if (port.write(bytes) < 0) {
+        *error = linkError;
+        return false;
+    }
+    emit sent(bytes);
+    waitUntil([] { return false; }, timeoutMs);
+    if (!linkError.isEmpty() || answer->frame.isEmpty()) {
+        *error = linkError.isEmpty() ? noAnswerError(QString()) : linkError;
+        return false;
+    }
+    return true;
 }
 
 // The master knows what answers a request only when it built it; so the
@@ -186,8 +194,11 @@ bool DeviceSession::exchange(const QByteArray &request, QString *error)
 {
     linkError.clear();
     bool answered = false;
+    DiscardNote discarded;
     QObject guard;
     connect(&master, &ModbusRtu::frameReceived, &guard, [&answered] { answered = true; });
+    connect(&master, &ModbusRtu::frameDiscarded, &guard,
+            [&discarded](const QByteArray &bytes, const QString &reason) { discarded.note(bytes, reason); });
     if (port.write(request) < 0) {
         master.cancelRequest();
         *error = linkError;
@@ -197,8 +208,17 @@ bool DeviceSession::exchange(const QByteArray &request, QString *error)
     if (waitUntil([&answered] { return answered; }, timeoutMs))
         return true;
     master.cancelRequest();
-    *error = linkError.isEmpty() ? tr("%1 ms 内没有应答").arg(timeoutMs) : linkError;
+    *error = linkError.isEmpty() ? noAnswerError(discarded.text()) : linkError;
     return false;
+}
+
+// Bytes that came but answered nothing are named: another slave's answer
+// reads very differently from a silent line.
+QString DeviceSession::noAnswerError(const QString &discarded) const
+{
+    if (discarded.isEmpty())
+        return tr("%1 ms 内没有应答").arg(timeoutMs);
+    return tr("%1 ms 内没有应答；%2").arg(QString::number(timeoutMs), discarded);
 }
 
 // Runs the event loop until done() holds, the link fails or ms have passed.

@@ -58,11 +58,16 @@ public:
     // requested once the previous one has arrived.
     bool readBlock(int total, QList<quint16> *registers, QString *error);
 
+    // Bytes kept of what comes back for a raw frame that is no request the
+    // master tracks: the longest Modbus RTU frame.
+    static constexpr int rawAnswerBytes = 256;
+
     // What came back for a raw frame.
     struct RawAnswer
     {
-        QByteArray frame;     // the matched answer, or every byte seen when unmatched
-        bool matched = false; // the frame was a request the master tracks, and this answers it
+        QByteArray frame;        // the matched answer, or the first bytes seen when unmatched
+        qint64 droppedBytes = 0; // unmatched: bytes received beyond rawAnswerBytes
+        bool matched = false;    // the frame was a request the master tracks, and this answers it
         ModbusRequest request;
         QList<quint16> registers; // a matched read answer
         QString exception;        // a matched exception answer, as text
@@ -70,8 +75,9 @@ public:
     // Sends the bytes exactly as given. When they are a request the master can
     // build itself (read holding registers, write single or multiple registers
     // with a correct CRC), the answer is matched to it and decoded; otherwise
-    // every byte received within the timeout is handed back undecoded. False
-    // with *error when nothing came back or the link failed.
+    // the first rawAnswerBytes received within the timeout are handed back
+    // undecoded, and the rest only counted. False with *error when nothing
+    // came back or the link failed.
     bool sendRaw(const QByteArray &bytes, RawAnswer *answer, QString *error);
 
 signals:
@@ -81,6 +87,8 @@ signals:
 
 private:
     bool exchange(const QByteArray &request, QString *error);
+    bool sendUntracked(const QByteArray &bytes, RawAnswer *answer, QString *error);
+    QString noAnswerError(const QString &discarded) const;
     bool waitUntil(const std::function<bool()> &done, int ms);
     bool adoptRequest(const QByteArray &bytes);
 

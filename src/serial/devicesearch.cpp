@@ -12,8 +12,14 @@ DeviceSearch::DeviceSearch(QObject *parent) : QObject(parent), tryTimer(new QTim
     tryTimer->setSingleShot(true);
     connect(tryTimer, &QTimer::timeout, this, [this] {
         master.cancelRequest(); // an answer after this belongs to no try
+        if (tryDiscards.hasWholeFrame()) {
+            const searchplan::Try current = plan.tryAt(tryIndex);
+            emit strayAnswer(current.baud, current.address, tryDiscards.text());
+        }
         endTry();
     });
+    connect(&master, &ModbusRtu::frameDiscarded, this,
+            [this](const QByteArray &bytes, const QString &reason) { tryDiscards.note(bytes, reason); });
     connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
     connect(&master, &ModbusRtu::registersRead, this,
             [this](quint16, const QList<quint16> &values) { onAnswer(values); });
@@ -87,6 +93,7 @@ void DeviceSearch::runTry()
     if (!running) // cancelled from the progress report
         return;
     master.setSlaveAddress(quint8(next.address));
+    tryDiscards.clear();
     const QByteArray request = master.buildReadHoldingRegisters(plan.request.start, plan.request.quantity);
     if (port.write(request) < 0) {
         if (running)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modbus/discardnote.h"
 #include "modbus/modbusrtu.h"
 #include "product/productconfig.h"
 #include "serial/searchplan.h"
@@ -40,6 +41,9 @@ signals:
     // tryIndex counts from 0.
     void progress(int tryIndex, int tryCount, int baud, int address);
     void found(const DeviceSearchResult &result);
+    // A try found nothing, but a whole frame came that answered no request, e.g. from
+    // another slave address; discard reads like the window's discard line.
+    void strayAnswer(int baud, int address, const QString &discard);
     // error is empty unless the port failed.
     void finished(bool cancelled, const QString &error);
 
@@ -53,6 +57,7 @@ private:
 
     SerialPort port;
     ModbusRtu master;
+    DiscardNote tryDiscards;
     QTimer *tryTimer;
     ProductConfig product;
     searchplan::Plan plan;

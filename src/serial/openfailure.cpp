@@ -6,6 +6,15 @@
 
 namespace openfailure {
 
+namespace {
+Audience readers = Audience::Window;
+} // namespace
+
+void setAudience(Audience audience)
+{
+    readers = audience;
+}
+
 Cause causeOf(QSerialPort::SerialPortError error, bool deviceExists, bool deviceAccessible)
 {
     if (error == QSerialPort::DeviceNotFoundError || !deviceExists)
@@ -19,6 +28,9 @@ QString explanation(Cause cause)
 {
     switch (cause) {
     case Cause::NotFound:
+        if (readers == Audience::CommandLine)
+            return WindowText::tr("找不到这个串口：USB-485 可能已拔出，或串口名写错了；插好后再试，"
+                                  "用 lmv-cli ports 列出串口，或检查给出的路径");
         return WindowText::tr(
             "找不到这个串口：USB-485 可能已拔出，或串口名写错了；插好后点「刷新」，或检查输入的路径");
     case Cause::NoPermission:

@@ -13,6 +13,11 @@ enum class Cause { NotFound, NoPermission, Busy, Other };
 // this user may read and write the device file tells them apart.
 Cause causeOf(QSerialPort::SerialPortError error, bool deviceExists, bool deviceAccessible);
 
+// Who reads the explanations: the window's user, who has its buttons, or
+// someone at a command line, who has none. One per process; the window by default.
+enum class Audience { Window, CommandLine };
+void setAudience(Audience audience);
+
 // The explanation with the likely fix; empty for Other.
 QString explanation(Cause cause);
 

@@ -33,12 +33,12 @@ int answerBytes(const ReadRequest &request);
 // first; each once. A last used rate that is not a standard rate is not tried.
 QList<int> baudOrder(int lastUsedBaud);
 
-// 1–247 are the addresses a Modbus slave may take; the product's own address field also
-// admits 248–255, so a range may reach up to 255.
+// 1–247 are the addresses a Modbus slave may take; 248–255 are reserved, and 0 is the
+// broadcast that every device obeys without answering.
 constexpr int defaultFirstAddress = 1;
 constexpr int defaultLastAddress = 247;
 constexpr int lowestAddress = 1;
-constexpr int highestAddress = 255;
+constexpr int highestAddress = 247;
 
 // False with the message when the range cannot be searched.
 bool checkAddressRange(int firstAddress, int lastAddress, QString *error);

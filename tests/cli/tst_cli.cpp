@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,10 +33,12 @@ QProcessEnvironment localeEnvironment(const QStringList &variables)
 }
 
 Run runCli(const QStringList &arguments, int timeoutMs = 20000,
-           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+           const QString &workingDirectory = QString())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingDirectory);
     QElapsedTimer clock;
     clock.start();
     process.start(QStringLiteral(LMV_CLI), arguments);
@@ -88,6 +92,56 @@ QJsonObject writeResult(const Run &run, const QString &id)
     return fieldById(QJsonDocument::fromJson(run.out).object().value(QStringLiteral("fields")).toArray(), id);
 }
 
+// A network serial server whose line only floods: on connection it sends
+// burstBytes zero bytes, and with sustained set keeps sending until the
+// client goes.
+class FloodServer : public QObject
+{
+public:
+    FloodServer(int burstBytes, bool sustained) : burst(burstBytes, '\0'), keepSending(sustained)
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *client = server.nextPendingConnection();
+            client->write(burst);
+            if (keepSending)
+                connect(client, &QTcpSocket::bytesWritten, client, [this, client] {
+                    if (client->bytesToWrite() < burst.size())
+                        client->write(burst);
+                });
+        });
+    }
+    bool listen() { return server.listen(QHostAddress::LocalHost); }
+    QString portName() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()); }
+
+private:
+    QTcpServer server;
+    QByteArray burst;
+    bool keepSending;
+};
+
+// Runs the command line while this process's event loop keeps serving.
+Run runCliServing(const QStringList &arguments, int timeoutMs = 30000)
+{
+    qRegisterMetaType<QProcess::ExitStatus>();
+    QProcess process;
+    process.setProcessEnvironment(localeEnvironment({QStringLiteral("LC_ALL=C")}));
+    QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    QByteArray out;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput,
+                     [&process, &out] { out += process.readAllStandardOutput(); });
+    process.start(QStringLiteral(LMV_CLI), arguments);
+    Run run;
+    if (!finished.wait(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = out + process.readAllStandardOutput();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -115,6 +169,15 @@ private slots:
         QTest::newRow("write nothing") << QStringList{"write", "--port", "PORT"};
         QTest::newRow("write without =") << QStringList{"write", "--port", "PORT", "delay", "300"};
         QTest::newRow("write without id") << QStringList{"write", "--port", "PORT", "=300"};
+        QTest::newRow("slave with a space before") << QStringList{"read", "--port", "PORT", "--slave", " 7"};
+        QTest::newRow("slave with a space after") << QStringList{"read", "--port", "PORT", "--slave", "7 "};
+        QTest::newRow("slave with a sign") << QStringList{"read", "--port", "PORT", "--slave", "+7"};
+        QTest::newRow("port twice") << QStringList{"read", "--port", "PORT", "--port", "PORT"};
+        QTest::newRow("timeout twice")
+            << QStringList{"send", "--port", "PORT", "--timeout", "300", "--timeout", "400", "01 03"};
+        QTest::newRow("csv empty") << QStringList{"sample", "--port", "PORT", "--count", "1", "--csv", ""};
+        QTest::newRow("product empty") << QStringList{"read", "--port", "PORT", "--product", ""};
+        QTest::newRow("port blank") << QStringList{"write", "--port", " ", "delay=300"};
     }
     void badArgumentsSendNothing()
     {
@@ -458,6 +521,8 @@ private slots:
         QTest::newRow("negative unsigned") << QStringList{"delay=-1"};
         QTest::newRow("rate not in the list") << QStringList{"baud=1234"};
         QTest::newRow("given twice") << QStringList{"delay=300", "delay=400"};
+        QTest::newRow("more decimals than kept") << QStringList{"delay=300", "ana_k=1.234567"};
+        QTest::newRow("below the last decimal") << QStringList{"ana_k=0.000001"};
     }
     void invalidValuesSendNothing()
     {
@@ -529,6 +594,203 @@ private slots:
         const QJsonObject result = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
         QCOMPARE(result.value(QStringLiteral("baud")).toInt(), 9600);
         QCOMPARE(readValue(sim, QStringLiteral("baud"), {"--baud", "9600"}), QStringLiteral("9600"));
+    }
+
+    // Every outcome of a --json command is JSON on standard output, a failure
+    // an object with the error.
+    void failuresAreJsonToo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("simControl");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("read, no answer")
+            << QStringList{"read", "--port", "PORT", "--timeout", "300", "--json"} << "silent on" << 1
+            << "No reply within 300 ms";
+        QTest::newRow("read, unknown product")
+            << QStringList{"read", "--port", "PORT", "--product", "nope", "--json"} << QString() << 2
+            << "Product \"nope\" not found";
+        QTest::newRow("read, unknown option")
+            << QStringList{"read", "--port", "PORT", "--fast", "--json"} << QString() << 2 << "fast";
+        QTest::newRow("read, port twice") << QStringList{"read", "--port", "PORT", "--port", "PORT", "--json"}
+                                          << QString() << 2 << "--port is given more than once";
+        QTest::newRow("send, no answer")
+            << QStringList{"send", "--port", "PORT", "--timeout", "300", "--json", readFrameHex(1, 0, 2)}
+            << "silent on" << 1 << "No reply within 300 ms";
+        QTest::newRow("write, value refused")
+            << QStringList{"write", "--port", "PORT", "--json", "ana_k=1.234567"} << QString() << 1
+            << "nothing was written";
+        QTest::newRow("write, no answer") << QStringList{"write", "--port", "PORT", "--json", "delay=300"}
+                                          << "silent on" << 1 << "1 parameter(s) not confirmed";
+    }
+    void failuresAreJsonToo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, simControl);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        if (!simControl.isEmpty())
+            QVERIFY(sim.send(simControl));
+        arguments.replaceInStrings(QStringLiteral("PORT"), sim.linkPath());
+        const Run run = runCli(arguments, 20000, localeEnvironment({QStringLiteral("LC_ALL=C")}));
+        QCOMPARE(run.exitCode, exitCode);
+        QJsonParseError parsing;
+        const QJsonObject answer = QJsonDocument::fromJson(run.out, &parsing).object();
+        QVERIFY2(parsing.error == QJsonParseError::NoError, run.out.constData());
+        QVERIFY2(answer.value(QStringLiteral("error")).toString().contains(error), run.out.constData());
+    }
+
+    void aRefusedValueNamesWhatWouldBeStored()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const Run run = runCli({"write", "--port", sim.linkPath(), "--json", "ana_k=1.234567"}, 20000,
+                               localeEnvironment({QStringLiteral("LC_ALL=C")}));
+        QCOMPARE(run.exitCode, 1);
+        const QJsonArray details = QJsonDocument::fromJson(run.out).object().value("details").toArray();
+        QCOMPARE(details.size(), 1);
+        QVERIFY2(details.first().toString().contains(QLatin1String("it would be stored as 1.23457")),
+                 qPrintable(details.first().toString()));
+        QVERIFY(!simReceivedRequest(sim));
+    }
+
+    // The window logs such an answer as a discarded frame with its reason; the
+    // command line names it the same way instead of a bare "no reply".
+    void anAnswerFromAnotherSlaveIsNamed_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("read") << QStringList{"read"};
+        QTest::newRow("sample") << QStringList{"sample", "--count", "1"};
+        QTest::newRow("send") << QStringList{"send", readFrameHex(1, 0, 2)};
+        QTest::newRow("write") << QStringList{"write", "delay=300"};
+    }
+    void anAnswerFromAnotherSlaveIsNamed()
+    {
+        QFETCH(QStringList, arguments);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("as-slave 2")));
+        const Run run = runCli(arguments + QStringList{"--port", sim.linkPath()}, 20000,
+                               localeEnvironment({QStringLiteral("LC_ALL=C")}));
+        QCOMPARE(run.exitCode, 1);
+        const QString said = QString::fromUtf8(run.out) + run.err;
+        QVERIFY2(
+            said.contains(QLatin1String("Frame discarded (slave address mismatch (expected 1, got 2)): 02 ")),
+            qPrintable(said));
+    }
+
+    // A server that floods the line costs one frame's worth of output and memory.
+    void sendKeepsOneFrameOfAFlood_data()
+    {
+        QTest::addColumn<bool>("sustained");
+        QTest::addColumn<bool>("json");
+        QTest::newRow("one burst, JSON") << false << true;
+        QTest::newRow("sustained, text") << true << false;
+    }
+    void sendKeepsOneFrameOfAFlood()
+    {
+        QFETCH(bool, sustained);
+        QFETCH(bool, json);
+        FloodServer server(4 * 1024 * 1024, sustained);
+        QVERIFY(server.listen());
+        QStringList arguments{"send", "--port", server.portName(), "--timeout", "500", "AA BB CC"};
+        if (json)
+            arguments << "--json";
+        const Run run = runCliServing(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.size() < 2000, qPrintable(QString::number(run.out.size())));
+        const QString frame = QStringLiteral("00 ").repeated(256).trimmed();
+        if (json) {
+            const QJsonObject answer = QJsonDocument::fromJson(run.out).object();
+            QCOMPARE(answer.value(QStringLiteral("answer")).toString(), frame);
+            QVERIFY(answer.value(QStringLiteral("dropped")).toDouble() > 0);
+            return;
+        }
+        const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), frame);
+        QVERIFY2(lines.at(2).endsWith(QLatin1String(" more bytes received after these were dropped")),
+                 qPrintable(lines.at(2)));
+    }
+
+    void sendAppendsTheCrcWhenAsked()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const Run run = runCli({"send", "--port", sim.linkPath(), "--crc", "01 03 00 00 00 02"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(sim.send(QStringLiteral("silent off")));
+        QCOMPARE(sim.requests(), QStringList{"01 03 00 00 00 02 C4 0B"});
+        QVERIFY2(run.out.contains("registers 0-1: "), run.out.constData());
+    }
+
+    // A wrong CRC may be meant (to see what the device makes of it), so the
+    // frame still goes out, after a word that names the right one.
+    void aWrongCrcIsNamedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("CRC left off") << "01 03 00 00 00 02"
+                                      << "it ends in 00 02, the CRC of the bytes before is F1 D8. A frame "
+                                         "without its CRC is sent with --crc, which appends it: "
+                                         "01 03 00 00 00 02 C4 0B";
+        QTest::newRow("CRC mistyped") << "01 03 00 00 00 02 C4 0C"
+                                      << "it ends in C4 0C, the CRC of the bytes before is C4 0B.";
+    }
+    void aWrongCrcIsNamedBeforeSending()
+    {
+        QFETCH(QString, frame);
+        QFETCH(QString, message);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const Run run = runCli({"send", "--port", sim.linkPath(), "--timeout", "300", frame}, 20000,
+                               localeEnvironment({QStringLiteral("LC_ALL=C")}));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("The frame's CRC is wrong: ") + message),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(QLatin1String("No reply within 300 ms")), qPrintable(run.err));
+    }
+
+    // Relative to the working directory, as every command-line tool takes a path.
+    void aRelativePortIsTakenFromTheWorkingDirectory()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("links")));
+        QVERIFY(QFile::link(sim.linkPath(), dir.filePath(QStringLiteral("links/x"))));
+        const Run run = runCli({"read", "--port", "links/x", "--json"}, 20000,
+                               QProcessEnvironment::systemEnvironment(), dir.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(fieldById(QJsonDocument::fromJson(run.out).array(), QStringLiteral("slave_addr"))
+                     .value(QStringLiteral("value"))
+                     .toString(),
+                 QStringLiteral("1"));
+    }
+
+    // A command line has no buttons to click.
+    void aMissingPortIsExplainedForTheCommandLine_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("windowAdvice");
+        QTest::newRow("English") << "LC_ALL=C"
+                                 << "Refresh";
+        QTest::newRow("Chinese") << "LC_ALL=zh_CN.UTF-8"
+                                 << "刷新";
+    }
+    void aMissingPortIsExplainedForTheCommandLine()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, windowAdvice);
+        QTemporaryDir dir;
+        const Run run =
+            runCli({"read", "--port", "links/missing"}, 20000, localeEnvironment({locale}), dir.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(dir.filePath(QStringLiteral("links/missing"))), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QLatin1String("lmv-cli ports")), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(windowAdvice), qPrintable(run.err));
     }
 
     void portsJsonIsAnArrayOfNamedPorts()

@@ -16,6 +16,9 @@ struct Run
 Run runScan(const QStringList &arguments)
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LMV_CLI), QStringList{QStringLiteral("scan")} + arguments);
     Run run;
     if (!process.waitForFinished(60000)) {
@@ -86,16 +89,71 @@ private slots:
         QVERIFY2(run.out.contains(QLatin1String(" slave 5 ")), qPrintable(run.out));
     }
 
+    void nothingFoundFails_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("JSON") << true;
+    }
     void nothingFoundFails()
     {
+        QFETCH(bool, json);
         SimProcess sim;
         QVERIFY2(startSensor(sim), qPrintable(sim.errorString()));
-        const Run run = runScan({QStringLiteral("--port"), sim.linkPath(), QStringLiteral("--from"),
-                                 QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("3"),
-                                 QStringLiteral("--baud"), QStringLiteral("19200")});
+        QStringList arguments{QStringLiteral("--port"), sim.linkPath(),         QStringLiteral("--from"),
+                              QStringLiteral("1"),      QStringLiteral("--to"), QStringLiteral("3"),
+                              QStringLiteral("--baud"), QStringLiteral("19200")};
+        if (json)
+            arguments << QStringLiteral("--json");
+        const Run run = runScan(arguments);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY(run.out.isEmpty());
         QVERIFY(run.err.contains(QLatin1String("no device answered")));
+        if (json)
+            QCOMPARE(run.out, QStringLiteral("{\"error\":\"no device answered\"}\n"));
+        else
+            QVERIFY(run.out.isEmpty());
+    }
+
+    // The sensor answers at 19200 only, at slave 17; 18 and the rate 9600 come after it.
+    void stopsAtTheFirstFindUnlessAll_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("first find") << false << 1;
+        QTest::newRow("--all") << true << 4;
+    }
+    void stopsAtTheFirstFindUnlessAll()
+    {
+        QFETCH(bool, all);
+        QFETCH(int, requests);
+        SimProcess sim;
+        QVERIFY2(startSensor(sim), qPrintable(sim.errorString()));
+        QStringList arguments{QStringLiteral("--port"), sim.linkPath(),          QStringLiteral("--from"),
+                              QStringLiteral("17"),     QStringLiteral("--to"),  QStringLiteral("18"),
+                              QStringLiteral("--baud"), QStringLiteral("19200"), QStringLiteral("--baud"),
+                              QStringLiteral("9600")};
+        if (all)
+            arguments << QStringLiteral("--all");
+        const Run run = runScan(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("found %1 baud 19200 slave 17 firmware 261\n").arg(sim.linkPath()));
+        QVERIFY(sim.send(QStringLiteral("silent off")));
+        QCOMPARE(sim.requests().size(), requests);
+    }
+
+    void anAnswerFromAnotherSlaveIsNamed()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("as-slave 2")));
+        const Run run = runScan({QStringLiteral("--port"), sim.linkPath(), QStringLiteral("--from"),
+                                 QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("1"),
+                                 QStringLiteral("--baud"), QStringLiteral("115200")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(
+            run.err.contains(QLatin1String("baud 115200 slave 1: Frame discarded (slave address mismatch "
+                                           "(expected 1, got 2)): 02 03 ")),
+            qPrintable(run.err));
     }
 
     void usageErrors_data()
@@ -109,6 +167,14 @@ private slots:
                            QStringLiteral("9"),      QStringLiteral("--to"),      QStringLiteral("3")};
         QTest::newRow("odd rate") << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/null"),
                                                  QStringLiteral("--baud"), QStringLiteral("12345")};
+        QTest::newRow("reserved address 248")
+            << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/null"), QStringLiteral("--to"),
+                           QStringLiteral("248")};
+        QTest::newRow("address with a space")
+            << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/null"), QStringLiteral("--from"),
+                           QStringLiteral(" 2")};
+        QTest::newRow("port twice") << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/null"),
+                                                   QStringLiteral("--port"), QStringLiteral("/dev/null")};
     }
 
     void usageErrors()

@@ -91,10 +91,9 @@ private slots:
         QTest::addColumn<int>("last");
         QTest::addColumn<QString>("error");
         QTest::newRow("default") << 1 << 247 << QString();
-        QTest::newRow("up to 255") << 1 << 255 << QString();
         QTest::newRow("one address") << 5 << 5 << QString();
-        QTest::newRow("broadcast 0") << 0 << 247 << "从机地址范围应在 1~255 之间";
-        QTest::newRow("above 255") << 1 << 256 << "从机地址范围应在 1~255 之间";
+        QTest::newRow("broadcast 0") << 0 << 247 << "从机地址范围应在 1~247 之间";
+        QTest::newRow("reserved 248") << 1 << 248 << "从机地址范围应在 1~247 之间";
         QTest::newRow("reversed") << 10 << 5 << "起始地址 10 大于结束地址 5";
     }
     void addressRange()

@@ -187,6 +187,14 @@ Register %3 will be written with %4.</translation>
         <source>搜索完成，找到 %1 个设备</source>
         <translation>Search finished; %1 device(s) found</translation>
     </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>请至少勾选一个波特率</source>
+        <translation>Tick at least one baud rate</translation>
+    </message>
 </context>
 <context>
     <name>DeviceSession</name>
@@ -209,6 +217,10 @@ Register %3 will be written with %4.</translation>
     <message>
         <source>新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）</source>
         <translation>No reply at the new baud rate %1; fell back to %2 (the device may need a power cycle)</translation>
+    </message>
+    <message>
+        <source>%1 ms 内没有应答；%2</source>
+        <translation>No reply within %1 ms; %2</translation>
     </message>
 </context>
 <context>
@@ -1219,6 +1231,14 @@ Discarded bytes %6</translation>
     <message>
         <source>正在发送命令，请等设备应答后再写入参数</source>
         <translation>A command is being sent; wait for the device&apos;s answer, then write the parameters</translation>
+    </message>
+    <message>
+        <source> …（共 %1 字节）</source>
+        <translation> … (%1 bytes in all)</translation>
+    </message>
+    <message>
+        <source>找不到这个串口：USB-485 可能已拔出，或串口名写错了；插好后再试，用 lmv-cli ports 列出串口，或检查给出的路径</source>
+        <translation>Port not found: the USB-485 adapter may be unplugged or the name mistyped; plug it in and try again, list the ports with lmv-cli ports, or check the path given</translation>
     </message>
 </context>
 <context>

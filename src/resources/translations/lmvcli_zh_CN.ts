@@ -28,10 +28,6 @@
         <translation>应答超时，毫秒（默认 1000）</translation>
     </message>
     <message>
-        <source>machine-readable output</source>
-        <translation>输出 JSON，便于程序读取</translation>
-    </message>
-    <message>
         <source>--%1 takes a whole number from %2 to %3, not &quot;%4&quot;</source>
         <translation>--%1 应为 %2 到 %3 的整数，不能是“%4”</translation>
     </message>
@@ -70,10 +66,6 @@
         </translation>
     </message>
     <message>
-        <source>Sends one raw frame exactly as given (no CRC is added) and prints the answer.</source>
-        <translation>按原样发送一帧指令（不加 CRC），并显示应答。</translation>
-    </message>
-    <message>
         <source>HEX the frame, e.g. &quot;01 03 00 00 00 02 C4 0B&quot;</source>
         <translation>HEX 要发送的帧，如“01 03 00 00 00 02 C4 0B”</translation>
     </message>
@@ -84,10 +76,6 @@
     <message>
         <source>the frame is empty</source>
         <translation>帧是空的</translation>
-    </message>
-    <message>
-        <source>Reads all parameters, shown as the parameter table shows them.</source>
-        <translation>读取全部参数，按参数表的样子显示。</translation>
     </message>
     <message>
         <source>read takes no arguments besides its options</source>
@@ -190,16 +178,8 @@ Exit status: 0 success, 1 device or validation failure, 2 usage error.
 </translation>
     </message>
     <message>
-        <source>Searches the port for the sensor: every slave address of the range at each baud rate, reading only. Prints each find as it arrives; exit status 0 when at least one was found, 1 when none.</source>
-        <translation>在串口上搜索传感器：在每个波特率下尝试范围内的每个从机地址，只读取不写入。每找到一个就立即打印；至少找到一个时退出状态为 0，一个也没有时为 1。</translation>
-    </message>
-    <message>
         <source>first slave address (default 1)</source>
         <translation>起始从机地址（默认 1）</translation>
-    </message>
-    <message>
-        <source>last slave address (default 247)</source>
-        <translation>结束从机地址（默认 247）</translation>
     </message>
     <message>
         <source>a baud rate to try; repeat for more (default: all ten, likeliest first)</source>
@@ -264,10 +244,6 @@ Exit status: 0 success, 1 device or validation failure, 2 usage error.
         <translation>失败：%1</translation>
     </message>
     <message>
-        <source>Writes parameters as the parameter table does: each value checked first, then written, confirmed and read back; slave address and baud rate last, the link following them. Exit status 0 only when every value was read back equal.</source>
-        <translation>像参数表一样写入参数：先检查每个值，再写入、确认并回读；从机地址和波特率最后写，连接随之切换。只有每个值都回读一致时退出状态才为 0。</translation>
-    </message>
-    <message>
         <source>ID=VALUE a parameter id of the product file and its value as typed in the table, e.g. delay=300</source>
         <translation>ID=值 产品文件中的参数 id 及其值（与在参数表中输入的一样），例如 delay=300</translation>
     </message>
@@ -284,6 +260,68 @@ Exit status: 0 success, 1 device or validation failure, 2 usage error.
     <message>
         <source>sampling stopped: the link was lost</source>
         <translation>采集已停止：连接已断开</translation>
+    </message>
+    <message>
+        <source>machine-readable output, also for a failure</source>
+        <translation>输出 JSON，便于程序读取，失败时也输出</translation>
+    </message>
+    <message>
+        <source>--%1 needs a value</source>
+        <translation>--%1 需要一个值</translation>
+    </message>
+    <message>
+        <source>--%1 is given more than once</source>
+        <translation>--%1 给出了不止一次</translation>
+    </message>
+    <message>
+        <source>%1 more bytes received after these were dropped</source>
+        <translation>之后又收到 %1 字节，已丢弃</translation>
+    </message>
+    <message>
+        <source>The frame&apos;s CRC is wrong: it ends in %1, the CRC of the bytes before is %2. A frame without its CRC is sent with --crc, which appends it: %3</source>
+        <translation>这一帧的 CRC 不对：结尾是 %1，前面字节的 CRC 是 %2。不带 CRC 的帧请加 --crc 发送，会自动补上 CRC：%3</translation>
+    </message>
+    <message>
+        <source>Sends one raw frame exactly as given (no CRC is added unless --crc) and prints the answer: a request&apos;s answer decoded, other bytes as they came, at most 256 of them.</source>
+        <translation>按原样发送一帧指令（除非给出 --crc，否则不加 CRC），并显示应答：请求的应答会解码，其他字节按收到的样子显示，最多 256 个。</translation>
+    </message>
+    <message>
+        <source>append the frame&apos;s CRC before sending</source>
+        <translation>发送前在帧尾补上 CRC</translation>
+    </message>
+    <message>
+        <source>Reads all parameters, shown as the parameter table shows them. With --json: an array of the fields, or an object with the error.</source>
+        <translation>读取全部参数，按参数表的样子显示。加 --json 时输出参数数组，失败时输出带错误信息的对象。</translation>
+    </message>
+    <message>
+        <source>baud %1 slave %2: %3
+</source>
+        <translation>波特率 %1 从机地址 %2：%3
+</translation>
+    </message>
+    <message>
+        <source>Searches the port for the sensor: every slave address of the range at each baud rate, reading only, until the first find (--all: the whole range). Prints each find as it arrives; exit status 0 when at least one was found, 1 when none.</source>
+        <translation>在串口上搜索传感器：在每个波特率下尝试范围内的每个从机地址，只读取不写入，找到第一个就停止（--all：搜完整个范围）。每找到一个就立即打印；至少找到一个时退出状态为 0，一个也没有时为 1。</translation>
+    </message>
+    <message>
+        <source>last slave address, at most 247 (default 247)</source>
+        <translation>结束从机地址，最大 247（默认 247）</translation>
+    </message>
+    <message>
+        <source>search the whole range instead of stopping at the first find</source>
+        <translation>搜完整个范围，而不是找到第一个就停止</translation>
+    </message>
+    <message>
+        <source>%1: %2 has more decimals than the parameter keeps; it would be stored as %3</source>
+        <translation>%1：%2 的小数位数超过参数能保存的位数，写入后会变成 %3</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <translation>%1；%2</translation>
+    </message>
+    <message>
+        <source>Writes parameters as the parameter table does: each value checked first, then written, confirmed and read back; slave address and baud rate last, the link following them. A value with more decimals than the parameter keeps is refused. Exit status 0 only when every value was read back equal.</source>
+        <translation>像参数表一样写入参数：先检查每个值，再写入、确认并回读；从机地址和波特率最后写，连接随之切换。小数位数超过参数能保存的位数的值会被拒绝。只有每个值都回读一致时退出状态才为 0。</translation>
     </message>
 </context>
 </TS>

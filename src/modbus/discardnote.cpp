@@ -1,0 +1,46 @@
+#include "modbus/discardnote.h"
+
+#include "app/windowtext.h"
+#include "modbus/modbusanswer.h"
+#include "modbus/modbusrtu.h"
+
+namespace {
+
+// A frame with its own correct CRC: sent by some device, not line noise.
+bool isWholeFrame(const QByteArray &bytes)
+{
+    if (bytes.size() < modbusanswer::exceptionLength)
+        return false;
+    const quint16 carried = quint16(quint8(bytes.at(bytes.size() - 2)) | quint8(bytes.back()) << 8);
+    return ModbusRtu::crc16(bytes.left(bytes.size() - 2)) == carried;
+}
+
+} // namespace
+
+void DiscardNote::clear()
+{
+    *this = DiscardNote();
+}
+
+void DiscardNote::note(const QByteArray &bytes, const QString &why)
+{
+    if (wholeFrame || why.isEmpty())
+        return;
+    const bool whole = isWholeFrame(bytes);
+    if (!isEmpty() && !whole)
+        return;
+    frame = bytes.left(shownBytes);
+    byteCount = bytes.size();
+    reason = why;
+    wholeFrame = whole;
+}
+
+QString DiscardNote::text() const
+{
+    if (isEmpty())
+        return QString();
+    QString shown = QString::fromLatin1(frame.toHex(' ').toUpper());
+    if (byteCount > frame.size())
+        shown += WindowText::tr(" …（共 %1 字节）").arg(byteCount);
+    return WindowText::tr("丢弃数据帧（%1）：%2").arg(reason, shown);
+}
