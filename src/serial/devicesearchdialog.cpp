@@ -1,14 +1,24 @@
 #include "serial/devicesearchdialog.h"
 
+#include "params/fieldcodec.h"
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+namespace {
+const QString rateSettingsKey = QStringLiteral("search/baudRates");
+constexpr int ratesPerRow = 5;
+} // namespace
 
 DeviceSearchDialog::DeviceSearchDialog(const ProductConfig &searched, const QString &portName,
                                        int lastUsedBaud, std::function<bool()> windowLinkInUse,
@@ -29,6 +39,12 @@ DeviceSearchDialog::DeviceSearchDialog(const ProductConfig &searched, const QStr
             &DeviceSearchDialog::showEstimate);
     connect(lastAddress, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &DeviceSearchDialog::showEstimate);
+    for (QCheckBox *box : qAsConst(rateBoxes)) {
+        connect(box, &QCheckBox::toggled, this, [this] {
+            rememberRates();
+            showEstimate();
+        });
+    }
     connect(startButton, &QPushButton::clicked, this, &DeviceSearchDialog::startSearch);
     connect(cancelButton, &QPushButton::clicked, &search, &DeviceSearch::cancel);
     connect(&search, &DeviceSearch::progress, this, &DeviceSearchDialog::onProgress);
@@ -64,6 +80,7 @@ void DeviceSearchDialog::buildForm()
     auto *form = new QFormLayout;
     form->addRow(tr("串口"), portBox);
     form->addRow(tr("从机地址"), range);
+    form->addRow(tr("波特率"), buildRateBoxes());
 
     estimate = new QLabel(this);
     estimate->setObjectName(QStringLiteral("labSearchEstimate"));
@@ -97,10 +114,58 @@ void DeviceSearchDialog::buildForm()
     resize(460, 380);
 }
 
+// The rates ticked at the last search, all of them the first time.
+QLayout *DeviceSearchDialog::buildRateBoxes()
+{
+    const QStringList remembered = QSettings().value(rateSettingsKey).toStringList();
+    auto *grid = new QGridLayout;
+    const QList<int> rates = fieldcodec::standardBaudRates();
+    for (int i = 0; i < rates.size(); ++i) {
+        auto *box = new QCheckBox(QString::number(rates.at(i)), this);
+        box->setObjectName(QStringLiteral("chkSearchBaud%1").arg(rates.at(i)));
+        box->setChecked(remembered.isEmpty() || remembered.contains(box->text()));
+        grid->addWidget(box, i / ratesPerRow, i % ratesPerRow);
+        rateBoxes << box;
+    }
+    return grid;
+}
+
+QList<int> DeviceSearchDialog::chosenRates() const
+{
+    QList<int> rates;
+    for (const QCheckBox *box : rateBoxes) {
+        if (box->isChecked())
+            rates << box->text().toInt();
+    }
+    return rates;
+}
+
+// A choice without any rate cannot be searched, so it is not kept.
+void DeviceSearchDialog::rememberRates() const
+{
+    QStringList rates;
+    for (int rate : chosenRates())
+        rates << QString::number(rate);
+    if (!rates.isEmpty())
+        QSettings().setValue(rateSettingsKey, rates);
+}
+
+// The plan's order (likeliest first) for the ticked rates.
 bool DeviceSearchDialog::currentPlan(searchplan::Plan *plan, QString *error) const
 {
+    const QList<int> chosen = chosenRates();
+    if (chosen.isEmpty()) {
+        *error = tr("请至少勾选一个波特率");
+        return false;
+    }
     if (!searchplan::makePlan(product, lastBaud, firstAddress->value(), lastAddress->value(), plan, error))
         return false;
+    QList<int> rates;
+    for (int rate : qAsConst(plan->baudRates)) {
+        if (chosen.contains(rate))
+            rates << rate;
+    }
+    plan->baudRates = rates;
     searchplan::fitToPort(plan, portBox->currentText().trimmed());
     return true;
 }
@@ -198,6 +263,8 @@ void DeviceSearchDialog::setSearching(bool searching)
     portBox->setEnabled(!searching);
     firstAddress->setEnabled(!searching);
     lastAddress->setEnabled(!searching);
+    for (QCheckBox *box : qAsConst(rateBoxes))
+        box->setEnabled(!searching);
 }
 
 // Closing the dialog ends a running search; the port is free again at once.

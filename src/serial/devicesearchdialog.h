@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -16,9 +17,9 @@ class QSpinBox;
 
 // 设备搜索: finds the sensor when its rate or slave address is unknown. Shows the longest
 // time the search can take before it starts, what is being tried while it runs, and each
-// find as it arrives; a click on a find hands it on through deviceChosen. The search needs
-// the port to itself: while the window's link is open (or reconnecting) it does not start
-// and says so.
+// find as it arrives; a click on a find hands it on through deviceChosen. The rates to try
+// are ticked by the user and remembered for the next search. The search needs the port to
+// itself: while the window's link is open (or reconnecting) it does not start and says so.
 class DeviceSearchDialog : public QDialog
 {
     Q_OBJECT
@@ -44,6 +45,9 @@ protected:
 
 private:
     void buildForm();
+    QLayout *buildRateBoxes();
+    QList<int> chosenRates() const;
+    void rememberRates() const;
     bool currentPlan(searchplan::Plan *plan, QString *error) const;
     void showEstimate();
     void startSearch();
@@ -62,6 +66,7 @@ private:
     QComboBox *portBox;
     QSpinBox *firstAddress;
     QSpinBox *lastAddress;
+    QList<QCheckBox *> rateBoxes; // one per standard rate, slowest first
     QLabel *estimate;
     QProgressBar *progressBar;
     QLabel *trying;

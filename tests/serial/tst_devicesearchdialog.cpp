@@ -1,3 +1,4 @@
+#include "params/fieldcodec.h"
 #include "serial/searchplan.h"
 #include "support/builtinproduct.h"
 #include "support/simprocess.h"
@@ -44,14 +45,40 @@ QString stateText(QDialog *dialog)
     return part<QLabel>(dialog, "labSearchState")->text();
 }
 
-QString estimateFor(int firstAddress, int lastAddress, int rates = 10)
+QString estimateForRates(int firstAddress, int lastAddress, const QList<int> &rates)
 {
     searchplan::Plan plan;
     searchplan::makePlan(builtInProduct(), 115200, firstAddress, lastAddress, &plan, nullptr);
-    plan.baudRates = plan.baudRates.mid(0, rates);
+    plan.baudRates = rates;
     return QStringLiteral("共 %1 次尝试，最长耗时%2")
         .arg(plan.tryCount())
         .arg(searchplan::durationText(searchplan::estimatedDurationMs(plan)));
+}
+
+QString estimateFor(int firstAddress, int lastAddress, int rates = 10)
+{
+    return estimateForRates(firstAddress, lastAddress, searchplan::baudOrder(115200).mid(0, rates));
+}
+
+QCheckBox *rateBox(QDialog *dialog, int baud)
+{
+    return part<QCheckBox>(dialog, qPrintable(QStringLiteral("chkSearchBaud%1").arg(baud)));
+}
+
+QList<int> tickedRates(QDialog *dialog)
+{
+    QList<int> ticked;
+    for (int baud : fieldcodec::standardBaudRates()) {
+        if (rateBox(dialog, baud)->isChecked())
+            ticked << baud;
+    }
+    return ticked;
+}
+
+void closeSearchDialog(MainWindow &window, QDialog *dialog)
+{
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(!window.findChild<QDialog *>(QStringLiteral("dlgDeviceSearch")));
 }
 
 } // namespace
@@ -114,6 +141,54 @@ private slots:
         QCOMPARE(widget<QSpinBox>(window, "spnSlaveAddr")->value(), 17);
         QVERIFY(logHas(window, QStringLiteral("打开 %1 成功（19200 8N1，从机地址 17）").arg(sim.linkPath())));
         QTRY_VERIFY(!window.findChild<QDialog *>(QStringLiteral("dlgDeviceSearch")));
+    }
+
+    // Only the ticked rates are tried, and the choice is there again next time.
+    void tickedRatesAreSearchedAndRemembered()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--baud"), QStringLiteral("19200"), QStringLiteral("--slave"),
+                            QStringLiteral("17")}),
+                 qPrintable(sim.errorString()));
+        MainWindow window;
+        showActive(window);
+        typeIntoPortBox(widget<QComboBox>(window, "cmbPort"), sim.linkPath());
+        QDialog *dialog = openSearchDialog(window);
+        QVERIFY(dialog);
+        QCOMPARE(tickedRates(dialog), fieldcodec::standardBaudRates());
+        for (int baud : fieldcodec::standardBaudRates()) {
+            if (baud != 19200 && baud != 1200)
+                QTest::mouseClick(rateBox(dialog, baud), Qt::LeftButton);
+        }
+        QCOMPARE(tickedRates(dialog), (QList<int>{1200, 19200}));
+        typeNumber(part<QSpinBox>(dialog, "spnSearchFirst"), 16);
+        typeNumber(part<QSpinBox>(dialog, "spnSearchLast"), 18);
+        QCOMPARE(part<QLabel>(dialog, "labSearchEstimate")->text(), estimateForRates(16, 18, {1200, 19200}));
+
+        QTest::mouseClick(part<QPushButton>(dialog, "btnStartSearch"), Qt::LeftButton);
+        QVERIFY(part<QLabel>(dialog, "labSearchTrying")
+                    ->text()
+                    .startsWith(QStringLiteral("正在尝试：1200 bps，从机地址 16（第 1/6 次）")));
+        QTRY_VERIFY_WITH_TIMEOUT(stateText(dialog).startsWith(QStringLiteral("搜索完成")), 60000);
+        QCOMPARE(stateText(dialog), QStringLiteral("搜索完成，找到 1 个设备"));
+        QVERIFY(part<QLabel>(dialog, "labSearchTrying")
+                    ->text()
+                    .startsWith(QStringLiteral("正在尝试：19200 bps，从机地址 18（第 6/6 次）")));
+        closeSearchDialog(window, dialog);
+
+        dialog = openSearchDialog(window);
+        QVERIFY(dialog);
+        QCOMPARE(tickedRates(dialog), (QList<int>{1200, 19200}));
+        // Nothing ticked cannot be searched, and is not kept: the last rate ticked stays.
+        QTest::mouseClick(rateBox(dialog, 1200), Qt::LeftButton);
+        QTest::mouseClick(rateBox(dialog, 19200), Qt::LeftButton);
+        QCOMPARE(part<QLabel>(dialog, "labSearchEstimate")->text(), QStringLiteral("请至少勾选一个波特率"));
+        QTest::mouseClick(part<QPushButton>(dialog, "btnStartSearch"), Qt::LeftButton);
+        QCOMPARE(stateText(dialog), QStringLiteral("请至少勾选一个波特率"));
+        closeSearchDialog(window, dialog);
+        dialog = openSearchDialog(window);
+        QVERIFY(dialog);
+        QCOMPARE(tickedRates(dialog), QList<int>{19200});
     }
 
     void cancelStopsTheSearchAndAllowsANewOne()
