@@ -205,6 +205,10 @@ private slots:
                               << "--timeout";
         QTest::newRow("write") << "write"
                                << "--slave";
+        QTest::newRow("send appends the CRC") << "send"
+                                              << "--crc";
+        QTest::newRow("scan goes on after a find") << "scan"
+                                                   << "--all";
     }
     void everyCommandHasHelp()
     {
