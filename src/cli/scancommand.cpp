@@ -87,7 +87,9 @@ Outcome runSearch(const CommandLine &line, const QString &port, const ProductCon
             QTimer::singleShot(0, &search, &DeviceSearch::cancel);
     });
     QObject::connect(&search, &DeviceSearch::strayAnswer, [](int baud, int address, const QString &discard) {
-        err() << CliText::tr("baud %1 slave %2: %3\n").arg(baud).arg(address).arg(discard) << Qt::flush;
+        err() << CliText::tr("baud %1 slave %2: %3\n")
+                     .arg(QString::number(baud), QString::number(address), discard)
+              << Qt::flush;
     });
     QObject::connect(&search, &DeviceSearch::finished, [&](bool, const QString &searchError) {
         failure = searchError;
