@@ -42,10 +42,26 @@ endforeach()
 add_custom_target(lmv-manpage ALL DEPENDS ${LMV_MANPAGES_GZ})
 install(FILES ${LMV_MANPAGES_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The documents Debian asks of every package: the licences of what it holds,
+# and the changelog in Debian's form, made from CHANGELOG.md.
+set(LMV_MAINTAINER "Korvu LMV team <lmv@korvu.example>")
+set(LMV_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/lmv)
+set(LMV_CHANGELOG ${CMAKE_BINARY_DIR}/doc/changelog)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/doc)
+add_custom_command(OUTPUT ${LMV_CHANGELOG}.gz
+  COMMAND ${LMV_PACKAGING}/debian-changelog.sh ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+          ${PROJECT_VERSION} ${LMV_MAINTAINER} ${LMV_CHANGELOG}
+  COMMAND gzip -9 -n -f ${LMV_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${LMV_PACKAGING}/debian-changelog.sh
+  COMMENT "Debian changelog from CHANGELOG.md"
+  VERBATIM)
+add_custom_target(lmv-changelog ALL DEPENDS ${LMV_CHANGELOG}.gz)
+install(FILES ${LMV_PACKAGING}/copyright ${LMV_CHANGELOG}.gz DESTINATION ${LMV_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lmv)
 set(CPACK_PACKAGE_VENDOR Korvu)
-set(CPACK_PACKAGE_CONTACT "Korvu")
+set(CPACK_PACKAGE_CONTACT ${LMV_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "host program for the LMV laser distance sensor (Modbus RTU over RS-485)")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Reads and edits the parameters of an LMV sensor connected through a USB to
 RS-485 adapter, plots the measured distance live, records it to CSV and

@@ -18,7 +18,7 @@ packages+=(clang libclang-rt-14-dev)
 packages+=(qttools5-dev-tools qttools5-dev qttranslations5-l10n)
 
 # Making the .deb (dpkg-shlibdeps needs file) and checking it.
-packages+=(dpkg-dev file desktop-file-utils appstream inotify-tools)
+packages+=(dpkg-dev file desktop-file-utils appstream inotify-tools lintian)
 
 missing=()
 for pkg in "${packages[@]}"; do

@@ -38,6 +38,13 @@ done
 if grep -q libmodbus <<<"$depends"; then fail "Depends names libmodbus: $depends"; fi
 dpkg-deb -f "$deb" Description | grep -q 'usermod -aG dialout' || fail "the description does not say how to get serial access"
 
+# Debian's own checker: an error fails, warnings are shown here.
+lintian_status=0
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+grep -v 'running with root privileges' "$work/lintian.log" || true
+grep -q '^E: ' "$work/lintian.log" && fail "lintian found errors in $(basename "$deb")"
+[ "$lintian_status" -eq 0 ] || fail "lintian ended with status $lintian_status"
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 quietly desktop-file-validate "$root/usr/share/applications/com.korvu.lmv.desktop"
