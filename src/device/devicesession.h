@@ -82,7 +82,6 @@ signals:
 private:
     bool exchange(const QByteArray &request, QString *error);
     bool waitUntil(const std::function<bool()> &done, int ms);
-    bool adoptRequest(const QByteArray &bytes);
 
     bool reopen(int baud, QString *error);
     bool baudFieldHolds(const FieldSpec &baudField, int baud);
