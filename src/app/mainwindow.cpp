@@ -40,7 +40,8 @@ MainWindow::MainWindow(QWidget *parent)
     setUpEventsView();
     core = new DeviceCore(product, *messageLog, logsFolder, this);
     core->setLastRequestClock([this] { return messageLog->lastTxMs(); });
-    console = new ConsolePanel(ui, core->serialPort(), product, messageLog, logsFolder, this);
+    console =
+        new ConsolePanel(ui, core->serialPort(), core->commands(), product, messageLog, logsFolder, this);
     curve = new CurvePanel(ui, core->sampler(), product, messageLog, this);
     params = new ParamPanel(ui, *core, product, messageLog, this);
 

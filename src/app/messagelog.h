@@ -3,6 +3,7 @@
 #include "app/cappedlog.h"
 #include "app/eventreport.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -53,18 +54,24 @@ public:
     // Receives every finished line, e.g. the quick-log file while it is open.
     void setLineSink(std::function<void(const QString &)> sink);
 
+protected:
+    // Watches the views going out of sight (another tab) and coming back.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     enum class LineKind { Frame, Event, Error };
     // Records the send time; false while frame lines are to be dropped.
     bool admitFrame(bool isTx);
     void appendLine(const QString &line, LineKind kind);
-    // The frame and event views share one way of growing and trimming.
-    static void capView(QPlainTextEdit *target);
-    // Scroll in the view: the trace always shows its newest line, the events
-    // view only while the user has not scrolled up to read.
-    enum class Follow { Always, FromTheEnd };
-    static void appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour,
-                             Follow follow);
+    // The frame and event views share one way of growing, trimming and
+    // following their newest line.
+    void prepareView(QPlainTextEdit *target);
+    // Scroll in the view: it follows the newest line unless the user has
+    // scrolled up to read.
+    void appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour);
+    bool followsNewest(QPlainTextEdit *target) const;
+    static void showNewest(QPlainTextEdit *target);
+    void catchUpOnShow(QPlainTextEdit *target);
 
     QPlainTextEdit *view;
     QPlainTextEdit *events = nullptr;
@@ -74,4 +81,6 @@ private:
     qint64 lastTx = 0;
     std::function<bool()> frameTraceMuted;
     std::function<void(const QString &)> lineSink;
+    // Views out of sight, and whether they showed their newest line when they went.
+    QHash<const QObject *, bool> followedWhenHidden;
 };

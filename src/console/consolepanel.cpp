@@ -7,16 +7,41 @@
 #include "app/windowtext.h"
 #include "console/framebuilder.h"
 #include "console/logfilecontroller.h"
+#include "product/commandsender.h"
 #include "product/productconfig.h"
 #include "serial/serialport.h"
 #include "ui_mainwindow.h"
 
+#include <QCheckBox>
 #include <QKeySequence>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalBlocker>
 
-ConsolePanel::ConsolePanel(Ui::MainWindow *form, SerialPort &serialPort, const ProductConfig &config,
-                           MessageLog *messageLog, const QString &logsFolder, QWidget *parentWindow)
-    : QObject(parentWindow), ui(form), port(serialPort), product(config), log(messageLog),
+namespace {
+// How text of HEX byte pairs is sent while HEX mode is off, once the user
+// chose to be asked no more: "hex" or "text".
+const QString keyHexLookingText = QStringLiteral("console/hexLookingText");
+const QString asHexChoice = QStringLiteral("hex");
+const QString asTextChoice = QStringLiteral("text");
+
+// Two or more byte pairs and nothing else, as parseHex reads them: the text
+// of a frame pasted while HEX mode was off.
+bool looksLikeHexBytes(const QString &text)
+{
+    static const QRegularExpression pairs(
+        QStringLiteral("^(?:0[xX])?[0-9A-Fa-f]{2}(?:[\\s,]+(?:0[xX])?[0-9A-Fa-f]{2})+$"));
+    return pairs.match(text).hasMatch();
+}
+} // namespace
+
+ConsolePanel::ConsolePanel(Ui::MainWindow *form, SerialPort &serialPort, CommandSender &requestSender,
+                           const ProductConfig &config, MessageLog *messageLog, const QString &logsFolder,
+                           QWidget *parentWindow)
+    : QObject(parentWindow), ui(form), port(serialPort), requests(requestSender), window(parentWindow),
+      product(config), log(messageLog),
       logFiles(new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, logsFolder, parentWindow))
 {
     ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
@@ -37,6 +62,8 @@ void ConsolePanel::connectWidgets()
         else
             logFiles->stopQuickLog();
     });
+    // The user decides anew once HEX mode was switched by hand.
+    connect(ui->chkHexSend, &QCheckBox::clicked, this, [] { QSettings().remove(keyHexLookingText); });
     connect(ui->btnBuildFrame, &QPushButton::clicked, this, &ConsolePanel::onBuildFrameClicked);
     connect(ui->cmbFrameFunc, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ConsolePanel::onFrameFunctionChanged);
@@ -49,24 +76,81 @@ void ConsolePanel::connectWidgets()
 // The bytes go out exactly as typed: no CRC and no line ending is added.
 void ConsolePanel::sendTypedBytes()
 {
-    if (!port.isOpen()) {
-        log->reportError(WindowText::tr("串口未打开，无法发送"));
+    if (!portOpenForSending())
+        return;
+    const QString text = ui->txtSend->toPlainText().trimmed();
+    const bool hexMode = ui->chkHexSend->isChecked();
+    if (hexMode || !looksLikeHexBytes(text)) {
+        sendText(text, hexMode);
         return;
     }
-    const QString text = ui->txtSend->toPlainText().trimmed();
-    QByteArray bytes;
-    if (ui->chkHexSend->isChecked()) {
-        QString error;
-        bytes = SerialPort::parseHex(text, &error);
-        if (!error.isEmpty()) {
-            log->reportError(WindowText::tr("发送取消：%1").arg(error));
+    const QString remembered = QSettings().value(keyHexLookingText).toString();
+    if (remembered == asHexChoice || remembered == asTextChoice)
+        sendText(text, remembered == asHexChoice);
+    else
+        askHowToSend(text);
+}
+
+bool ConsolePanel::portOpenForSending()
+{
+    if (port.isOpen())
+        return true;
+    log->reportError(WindowText::tr("串口未打开，无法发送"));
+    return false;
+}
+
+// The box is window-modal and answered later; the text is sent as it was
+// when the user pressed send.
+void ConsolePanel::askHowToSend(const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Question, WindowText::tr("发送方式"),
+                                WindowText::tr("发送框里是 HEX 字节，但没有勾选「HEX 发送」。要怎么发送？"),
+                                QMessageBox::Cancel, window);
+    box->setObjectName(QStringLiteral("boxHowToSend"));
+    box->setInformativeText(
+        WindowText::tr("按 HEX 发送会勾选「HEX 发送」。记住的选择在手动切换「HEX 发送」后失效。"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *asHex = box->addButton(WindowText::tr("按 HEX 发送"), QMessageBox::AcceptRole);
+    QPushButton *asText = box->addButton(WindowText::tr("按文本发送"), QMessageBox::AcceptRole);
+    box->setDefaultButton(asHex);
+    auto *remember = new QCheckBox(WindowText::tr("记住选择，不再询问"), box);
+    remember->setChecked(true);
+    box->setCheckBox(remember);
+    connect(box, &QMessageBox::finished, this, [this, box, asHex, asText, remember, text] {
+        const bool hex = box->clickedButton() == asHex;
+        if (!hex && box->clickedButton() != asText)
             return;
-        }
-    } else {
-        if (text.isEmpty())
-            return;
-        bytes = text.toLocal8Bit();
+        if (remember->isChecked())
+            QSettings().setValue(keyHexLookingText, hex ? asHexChoice : asTextChoice);
+        if (hex)
+            ui->chkHexSend->setChecked(true);
+        if (portOpenForSending())
+            sendText(text, hex);
+    });
+    box->open();
+}
+
+void ConsolePanel::sendText(const QString &text, bool asHex)
+{
+    if (!asHex) {
+        if (!text.isEmpty())
+            sendBytes(text.toLocal8Bit());
+        return;
     }
+    QString error;
+    const QByteArray bytes = SerialPort::parseHex(text, &error);
+    if (!error.isEmpty()) {
+        log->reportError(WindowText::tr("发送取消：%1").arg(error));
+        return;
+    }
+    sendBytes(bytes);
+}
+
+// A request waits for the bus and for its answer; other bytes go out at once.
+void ConsolePanel::sendBytes(const QByteArray &bytes)
+{
+    if (requests.sendRequest(bytes))
+        return;
     if (port.write(bytes) >= 0)
         log->logFrame(true, bytes);
 }

@@ -8,15 +8,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-namespace {
-
-quint16 wordAt(const QByteArray &bytes, int index)
-{
-    return quint16(quint8(bytes.at(index)) << 8 | quint8(bytes.at(index + 1)));
-}
-
-} // namespace
-
 DeviceSession::DeviceSession(QObject *parent) : QObject(parent)
 {
     connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
@@ -116,7 +107,7 @@ bool DeviceSession::readBlock(int total, QList<quint16> *registers, QString *err
 bool DeviceSession::sendRaw(const QByteArray &bytes, RawAnswer *answer, QString *error)
 {
     *answer = RawAnswer();
-    if (!adoptRequest(bytes))
+    if (!master.adoptRequest(bytes))
         return sendUntracked(bytes, answer, error);
     answer->request = master.outstandingRequest();
     QObject guard;
@@ -153,41 +144,6 @@ bool DeviceSession::sendUntracked(const QByteArray &bytes, RawAnswer *answer, QS
         return false;
     }
     return true;
-}
-
-// The master knows what answers a request only when it built it; so the
-// request is built from the fields of the bytes, and adopted when that gives
-// the very same bytes.
-bool DeviceSession::adoptRequest(const QByteArray &bytes)
-{
-    if (bytes.size() < 8 || ModbusRtu::crc16(bytes.left(bytes.size() - 2)) !=
-                                quint16(quint8(bytes.at(bytes.size() - 2)) | quint8(bytes.back()) << 8))
-        return false;
-    const quint8 slave = master.slaveAddress();
-    master.setSlaveAddress(quint8(bytes.at(0)));
-    QByteArray rebuilt;
-    switch (quint8(bytes.at(1))) {
-    case 0x03:
-        rebuilt = master.buildReadHoldingRegisters(wordAt(bytes, 2), wordAt(bytes, 4));
-        break;
-    case 0x06:
-        rebuilt = master.buildWriteSingleRegister(wordAt(bytes, 2), wordAt(bytes, 4));
-        break;
-    case 0x10: {
-        QList<quint16> values;
-        for (int i = 7; i + 1 < bytes.size() - 2; i += 2)
-            values << wordAt(bytes, i);
-        rebuilt = master.buildWriteMultipleRegisters(wordAt(bytes, 2), values);
-        break;
-    }
-    default:
-        break;
-    }
-    master.setSlaveAddress(slave);
-    if (rebuilt == bytes)
-        return true;
-    master.cancelRequest();
-    return false;
 }
 
 bool DeviceSession::exchange(const QByteArray &request, QString *error)

@@ -90,7 +90,6 @@ private:
     bool sendUntracked(const QByteArray &bytes, RawAnswer *answer, QString *error);
     QString noAnswerError(const QString &discarded) const;
     bool waitUntil(const std::function<bool()> &done, int ms);
-    bool adoptRequest(const QByteArray &bytes);
 
     bool reopen(int baud, QString *error);
     bool baudFieldHolds(const FieldSpec &baudField, int baud);

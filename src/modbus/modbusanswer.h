@@ -18,6 +18,12 @@ struct ModbusRequest
     // Length of the normal answer, or 0 when no normal answer can carry it
     // (a read of more registers than one byte count can announce).
     int answerLength() const;
+
+    bool operator==(const ModbusRequest &other) const
+    {
+        return slave == other.slave && function == other.function && start == other.start &&
+               quantity == other.quantity && value == other.value;
+    }
 };
 
 namespace modbusanswer {

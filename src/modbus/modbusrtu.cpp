@@ -67,6 +67,13 @@ private:
     int count = 0;
 };
 
+bool crcHolds(const QByteArray &frame)
+{
+    const int length = frame.size();
+    return length >= 4 && crcOf(frame.constData(), length - 2) ==
+                              quint16(byteAt(frame, length - 2) | (byteAt(frame, length - 1) << 8));
+}
+
 } // namespace
 
 ModbusRtu::ModbusRtu(QObject *parent) : QObject(parent) {}
@@ -97,12 +104,17 @@ QByteArray ModbusRtu::appendCrc(const QByteArray &data)
 
 QByteArray ModbusRtu::startRequest(const ModbusRequest &request, const QByteArray &frame)
 {
+    makeOutstanding(request);
+    return appendCrc(frame);
+}
+
+void ModbusRtu::makeOutstanding(const ModbusRequest &request)
+{
     clearBuffer();
     if (outstanding.isSet())
         emit requestCancelled();
     outstanding = request;
     emit requestStarted();
-    return appendCrc(frame);
 }
 
 QByteArray ModbusRtu::requestHeader(quint8 function, quint16 first, quint16 second) const
@@ -133,6 +145,46 @@ QByteArray ModbusRtu::buildWriteMultipleRegisters(quint16 start, const QList<qui
     for (const quint16 value : values)
         appendWord(frame, value);
     return startRequest({slaveAddr, 0x10, start, count, 0}, frame);
+}
+
+// A whole request as the builders make it, with its CRC, for a slave that
+// answers. A write of several registers carries a byte count and its values,
+// twice its register count.
+ModbusRequest ModbusRtu::requestIn(const QByteArray &bytes)
+{
+    constexpr int fixedLength = 8; // slave, function, two words, CRC
+    if (bytes.size() < fixedLength || byteAt(bytes, 0) == 0 || !crcHolds(bytes))
+        return {};
+    const quint8 slave = byteAt(bytes, 0);
+    const quint16 first = wordAt(bytes, 2);
+    const quint16 second = wordAt(bytes, 4);
+    switch (byteAt(bytes, 1)) {
+    case 0x03:
+        if (bytes.size() == fixedLength)
+            return {slave, 0x03, first, second, 0};
+        return {};
+    case 0x06:
+        if (bytes.size() == fixedLength)
+            return {slave, 0x06, first, 1, second};
+        return {};
+    case 0x10: {
+        const int byteCount = byteAt(bytes, 6);
+        if (second > 0 && byteCount == 2 * second && bytes.size() == fixedLength + 1 + byteCount)
+            return {slave, 0x10, first, second, 0};
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+bool ModbusRtu::adoptRequest(const QByteArray &bytes)
+{
+    const ModbusRequest request = requestIn(bytes);
+    if (!request.isSet())
+        return false;
+    makeOutstanding(request);
+    return true;
 }
 
 void ModbusRtu::cancelRequest()

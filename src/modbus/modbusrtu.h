@@ -31,6 +31,13 @@ public:
     QByteArray buildReadHoldingRegisters(quint16 start, quint16 count);
     QByteArray buildWriteSingleRegister(quint16 reg, quint16 value);
     QByteArray buildWriteMultipleRegisters(quint16 start, const QList<quint16> &values);
+    // Bytes made elsewhere (typed by hand, say) become the outstanding request
+    // as if built here, when they are one of the requests above, for a slave
+    // that answers (not the broadcast address 0), with a correct CRC and the
+    // length the function fixes. False, and nothing changes, otherwise.
+    bool adoptRequest(const QByteArray &bytes);
+    // The request that bytes are, as adoptRequest takes it; none when they are no such request.
+    static ModbusRequest requestIn(const QByteArray &bytes);
 
     bool isWaiting() const { return outstanding.isSet(); }
     const ModbusRequest &outstandingRequest() const { return outstanding; }
@@ -70,6 +77,7 @@ signals:
 
 private:
     QByteArray startRequest(const ModbusRequest &request, const QByteArray &frame);
+    void makeOutstanding(const ModbusRequest &request);
     QByteArray requestHeader(quint8 function, quint16 first, quint16 second) const;
     bool parseNextFrame();
     int frameLengthAtFront(bool *worthWaiting) const;

@@ -136,6 +136,9 @@ void ParamReader::onException(quint8 function, quint8 code)
         batchWrite->onStepException(code);
         return;
     }
+    // A command's or a typed request's exception: no read has failed.
+    if (!isRunning())
+        return;
     readTimeoutTimer->stop();
     block.cancel();
     emit failed(WindowText::tr("读取失败：%1").arg(text));

@@ -531,6 +531,51 @@ private slots:
         QCOMPARE(topLine(), readingFrom);
     }
 
+    // A click leaves the trace's cursor inside a line; frames traced while
+    // the user is on the main tab still leave the newest lines in sight when
+    // the user comes back.
+    void traceShowsItsNewestLinesAfterAClickInIt()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *tabs = window.findChild<QTabWidget *>("tabWidget");
+        const auto showTab = [tabs, &window](const char *page) {
+            const int index = tabs->indexOf(window.findChild<QWidget *>(page));
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+            QCOMPARE(tabs->currentIndex(), index);
+        };
+        // The request and answer of a read of all parameters.
+        const auto readAll = [&window](int times) {
+            for (int i = 0; i < times; ++i) {
+                window.logFrame(true, QByteArray::fromHex("0103000000044409"));
+                window.logFrame(false, QByteArray::fromHex("0103080102000000000000aabb"));
+            }
+        };
+        auto *trace = window.findChild<QPlainTextEdit *>("txtLog");
+        showTab("tabDebug");
+        readAll(20);
+        QTest::mouseClick(trace->viewport(), Qt::LeftButton, {}, QPoint(60, 8));
+
+        showTab("tabMain");
+        readAll(5);
+        showTab("tabDebug");
+
+        QScrollBar *bar = trace->verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+        const QTextBlock last = trace->document()->lastBlock();
+        const int bottom = trace->viewport()->height() - 4;
+        QCOMPARE(trace->cursorForPosition(QPoint(4, bottom)).block().text(), last.text());
+        QVERIFY(trace->cursorForPosition(QPoint(4, 4)).block().blockNumber() < last.blockNumber() - 2);
+
+        // Scrolled up to read, the user keeps the place.
+        QTest::mouseClick(trace->viewport(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+        readAll(1);
+        QCOMPARE(bar->value(), 0);
+    }
+
     void eventsViewIsCappedLikeTheTrace()
     {
         MainWindow window;

@@ -199,6 +199,66 @@ private slots:
         QCOMPARE(parse(request, chunks), events);
     }
 
+    // Typed bytes that are a request wait for their answer like a built one.
+    void adoptedRequestIsAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("read") << frame("010300000002") << frame("010304000004f3")
+                              << QStringList{"frame 01 03 04 00 00 04 F3 B8 B6", "read 0: 0 1267"};
+        QTest::newRow("single write") << frame("01060018012c") << frame("01060018012c")
+                                      << QStringList{"frame 01 06 00 18 01 2C 09 80", "single 24 300"};
+        QTest::newRow("multiple write") << frame("0110001a000204fffffff6") << frame("0110001a0002")
+                                        << QStringList{"frame 01 10 00 1A 00 02 60 0F", "multiple 26 2"};
+        QTest::newRow("exception at another slave")
+            << frame("070300640001") << frame("078302")
+            << QStringList{"frame 07 83 02 20 F0", "exception 3 2 07 83 02 20 F0"};
+    }
+    void adoptedRequestIsAnswered()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, events);
+        ModbusRtu rtu;
+        const ModbusRecorder *recorder = new ModbusRecorder(rtu);
+
+        QVERIFY(rtu.adoptRequest(request));
+        rtu.feed(answer);
+
+        QCOMPARE(recorder->events, events);
+        QVERIFY(!rtu.isWaiting());
+        // The master's own address stays for the requests it builds.
+        QCOMPARE(rtu.slaveAddress(), quint8(1));
+    }
+
+    void bytesThatAreNoRequestAreNotAdopted_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("wrong CRC") << QByteArray::fromHex("010300000002C40C");
+        QTest::newRow("without its CRC") << QByteArray::fromHex("010300000002");
+        QTest::newRow("broadcast") << frame("00060018012c");
+        QTest::newRow("function 04") << frame("010400000002");
+        QTest::newRow("read with an extra byte") << frame("01030000000200");
+        QTest::newRow("too short") << frame("010300");
+        QTest::newRow("text") << QByteArray("AT");
+        QTest::newRow("multiple write, byte count off") << frame("0110001a000203fffffff6");
+        QTest::newRow("multiple write, value missing") << frame("0110001a000204ffff");
+        QTest::newRow("multiple write of none") << frame("0110001a000000");
+    }
+    void bytesThatAreNoRequestAreNotAdopted()
+    {
+        QFETCH(QByteArray, bytes);
+        ModbusRtu rtu;
+        rtu.buildReadHoldingRegisters(5, 1);
+        QSignalSpy cancelled(&rtu, &ModbusRtu::requestCancelled);
+
+        QVERIFY(!rtu.adoptRequest(bytes));
+
+        QCOMPARE(rtu.outstandingRequest().start, quint16(5));
+        QCOMPARE(cancelled.count(), 0);
+    }
+
     // Noise, repeats and stray frames around the answer to a poll of two
     // registers, at slave addresses whose byte also looks like a function
     // code or a long header. cancelAt: the request times out before that chunk.

@@ -105,6 +105,26 @@ Register %3 will be written with %4.</translation>
         <source>写入「%1」超时：1 秒内没有收到设备确认或回读</source>
         <translation>Writing &quot;%1&quot; timed out: no confirmation or read-back within 1 s</translation>
     </message>
+    <message>
+        <source>应答：从寄存器 %1 起读到 %2 个值：%3</source>
+        <translation>Answer: %2 value(s) from register %1: %3</translation>
+    </message>
+    <message>
+        <source>应答：寄存器 %1 已写入 %2</source>
+        <translation>Answer: register %1 written with %2</translation>
+    </message>
+    <message>
+        <source>应答：从寄存器 %1 起已写入 %2 个寄存器</source>
+        <translation>Answer: %2 register(s) written from register %1</translation>
+    </message>
+    <message>
+        <source>设备返回异常：%1</source>
+        <translation>Device exception: %1</translation>
+    </message>
+    <message>
+        <source>请求超时：1 秒内没有收到设备应答</source>
+        <translation>Request timed out: no answer from the device within 1 s</translation>
+    </message>
 </context>
 <context>
     <name>DeviceSearch</name>
@@ -1239,6 +1259,28 @@ Discarded bytes %6</translation>
     <message>
         <source>找不到这个串口：USB-485 可能已拔出，或串口名写错了；插好后再试，用 lmv-cli ports 列出串口，或检查给出的路径</source>
         <translation>Port not found: the USB-485 adapter may be unplugged or the name mistyped; plug it in and try again, list the ports with lmv-cli ports, or check the path given</translation>
+        <source>发送方式</source>
+        <translation>How to send</translation>
+    </message>
+    <message>
+        <source>发送框里是 HEX 字节，但没有勾选「HEX 发送」。要怎么发送？</source>
+        <translation>The send box holds HEX bytes, but “Send as HEX” is not ticked. How should they be sent?</translation>
+    </message>
+    <message>
+        <source>按 HEX 发送会勾选「HEX 发送」。记住的选择在手动切换「HEX 发送」后失效。</source>
+        <translation>“As HEX” ticks “Send as HEX”. A remembered choice is forgotten once “Send as HEX” is switched by hand.</translation>
+    </message>
+    <message>
+        <source>按 HEX 发送</source>
+        <translation>As HEX</translation>
+    </message>
+    <message>
+        <source>按文本发送</source>
+        <translation>As text</translation>
+    </message>
+    <message>
+        <source>记住选择，不再询问</source>
+        <translation>Remember the choice, do not ask again</translation>
     </message>
 </context>
 <context>
