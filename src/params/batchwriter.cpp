@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <utility>
 
 BatchWriter::BatchWriter(DeviceCore &deviceCore, ParamTable *table, QTableWidget *tableWidget, QLabel *hint,
                          QSpinBox *slaveAddr, MessageLog *messageLog, QObject *parent)
