@@ -25,8 +25,10 @@ DeviceCore::DeviceCore(const ProductConfig &product, EventReport &eventReport, c
           {[this] { return curveSampler->isRunning(); }, [this] { return batchWriteBusy(); }}, this))
 {
     feedMasters();
-    setUpLink();
+    // Before the link: the counters start afresh on an open before the link's
+    // own handling sends anything (the baud switch's probe, a restarted poll).
     health = new LinkHealthBinder(port, {&paramRtu, &curveRtu, &probeRtu}, this);
+    setUpLink();
     paramReader->shareMasterWith(*batchJob);
     connect(batchJob, &BatchWrite::finished, this,
             [this](int, int, int newBaud) { onBatchFinished(newBaud); });

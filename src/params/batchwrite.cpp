@@ -25,6 +25,11 @@ QList<int> BatchWrite::writeOrder(const QList<FieldSpec> &fields)
     return ordinary + slaveAddress + baudRate;
 }
 
+QString BatchWrite::summaryText(int succeeded, int failed)
+{
+    return WindowText::tr("批量写入结束：成功 %1 个，失败 %2 个").arg(succeeded).arg(failed);
+}
+
 BatchWrite::BatchWrite(SerialPort &serialPort, ModbusRtu &modbusMaster, EventReport &eventReport,
                        QObject *parent)
     : QObject(parent), port(serialPort), master(modbusMaster), report(eventReport),
@@ -149,10 +154,14 @@ void BatchWrite::onRegistersRead(quint16 startReg, const QList<quint16> &values)
         settleSlaveAddress();
     const qint32 actual = fieldcodec::decodeFieldRaw(field, values);
     const QString shown = fieldcodec::formatFieldValue(field, actual);
-    if (actual == stepItem().raw)
+    if (actual == stepItem().raw) {
         stepSucceeded(values, shown);
-    else
-        stepFailed(WindowText::tr("「%1」回读不一致（设备实际 %2）").arg(field.shownName(), shown));
+    } else {
+        const QString written = fieldcodec::formatFieldValue(field, stepItem().raw);
+        emit fieldDiffers(stepIndex, values, shown, written);
+        stepFailed(WindowText::tr("「%1」回读不一致（写入 %2，设备实际 %3）")
+                       .arg(field.shownName(), written, shown));
+    }
     endStep();
 }
 
@@ -276,7 +285,7 @@ void BatchWrite::endStep()
 void BatchWrite::endBatch()
 {
     stepIndex = -1;
-    const QString summary = WindowText::tr("批量写入结束：成功 %1 个，失败 %2 个").arg(succeeded).arg(failed);
+    const QString summary = summaryText(succeeded, failed);
     emit statusChanged(summary);
     report.appendLog(summary);
     emit finished(succeeded, failed, std::exchange(pendingBaud, 0));

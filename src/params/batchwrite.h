@@ -45,6 +45,7 @@ public:
     // still reaches the device), then the baud rate (so the switch comes
     // after everything else).
     static QList<int> writeOrder(const QList<FieldSpec> &fields);
+    static QString summaryText(int succeeded, int failed);
 
     BatchWrite(SerialPort &port, ModbusRtu &master, EventReport &report, QObject *parent = nullptr);
 
@@ -77,6 +78,10 @@ signals:
     // The device holds the item's value: read back equal, as these words,
     // shown as the table shows them.
     void fieldConfirmed(int index, const QList<quint16> &words, const QString &shown);
+    // The device keeps another value than the item's: it holds these words,
+    // shown as the table shows them; written is the item's value shown so.
+    // fieldFailed follows.
+    void fieldDiffers(int index, const QList<quint16> &words, const QString &shown, const QString &written);
     // The item failed; reason is the line also reported as an error.
     void fieldFailed(int index, const QString &reason);
     // A new baud rate was confirmed but not read back: the device is taken to

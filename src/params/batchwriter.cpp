@@ -3,11 +3,15 @@
 #include "app/messagelog.h"
 #include "app/windowtext.h"
 #include "device/devicecore.h"
+#include "params/baudswitch.h"
+#include "params/fieldcodec.h"
 #include "params/paramtable.h"
+#include "serial/devicelink.h"
 
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <utility>
 
 BatchWriter::BatchWriter(DeviceCore &deviceCore, ParamTable *table, QTableWidget *tableWidget, QLabel *hint,
                          QSpinBox *slaveAddr, MessageLog *messageLog, QObject *parent)
@@ -15,10 +19,21 @@ BatchWriter::BatchWriter(DeviceCore &deviceCore, ParamTable *table, QTableWidget
       spnSlaveAddr(slaveAddr), log(messageLog), job(core.batchWrite())
 {
     connect(&job, &BatchWrite::statusChanged, labParamHint, &QLabel::setText);
-    connect(&job, &BatchWrite::fieldConfirmed, this, &BatchWriter::showConfirmedValue);
-    // The probe's master follows the spin box, the curve's takes it when it resumes.
-    connect(&job, &BatchWrite::slaveAddressFollowed, spnSlaveAddr, &QSpinBox::setValue);
-    connect(&job, &BatchWrite::finished, this, [this] { paramTable->setEditingLocked(false); });
+    connect(&job, &BatchWrite::fieldConfirmed, this,
+            [this](int index, const QList<quint16> &words, const QString &shown) {
+                paramTable->showConfirmedValue(batchRows.at(index), words, shown);
+            });
+    connect(&job, &BatchWrite::fieldDiffers, this, &BatchWriter::showRejectedWrite);
+    connect(&job, &BatchWrite::baudTakenWithoutReadBack, this,
+            [this](int index) { rowAwaitingBaudSwitch = batchRows.at(index); });
+    connect(core.link().baudSwitch(), &BaudSwitch::newBaudProven, this, &BatchWriter::confirmSwitchedBaud);
+    // The device moved, so the table's values stay its own. The probe's master
+    // follows the spin box, the curve's takes it when it resumes.
+    connect(&job, &BatchWrite::slaveAddressFollowed, this, [this](quint8 address) {
+        paramTable->followSlaveAddress(address);
+        spnSlaveAddr->setValue(address);
+    });
+    connect(&job, &BatchWrite::finished, this, &BatchWriter::showSummary);
     connect(&core, &DeviceCore::batchWriteAborted, this, [this] { paramTable->setEditingLocked(false); });
     connect(&core, &DeviceCore::batchWriteMayStart, this, &BatchWriter::startBatchWrite);
 }
@@ -26,6 +41,7 @@ BatchWriter::BatchWriter(DeviceCore &deviceCore, ParamTable *table, QTableWidget
 void BatchWriter::forgetQueuedWrites()
 {
     job.forgetQueued();
+    rowAwaitingBaudSwitch = -1;
 }
 
 // The core pauses sampling and calls startBatchWrite once no poll is outstanding.
@@ -66,13 +82,34 @@ void BatchWriter::startBatchWrite()
         core.dropBatchWrite();
         return;
     }
+    // Only the current row written unchanged can be refused here: an edit is the user's value.
+    const QString refusal = unchangedRowRefusal(rows.first());
+    if (!refusal.isEmpty()) {
+        cancelBatch(rows.first(), refusal);
+        return;
+    }
     QList<BatchWrite::Item> items;
     if (!encodeRows(rows, &items))
         return;
     batchRows = rows;
+    rejectedNotes.clear();
+    rowAwaitingBaudSwitch = -1;
     // An edit made now would be overwritten, or its mark cleared, by its step.
     paramTable->setEditingLocked(true);
     job.start(items, static_cast<quint8>(spnSlaveAddr->value()));
+}
+
+// Written back unchanged, a value of another device would be copied to this
+// one, and the value a device kept instead of the user's would pass for confirmed.
+QString BatchWriter::unchangedRowRefusal(int row) const
+{
+    const QString name = paramTable->field(row).shownName();
+    if (paramTable->isFromOtherDevice(row))
+        return WindowText::tr("「%1」的值读自之前连接的设备，请先「读取全部参数」或改值再写入").arg(name);
+    if (const ParamTable::RejectedWrite *rejected = paramTable->rejectedWrite(row))
+        return WindowText::tr("「%1」上次写入 %2 未生效，设备实际 %3；改值后再点「写入参数」")
+            .arg(name, rejected->written, rejected->deviceHolds);
+    return {};
 }
 
 // All rows are checked before the first byte goes out.
@@ -98,13 +135,37 @@ void BatchWriter::cancelBatch(int row, const QString &error)
     core.dropBatchWrite();
 }
 
-// A row that failed, or was not read back, keeps the user's text and its
-// mark, so the next batch writes that value again and never the device's one
-// unasked.
-void BatchWriter::showConfirmedValue(int index, const QList<quint16> &words, const QString &shown)
+// The table shows what the device keeps, no longer as an edit, so the next
+// batch never writes the device's own value back as if the user asked for it.
+// A row that timed out keeps the user's text and its mark.
+void BatchWriter::showRejectedWrite(int index, const QList<quint16> &words, const QString &shown,
+                                    const QString &written)
 {
     const int row = batchRows.at(index);
-    paramTable->noteDeviceWords(paramTable->field(row).address, words);
-    paramTable->setValueText(row, shown);
-    paramTable->clearRowModified(row);
+    paramTable->showRejectedWrite(row, words, shown, written);
+    rejectedNotes << WindowText::tr("「%1」写入 %2 未生效，设备实际 %3")
+                         .arg(paramTable->field(row).shownName(), written, shown);
+}
+
+// The summary alone would hide which values the device did not keep.
+void BatchWriter::showSummary(int succeeded, int failed)
+{
+    paramTable->setEditingLocked(false);
+    QString text = BatchWrite::summaryText(succeeded, failed);
+    for (const QString &note : qAsConst(rejectedNotes))
+        text = WindowText::tr("%1；%2").arg(text, note);
+    labParamHint->setText(text);
+}
+
+// The device answering at the rate written proves that it holds it.
+void BatchWriter::confirmSwitchedBaud(int baud)
+{
+    const int row = std::exchange(rowAwaitingBaudSwitch, -1);
+    if (row < 0 || !paramTable->isRow(row) || !paramTable->modifiedRows().contains(row))
+        return;
+    const FieldSpec &field = paramTable->field(row);
+    const QString shown = fieldcodec::formatFieldValue(field, baud);
+    if (paramTable->valueItem(row)->text().trimmed() != shown)
+        return; // edited again since
+    paramTable->showConfirmedValue(row, fieldcodec::encodeFieldRaw(field, baud), shown);
 }

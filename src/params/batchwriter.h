@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 class DeviceCore;
 class MessageLog;
@@ -36,9 +37,13 @@ public:
 
 private:
     QList<int> rowsInWriteOrder() const;
+    QString unchangedRowRefusal(int row) const;
     bool encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *items);
     void cancelBatch(int row, const QString &error);
-    void showConfirmedValue(int index, const QList<quint16> &words, const QString &shown);
+    void showRejectedWrite(int index, const QList<quint16> &words, const QString &shown,
+                           const QString &written);
+    void showSummary(int succeeded, int failed);
+    void confirmSwitchedBaud(int baud);
 
     DeviceCore &core;
     ParamTable *paramTable;
@@ -47,5 +52,8 @@ private:
     QSpinBox *spnSlaveAddr;
     MessageLog *log;
     BatchWrite &job;
-    QList<int> batchRows; // the table row of each item of the running batch
+    QList<int> batchRows;      // the table row of each item of the running batch
+    QStringList rejectedNotes; // the values the device did not keep, for the summary
+    // The baud row written but not read back: confirmed once the port talks at the new rate.
+    int rowAwaitingBaudSwitch = -1;
 };

@@ -4,6 +4,7 @@
 #include "app/windowtext.h"
 #include "serial/serialport.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 
 BaudSwitch::BaudSwitch(SerialPort &serialPort, int &baud, bool &closingByUser, EventReport &eventReport,
@@ -30,6 +31,7 @@ void BaudSwitch::setResumeSamplingAfterWrite(std::function<void()> resume)
 void BaudSwitch::reopenPort()
 {
     userClosing = false;
+    const QScopedValueRollback<bool> reopen(closingToReopen, true);
     port.close();
 }
 
@@ -54,6 +56,7 @@ void BaudSwitch::applyNewBaud(int baud)
             WindowText::tr("正在按新波特率 %1 "
                            "重新打开串口…（若设备要断电重启才生效，请把顶部波特率改回旧值再点「打开串口」）")
                 .arg(baud));
+        report.showStatus(WindowText::tr("正在切换到波特率 %1，重新打开串口…").arg(baud), false);
         reopenPort();
         return;
     }
@@ -98,6 +101,7 @@ void BaudSwitch::verificationSucceeded()
     baudVerifyTimer->stop();
     report.appendLog(WindowText::tr("新波特率 %1 通信正常").arg(currentBaud));
     report.showStatus(WindowText::tr("波特率已切换到 %1，通信正常").arg(currentBaud), false);
+    emit newBaudProven(currentBaud);
 }
 
 // The device's stored rate is not written back; only the port returns.

@@ -33,6 +33,8 @@ public:
 
     void applyNewBaud(int baud);
 
+    // The port is closing because the switch (or its fallback) reopens it at another rate.
+    bool isClosingToReopen() const { return closingToReopen; }
     // Reopening or verifying: the next open is to send a verification probe.
     bool isVerifyPending() const { return baudVerifyPending; }
     void startVerifyTimer();
@@ -49,6 +51,8 @@ public:
 signals:
     // The rate the port is to use from now on, for the rate the user sees.
     void baudChosen(int baud);
+    // The device answered at the new rate: it holds that rate.
+    void newBaudProven(int baud);
 
 private:
     void verificationSucceeded();
@@ -64,5 +68,6 @@ private:
 
     QTimer *baudVerifyTimer;
     bool baudVerifyPending = false;
+    bool closingToReopen = false;
     int fallbackBaud = 0;
 };

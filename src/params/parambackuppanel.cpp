@@ -59,6 +59,10 @@ void ParamBackupPanel::exportParams()
         log->reportError(tr("还没有从设备读到参数，请先点「读取全部参数」再导出"));
         return;
     }
+    if (!table->registersFromConnectedDevice()) {
+        log->reportError(tr("参数表里的值读自之前连接的设备，不是当前设备的；请先点「读取全部参数」再导出"));
+        return;
+    }
     QString filter;
     QString path = askPath(window, pathquestion::Purpose::Save, tr("导出参数"), suggestedExportPath(),
                            tr("JSON 参数文件 (*.json)") + QLatin1String(";;") + csvFilterText(), &filter);
@@ -124,4 +128,18 @@ void ParamBackupPanel::fillTable(const parambackup::Import &backup, const QStrin
                        .arg(QDir::toNativeSeparators(path))
                        .arg(backup.edits.size())
                        .arg(backup.skipped.size()));
+    warnOfOtherDeviceValues();
+}
+
+// Cloning onto a device whose own values were never read: the rows the
+// backup left alone still show another device's values.
+void ParamBackupPanel::warnOfOtherDeviceValues()
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->isFromOtherDevice(row)) {
+            log->reportError(
+                tr("注意：表中灰色的值读自之前连接的设备，不是当前设备的值；只有导入的参数会写入"));
+            return;
+        }
+    }
 }

@@ -34,6 +34,7 @@ public:
 private:
     QString suggestedExportPath() const;
     void fillTable(const parambackup::Import &backup, const QString &path);
+    void warnOfOtherDeviceValues();
 
     const ProductConfig &product;
     ParamTable *table;

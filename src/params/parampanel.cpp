@@ -12,6 +12,7 @@
 #include "params/paramreader.h"
 #include "params/paramtable.h"
 #include "product/commandbar.h"
+#include "serial/devicelink.h"
 #include "ui_mainwindow.h"
 
 #include <QAbstractButton>
@@ -60,6 +61,7 @@ ParamPanel::ParamPanel(Ui::MainWindow *form, DeviceCore &deviceCore, const Produ
     ui->horizontalLayoutParamTools->insertWidget(
         ui->horizontalLayoutParamTools->indexOf(ui->btnWriteParam) + 1, commands->widget());
     showReadOutcome();
+    watchConnectedDevice();
     nameCodeTexts();
 }
 
@@ -69,10 +71,40 @@ void ParamPanel::showReadOutcome()
     connect(reader, &ParamReader::progress, ui->labParamHint, &QLabel::setText);
     connect(reader, &ParamReader::completed, this,
             [this](const QList<quint16> &registers, const QString &text) {
-                paramTable->showDeviceValues(registers);
+                paramTable->showDeviceValues(registers, readingFrom);
                 ui->labParamHint->setText(text);
+                // The port or the address may have changed while the answer was awaited.
+                noteConnectedDevice();
             });
     connect(reader, &ParamReader::failed, ui->labParamHint, &QLabel::setText);
+}
+
+// Another port, or another slave on the bus, is another device: what the
+// table shows was not read from it.
+void ParamPanel::watchConnectedDevice()
+{
+    connect(&core.link(), &DeviceLink::openStateChanged, this, [this](bool open) {
+        if (open)
+            noteConnectedDevice();
+    });
+    connect(ui->spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), this,
+            &ParamPanel::noteConnectedDevice);
+}
+
+DeviceIdentity ParamPanel::connectedDevice() const
+{
+    return {core.link().portName(), ui->spnSlaveAddr->value()};
+}
+
+void ParamPanel::noteConnectedDevice()
+{
+    const DeviceIdentity now = connectedDevice();
+    if (!paramTable->noteConnectedDevice(now))
+        return;
+    ui->labParamHint->setText(
+        WindowText::tr("表中灰色的值读自之前连接的设备，不是 %1 从机 %2 的值；点「读取全部参数」刷新")
+            .arg(now.port)
+            .arg(now.slave));
 }
 
 void ParamPanel::setUpBatchWrite()
@@ -121,7 +153,8 @@ void ParamPanel::retranslate()
 
 void ParamPanel::readAll()
 {
-    core.reader().readAll(quint8(ui->spnSlaveAddr->value()), product.registersTotal);
+    readingFrom = connectedDevice();
+    core.reader().readAll(quint8(readingFrom.slave), product.registersTotal);
 }
 
 void ParamPanel::writeParams()

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "params/paramtable.h"
+
 #include <QObject>
 
 class BatchWriter;
 class CommandBar;
 class DeviceCore;
 class MessageLog;
-class ParamTable;
 class ProductConfig;
 class QKeyEvent;
 class QTableWidgetItem;
@@ -50,6 +51,9 @@ protected:
 
 private:
     void showReadOutcome();
+    void watchConnectedDevice();
+    DeviceIdentity connectedDevice() const;
+    void noteConnectedDevice();
     // Texts set in code: at construction, and after a language change.
     void nameCodeTexts();
     void onParamItemChanged(QTableWidgetItem *item);
@@ -61,6 +65,8 @@ private:
     const ProductConfig &product;
     MessageLog *log;
     ParamTable *paramTable;
+    // The device the read-all in flight asked.
+    DeviceIdentity readingFrom;
     BatchWriter *writer = nullptr;
     // The product's commands, beside 写入参数.
     CommandBar *commands;

@@ -14,6 +14,8 @@
 namespace {
 const QColor readOnlyText(220, 60, 60);
 const QColor modifiedBackground(255, 244, 214);
+const QColor rejectedBackground(253, 226, 225);
+const QColor otherDeviceText(150, 150, 150);
 // Typing does not start an edit: digits and space pick rows and open editors.
 constexpr QAbstractItemView::EditTriggers userEditTriggers =
     QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed;
@@ -44,6 +46,8 @@ void ParamTable::build()
             old->deleteLater();
         }
     }
+    forgetMarks();
+    deviceWords.clear();
     table->setRowCount(product.fields.size());
     for (int row = 0; row < product.fields.size(); ++row)
         buildRow(row, product.fields.at(row));
@@ -58,8 +62,15 @@ void ParamTable::build()
     table->setColumnWidth(1, 140);
     // As low as the text allows, so that a product of 18 fields fits a 768-pixel screen.
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+}
+
+void ParamTable::forgetMarks()
+{
     modified.clear();
-    deviceWords.clear();
+    rejectedWrites.clear();
+    deviceRows.clear();
+    staleRows.clear();
+    registersStale = false;
 }
 
 // The value column starts at "--"; the other texts come from nameRow.
@@ -95,15 +106,28 @@ void ParamTable::nameRow(int row, const FieldSpec &field)
     table->item(row, 2)->setText(ProductConfig::unitAndHintText(field));
     table->item(row, 3)->setText(registerText(field));
     table->item(row, 4)->setText(field.writable ? tr("读写") : tr("只读"));
+    valueItem(row)->setToolTip(valueToolTip(row));
+}
 
-    QTableWidgetItem *value = valueItem(row);
-    if (field.valueScaled)
-        value->setToolTip(
-            tr("双击填小数，写入时自动 ×%1 后下发").arg(fieldcodec::scaledTooltipFactor(field.scale)));
-    else if (fieldroles::isBaudRate(field))
-        value->setToolTip(tr("双击从下拉列表选择，然后点「写入参数」下发"));
-    else if (field.writable)
-        value->setToolTip(tr("双击改值，然后点「写入参数」一次性下发"));
+// What the value cell holds comes first: a write the device did not keep, or
+// a value of another device; otherwise how to edit it.
+QString ParamTable::valueToolTip(int row) const
+{
+    const FieldSpec &spec = field(row);
+    if (rejectedWrites.contains(row)) {
+        const RejectedWrite &rejected = rejectedWrites.value(row);
+        return tr("写入 %1 未生效：设备回读为 %2，这里显示的是设备的值")
+            .arg(rejected.written, rejected.deviceHolds);
+    }
+    if (staleRows.contains(row))
+        return tr("这个值读自之前连接的设备，不是当前设备的值；点「读取全部参数」刷新");
+    if (spec.valueScaled)
+        return tr("双击填小数，写入时自动 ×%1 后下发").arg(fieldcodec::scaledTooltipFactor(spec.scale));
+    if (fieldroles::isBaudRate(spec))
+        return tr("双击从下拉列表选择，然后点「写入参数」下发");
+    if (spec.writable)
+        return tr("双击改值，然后点「写入参数」一次性下发");
+    return {};
 }
 
 int ParamTable::rowCount() const { return product.fields.size(); }
@@ -120,22 +144,68 @@ void ParamTable::setValueText(int row, const QString &text)
     }
 }
 
-void ParamTable::showDeviceValues(const QList<quint16> &registers)
+void ParamTable::showDeviceValues(const QList<quint16> &registers, const DeviceIdentity &readFrom)
 {
+    forgetMarks();
+    connected = readFrom;
     deviceWords = registers;
     deviceTime = QDateTime::currentDateTime();
     for (int row = 0; row < rowCount(); ++row) {
         const FieldSpec &spec = field(row);
         const qint32 raw = fieldcodec::decodeFieldRaw(spec, registers.mid(spec.address));
         setValueText(row, fieldcodec::formatFieldValue(spec, raw));
-        clearRowModified(row);
+        deviceRows.insert(row);
+        paintRow(row);
     }
 }
 
-void ParamTable::noteDeviceWords(quint16 start, const QList<quint16> &words)
+void ParamTable::showConfirmedValue(int row, const QList<quint16> &words, const QString &shown)
 {
-    for (int i = 0; i < words.size() && start + i < deviceWords.size(); ++i)
+    rejectedWrites.remove(row);
+    modified.remove(row);
+    showDeviceWords(row, words, shown);
+}
+
+void ParamTable::showRejectedWrite(int row, const QList<quint16> &words, const QString &shown,
+                                   const QString &written)
+{
+    rejectedWrites.insert(row, {written, shown});
+    modified.remove(row);
+    showDeviceWords(row, words, shown);
+}
+
+// The device now connected holds these words at the row's field. The image of
+// the last read of all parameters takes them only when it is of this device.
+void ParamTable::showDeviceWords(int row, const QList<quint16> &words, const QString &shown)
+{
+    const int start = field(row).address;
+    for (int i = 0; i < words.size() && !registersStale && start + i < deviceWords.size(); ++i)
         deviceWords[start + i] = words.at(i);
+    setValueText(row, shown);
+    deviceRows.insert(row);
+    staleRows.remove(row);
+    paintRow(row);
+}
+
+const ParamTable::RejectedWrite *ParamTable::rejectedWrite(int row) const
+{
+    const auto found = rejectedWrites.constFind(row);
+    return found == rejectedWrites.constEnd() ? nullptr : &found.value();
+}
+
+bool ParamTable::noteConnectedDevice(const DeviceIdentity &now)
+{
+    if (now == connected)
+        return false;
+    connected = now;
+    const QSet<int> newlyStale = deviceRows - staleRows;
+    if (newlyStale.isEmpty())
+        return false;
+    staleRows += newlyStale;
+    registersStale = !deviceWords.isEmpty();
+    for (int row : newlyStale)
+        paintRow(row);
+    return true;
 }
 
 bool ParamTable::markEditedRow(QTableWidgetItem *item)
@@ -191,23 +261,40 @@ void ParamTable::setEditingLocked(bool locked)
     table->setEditTriggers(locked ? QAbstractItemView::NoEditTriggers : userEditTriggers);
 }
 
+// The cell now holds the user's value, whatever it showed before.
 void ParamTable::markRowModified(int row)
 {
-    paintRowBackground(row, QBrush(modifiedBackground));
     modified.insert(row);
+    rejectedWrites.remove(row);
+    deviceRows.remove(row);
+    staleRows.remove(row);
+    paintRow(row);
 }
 
 void ParamTable::clearRowModified(int row)
 {
-    paintRowBackground(row, QBrush());
     modified.remove(row);
+    paintRow(row);
 }
 
-void ParamTable::paintRowBackground(int row, const QBrush &brush)
+void ParamTable::paintRow(int row)
 {
     const QSignalBlocker blocker(table);
+    QBrush background;
+    if (rejectedWrites.contains(row))
+        background = QBrush(rejectedBackground);
+    else if (modified.contains(row))
+        background = QBrush(modifiedBackground);
     for (int column = 0; column < table->columnCount(); ++column) {
         if (QTableWidgetItem *item = table->item(row, column))
-            item->setBackground(brush);
+            item->setBackground(background);
     }
+    QTableWidgetItem *value = valueItem(row);
+    if (!value)
+        return;
+    if (staleRows.contains(row))
+        value->setForeground(QBrush(otherDeviceText));
+    else
+        value->setForeground(field(row).writable ? QBrush() : QBrush(readOnlyText));
+    value->setToolTip(valueToolTip(row));
 }

@@ -126,6 +126,8 @@ void DeviceLink::onPortClosed()
         userClosing = false;
         linkSupervisor->stopReconnecting();
         linkSupervisor->announceConnection();
+    } else if (switcher->isClosingToReopen()) {
+        linkSupervisor->startAutoReconnect(samplingWasActive, LinkSupervisor::CloseCause::BaudSwitch);
     } else {
         switcher->onLinkDropped();
         linkSupervisor->startAutoReconnect(samplingWasActive);

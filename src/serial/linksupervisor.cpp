@@ -56,7 +56,7 @@ void LinkSupervisor::setSlaveAddress(int address)
 LinkSupervisor::LinkState LinkSupervisor::linkState() const
 {
     if (reconnecting)
-        return LinkState::Reconnecting;
+        return reopeningForBaud ? LinkState::Reopening : LinkState::Reconnecting;
     if (!port.isOpen())
         return LinkState::Disconnected;
     if (!onlineProbeEnabled)
@@ -96,11 +96,18 @@ QString LinkSupervisor::reconnectingText() const
         .arg(lastPortName);
 }
 
+QString LinkSupervisor::reopeningText() const
+{
+    return WindowText::tr("正在按 %2 重新打开 %1 …").arg(lastPortName, QString::number(currentBaud));
+}
+
 QString LinkSupervisor::connectionText() const
 {
     switch (linkState()) {
     case LinkState::Reconnecting:
         return reconnectingText();
+    case LinkState::Reopening:
+        return reopeningText();
     case LinkState::Connected:
         return WindowText::tr("已连接 %1").arg(shownLink(true));
     case LinkState::ConnectedWaiting:
@@ -124,36 +131,50 @@ void LinkSupervisor::announceConnection()
 }
 
 // Without a port name there is nothing to reopen; the connection text still tells of the close.
-void LinkSupervisor::startAutoReconnect(bool resumeSampling)
+// The baud switch reports its own reopen.
+void LinkSupervisor::startAutoReconnect(bool resumeSampling, CloseCause cause)
 {
     resumeSamplingAfterReconnect = resumeSampling;
+    reopeningForBaud = cause == CloseCause::BaudSwitch;
     if (!lastPortName.isEmpty()) {
         reconnecting = true;
         reconnectTimer->start();
-        report.appendError(
-            (port.isNetworkLink()
-                 ? WindowText::tr("网络连接断开，正在自动重连 %1 …（网络串口服务器恢复后会自动接上）")
-                 : WindowText::tr("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）"))
-                .arg(lastPortName));
-        report.showStatus(reconnectingText(), true);
+        if (!reopeningForBaud)
+            reportDrop();
     }
     announceConnection();
+}
+
+void LinkSupervisor::reportDrop()
+{
+    report.appendError(
+        (port.isNetworkLink()
+             ? WindowText::tr("网络连接断开，正在自动重连 %1 …（网络串口服务器恢复后会自动接上）")
+             : WindowText::tr("串口掉线，正在自动重连 %1 …（插回 USB-485 后会自动接上）"))
+            .arg(lastPortName));
+    report.showStatus(reconnectingText(), true);
 }
 
 void LinkSupervisor::stopReconnecting()
 {
     reconnecting = false;
+    reopeningForBaud = false;
     reconnectTimer->stop();
 }
 
 // The port opened while the reconnection ran.
 void LinkSupervisor::completeReconnection()
 {
+    const bool baudSwitch = reopeningForBaud;
     stopReconnecting();
-    const QString reconnected =
-        port.isNetworkLink()
-            ? WindowText::tr("已自动重连 %1").arg(lastPortName)
-            : WindowText::tr("已自动重连 %1（%2 8N1）").arg(lastPortName, QString::number(currentBaud));
+    const QString rate = QString::number(currentBaud);
+    QString reconnected;
+    if (baudSwitch)
+        reconnected = WindowText::tr("已按 %2 8N1 重新打开 %1").arg(lastPortName, rate);
+    else if (port.isNetworkLink())
+        reconnected = WindowText::tr("已自动重连 %1").arg(lastPortName);
+    else
+        reconnected = WindowText::tr("已自动重连 %1（%2 8N1）").arg(lastPortName, rate);
     report.appendLog(reconnected);
     // The status line said the port had dropped; it must not go on saying so.
     report.showStatus(reconnected, false);

@@ -27,6 +27,8 @@ public:
     // What the connection label shows, first match in this order.
     enum class LinkState {
         Reconnecting,
+        // The program closed the port to reopen it at another rate.
+        Reopening,
         Connected,
         ConnectedWaiting,
         ConnectedOnline,
@@ -66,7 +68,10 @@ public:
     // Reconnection: started on a close the user did not ask for, ended by a
     // successful reopen or by the user's open button.
     bool isReconnecting() const { return reconnecting; }
-    void startAutoReconnect(bool resumeSampling);
+    // Why the port closed: the adapter dropped out, or the baud switch closed
+    // it to reopen at another rate, which is no fault to report.
+    enum class CloseCause { Dropped, BaudSwitch };
+    void startAutoReconnect(bool resumeSampling, CloseCause cause = CloseCause::Dropped);
     // The sampling the reconnection would restart was ended on purpose (another product).
     void forgetSamplingResume() { resumeSamplingAfterReconnect = false; }
     void stopReconnecting();
@@ -96,6 +101,8 @@ private:
     QString shownPortName() const;
     QString shownLink(bool withFraming) const;
     QString reconnectingText() const;
+    QString reopeningText() const;
+    void reportDrop();
     bool busIdle(qint64 now) const;
     bool verifyingOnIdleBus() const;
     void sendProbe();
@@ -115,6 +122,7 @@ private:
     QTimer *probeTimer;
     QTimer *probeTimeoutTimer;
     bool reconnecting = false;
+    bool reopeningForBaud = false;
     bool resumeSamplingAfterReconnect = false;
     Presence presence = Presence::Waiting;
     bool onlineProbeEnabled = true;

@@ -75,6 +75,7 @@ void PortToolbar::showConnection(LinkSupervisor::LinkState state, const QString 
         label->setStyleSheet(connectedStyle);
         return;
     case LinkSupervisor::LinkState::ConnectedWaiting:
+    case LinkSupervisor::LinkState::Reopening:
         label->setStyleSheet(waitingStyle);
         return;
     case LinkSupervisor::LinkState::Reconnecting:

@@ -86,6 +86,36 @@ private slots:
         QCOMPARE(binder.health().answers(), quint64(0));
         QVERIFY(!binder.health().lastRoundTripMs().has_value());
     }
+
+    // A request sent before the counters start afresh is not counted, and
+    // neither is its answer or its timeout: answers never outnumber requests.
+    void aRequestFromBeforeTheResetIsNotCounted()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        SerialPort port;
+        ModbusRtu master;
+        QObject::connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
+        LinkHealthBinder binder(port, {&master});
+        QVERIFY(port.open(sim.linkPath(), 115200));
+
+        QSignalSpy answered(&master, &ModbusRtu::frameReceived);
+        port.write(master.buildReadHoldingRegisters(0, 1));
+        binder.reset();
+        QVERIFY(answered.wait(answerWaitMs));
+        QVERIFY(sim.send(QStringLiteral("silent on")));
+        port.write(master.buildReadHoldingRegisters(0, 1));
+        binder.reset();
+        master.cancelRequest();
+        QCOMPARE(binder.health().requestsSent(), quint64(0));
+        QCOMPARE(binder.health().answers(), quint64(0));
+        QCOMPARE(binder.health().timeouts(), quint64(0));
+
+        QVERIFY(sim.send(QStringLiteral("silent off")));
+        QVERIFY(readOnce(port, master));
+        QCOMPARE(binder.health().requestsSent(), quint64(1));
+        QCOMPARE(binder.health().answers(), quint64(1));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLinkHealthBinder)

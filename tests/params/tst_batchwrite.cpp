@@ -55,6 +55,17 @@ private:
         return table(window)->item(rowOf(window, name), 0)->background().color() == QColor(255, 244, 214);
     }
 
+    // A write the device did not keep.
+    static bool isFailed(const MainWindow &window, const QString &name)
+    {
+        return table(window)->item(rowOf(window, name), 0)->background().color() == QColor(253, 226, 225);
+    }
+
+    static QTableWidgetItem *valueCell(const MainWindow &window, const QString &name)
+    {
+        return table(window)->item(rowOf(window, name), 1);
+    }
+
     static QString hint(const MainWindow &window) { return widget<QLabel>(window, "labParamHint")->text(); }
 
     static void showActive(MainWindow &window)
@@ -252,30 +263,45 @@ private slots:
         QCOMPARE(sim.requests().mid(before), expectedRequests);
     }
 
-    // The device's value is shown in the hint and the log; the cell keeps the
-    // value the user asked for, still marked, so the next batch writes that
-    // value again and never the device's one.
-    void aClampedValueKeepsTheUsersValueMarked()
+    // The table never shows a value the device does not hold as if it held it:
+    // the cell shows the device's value, the row is marked failed with the value
+    // tried, and it is no edit that the next batch would write and "confirm".
+    void aClampedValueShowsTheDevicesValueAsFailed()
     {
         SimProcess sim;
         QVERIFY(started(sim));
         QVERIFY(sim.send(QStringLiteral("clamp 24 100")));
         MainWindow window;
+        showActive(window);
         openPort(window, sim.linkPath());
-        edit(window, QStringLiteral("输出延时"), QStringLiteral("500"));
+        QVERIFY(typeValue(window, QStringLiteral("输出延时"), QStringLiteral("300")));
         click(window, "btnWriteParam");
 
         QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("批量写入结束：成功 0 个，失败 1 个")), 3000);
-        QVERIFY(logHas(window, QStringLiteral("「输出延时」回读不一致（设备实际 100）")));
-        QCOMPARE(valueText(window, QStringLiteral("输出延时")), QStringLiteral("500"));
-        QVERIFY(isMarked(window, QStringLiteral("输出延时")));
+        QVERIFY(logHas(window, QStringLiteral("「输出延时」回读不一致（写入 300，设备实际 100）")));
+        QCOMPARE(
+            hint(window),
+            QStringLiteral("批量写入结束：成功 0 个，失败 1 个；「输出延时」写入 300 未生效，设备实际 100"));
+        const QString delay = QStringLiteral("输出延时");
+        QCOMPARE(valueText(window, delay), QStringLiteral("100"));
+        QVERIFY(!isMarked(window, delay));
+        QVERIFY(isFailed(window, delay));
+        QCOMPARE(valueCell(window, delay)->toolTip(),
+                 QStringLiteral("写入 300 未生效：设备回读为 100，这里显示的是设备的值"));
 
+        // Still the current row, but nothing of it goes out again.
         click(window, "btnWriteParam");
-        QTRY_COMPARE_WITH_TIMEOUT(events(window, QStringLiteral("批量写入结束：成功 0 个，失败 1 个")).size(),
-                                  2, 3000);
-        const QString writeOf500 = hex(frame("0106001801F4"));
+        QTRY_COMPARE(hint(window),
+                     QStringLiteral("「输出延时」上次写入 300 未生效，设备实际 100；改值后再点「写入参数」"));
+        QTest::qWait(300);
         QCOMPARE(sim.requests().filter(QStringLiteral("01 06 00 18 ")),
-                 QStringList({writeOf500, writeOf500}));
+                 QStringList({hex(frame("01060018012C"))}));
+        QVERIFY(isFailed(window, delay));
+
+        // A new edit replaces the failure with the usual mark.
+        QVERIFY(typeValue(window, delay, QStringLiteral("90")));
+        QVERIFY(isMarked(window, delay));
+        QVERIFY(!isFailed(window, delay));
     }
 
     // A device answering in 600 ms while the curve samples: the answer to the
@@ -340,8 +366,8 @@ private slots:
         click(window, "btnWriteParam");
 
         QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("批量写入结束：成功 0 个，失败 1 个")), 3000);
-        QVERIFY(logHas(window, QStringLiteral("「输出延时」回读不一致（设备实际 100）")));
-        QVERIFY(isMarked(window, QStringLiteral("输出延时")));
+        QVERIFY(logHas(window, QStringLiteral("「输出延时」回读不一致（写入 258，设备实际 100）")));
+        QVERIFY(isFailed(window, QStringLiteral("输出延时")));
     }
 
     // The read-all's answer would land in the table under the batch.

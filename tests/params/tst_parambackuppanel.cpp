@@ -126,6 +126,52 @@ private slots:
         QVERIFY(!isMarked(window, QStringLiteral("输出延时")));
     }
 
+    // Connected to another device, the table still shows the first one's
+    // values: no export of them, and an import into that table says which
+    // values are not the connected device's.
+    void anotherDevicesValuesAreNeitherExportedNorTakenForThisOnes()
+    {
+        SimProcess first, second;
+        QVERIFY2(first.start(), qPrintable(first.errorString()));
+        QVERIFY2(second.start(), qPrintable(second.errorString()));
+        QTemporaryDir folder;
+        const QString backup = folder.filePath(QStringLiteral("backup.json"));
+        MainWindow window;
+        openPort(window, first.linkPath());
+        QVERIFY(readAll(window));
+        answerFileDialog(window, backup);
+        trigger(window, "actExportParams");
+        QCOMPARE(lastEvent(window), QStringLiteral("参数已导出：%1").arg(backup));
+        QVERIFY(QFile::remove(backup));
+
+        click(window, "btnOpen");
+        openPort(window, second.linkPath());
+        trigger(window, "actExportParams");
+        QCOMPARE(
+            lastEvent(window),
+            QStringLiteral("参数表里的值读自之前连接的设备，不是当前设备的；请先点「读取全部参数」再导出"));
+        QVERIFY(!QFile::exists(backup));
+
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"productId":"LMV","time":"2026-01-05T10:00:00+08:00","firmwareVersion":"1",
+                      "fields":[{"id":"delay","value":"33"}]})");
+        file.close();
+        trigger(window, "actImportParams");
+        auto *dialog = window.findChild<QDialog *>(QStringLiteral("dlgParamImport"));
+        QVERIFY(dialog && dialog->isVisible());
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+        QCOMPARE(valueText(window, QStringLiteral("输出延时")), QStringLiteral("33"));
+        QCOMPARE(
+            lastEvent(window),
+            QStringLiteral("注意：表中灰色的值读自之前连接的设备，不是当前设备的值；只有导入的参数会写入"));
+
+        QVERIFY(readAll(window));
+        trigger(window, "actExportParams");
+        QCOMPARE(lastEvent(window), QStringLiteral("参数已导出：%1").arg(backup));
+    }
+
     // The filter picked in the file dialog decides the format; a place that
     // cannot be written is reported with the file's name.
     void exportFormatAndFailure()

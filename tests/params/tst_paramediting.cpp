@@ -356,7 +356,7 @@ private slots:
         params->setValueText(row, QStringLiteral("500"));
         QList<quint16> registers = QVector<quint16>(36, 0).toList();
         registers[24] = 42;
-        params->showDeviceValues(registers);
+        params->showDeviceValues(registers, {});
         QCOMPARE(table->item(row, 1)->text(), QStringLiteral("42"));
         QVERIFY(clean(row));
         QVERIFY(params->modifiedRows().isEmpty());

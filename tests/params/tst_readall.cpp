@@ -87,6 +87,10 @@ class TestReadAll : public QObject
     Q_OBJECT
 
     static const QString timeoutText;
+    static const QString otherDeviceTip;
+    static inline const QColor otherDeviceGrey{150, 150, 150};
+
+    enum class Change { AnotherPort, AnotherSlaveAddress, SamePortAgain, AddressMovedByAWrite };
 
     static int rowOf(const MainWindow &window, const QString &name)
     {
@@ -228,6 +232,81 @@ private slots:
         for (int column = 0; column < table->columnCount(); ++column)
             QCOMPARE(table->item(delayRow, column)->background().style(), Qt::NoBrush);
         QCOMPARE(sim.requests().size(), 1);
+    }
+
+    // Another port or another slave address is another device: the values read
+    // so far are greyed and say so until the next read of all parameters. The
+    // same port opened again, or the address a write moved the device to, is
+    // still the device the values came from.
+    void valuesOfAnotherDeviceAreGreyed_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("greyed");
+        QTest::newRow("another port") << int(Change::AnotherPort) << true;
+        QTest::newRow("another slave address") << int(Change::AnotherSlaveAddress) << true;
+        QTest::newRow("same port again") << int(Change::SamePortAgain) << false;
+        QTest::newRow("address moved by a write") << int(Change::AddressMovedByAWrite) << false;
+    }
+    void valuesOfAnotherDeviceAreGreyed()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, greyed);
+        SimProcess first, second;
+        startSim(first, {"set 24 11"});
+        startSim(second, {"set 24 22"});
+        MainWindow window;
+        openShown(window, first);
+        click(window, "btnReadAll");
+        const QString delay = QStringLiteral("输出延时");
+        QTRY_COMPARE(valueOf(window, delay), QStringLiteral("11"));
+
+        QString nowConnected = first.linkPath();
+        int nowSlave = 1;
+        switch (Change(change)) {
+        case Change::AnotherPort:
+            click(window, "btnOpen");
+            openShown(window, second);
+            nowConnected = second.linkPath();
+            break;
+        case Change::AnotherSlaveAddress: {
+            auto *slave = widget<QSpinBox>(window, "spnSlaveAddr");
+            slave->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), slave);
+            QTest::keyClick(slave, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(slave, QStringLiteral("2"));
+            nowSlave = 2;
+            break;
+        }
+        case Change::SamePortAgain:
+            click(window, "btnOpen");
+            openShown(window, first);
+            break;
+        case Change::AddressMovedByAWrite:
+            editValue(window, QStringLiteral("从机地址"), QStringLiteral("2"));
+            click(window, "btnWriteParam");
+            QTRY_VERIFY_WITH_TIMEOUT(logHas(window, QStringLiteral("批量写入结束：成功 1 个，失败 0 个")),
+                                     3000);
+            QCOMPARE(widget<QSpinBox>(window, "spnSlaveAddr")->value(), 2);
+            break;
+        }
+
+        QTableWidgetItem *cell = widget<QTableWidget>(window, "tblParams")->item(rowOf(window, delay), 1);
+        QCOMPARE(valueOf(window, delay), QStringLiteral("11"));
+        QCOMPARE(cell->foreground().color() == otherDeviceGrey, greyed);
+        QCOMPARE(cell->toolTip() == otherDeviceTip, greyed);
+        if (!greyed)
+            return;
+        QCOMPARE(
+            hint(window),
+            QStringLiteral("表中灰色的值读自之前连接的设备，不是 %1 从机 %2 的值；点「读取全部参数」刷新")
+                .arg(nowConnected)
+                .arg(nowSlave));
+        if (Change(change) != Change::AnotherPort)
+            return;
+        click(window, "btnReadAll");
+        QTRY_COMPARE(valueOf(window, delay), QStringLiteral("22"));
+        QVERIFY(cell->foreground().color() != otherDeviceGrey);
+        QVERIFY(cell->toolTip() != otherDeviceTip);
     }
 
     // The key does what the button does: one request, and the table shows the device.
@@ -481,6 +560,8 @@ private slots:
 
 const QString TestReadAll::timeoutText =
     QStringLiteral("读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反");
+const QString TestReadAll::otherDeviceTip =
+    QStringLiteral("这个值读自之前连接的设备，不是当前设备的值；点「读取全部参数」刷新");
 
 QTEST_MAIN(TestReadAll)
 #include "tst_readall.moc"

@@ -181,7 +181,8 @@ private slots:
         QVERIFY(link.report.errors.isEmpty());
     }
 
-    // The device already runs at the new rate: the reopen there is proved by its answer.
+    // The device already runs at the new rate: the reopen there is proved by
+    // its answer, and the close the switch made is no fault to report.
     void baudSwitchFollowsTheDevice()
     {
         SimProcess sim;
@@ -200,8 +201,9 @@ private slots:
         const QStringList lines = link.report.lines;
         QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("串口已关闭"))),
                  QStringList({QStringLiteral("串口已关闭"),
-                              QStringLiteral("已自动重连 %1（9600 8N1）").arg(sim.linkPath()),
+                              QStringLiteral("已按 9600 8N1 重新打开 %1").arg(sim.linkPath()),
                               QStringLiteral("新波特率 9600 通信正常")}));
+        QCOMPARE(link.report.errors, QStringList());
         QVERIFY(!sim.waitForLine(QStringLiteral("rx 01 03 00 00 00 01 84 0A"), 0).isNull());
     }
 
@@ -220,10 +222,12 @@ private slots:
         QCOMPARE(link.chosenRates, QList<int>({9600, 115200}));
         QCOMPARE(link.device.baudRate(), 115200);
         QTRY_VERIFY_WITH_TIMEOUT(
-            link.report.lines.contains(QStringLiteral("已自动重连 %1（115200 8N1）").arg(sim.linkPath())),
+            link.report.lines.contains(QStringLiteral("已按 115200 8N1 重新打开 %1").arg(sim.linkPath())),
             settleMs);
         QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::ConnectedOnline, settleMs);
         QVERIFY(!link.report.lines.contains(QStringLiteral("新波特率 9600 通信正常")));
+        // The fallback's reopen is no drop either.
+        QCOMPARE(link.report.errors.filter(QStringLiteral("串口掉线")), QStringList());
     }
 
     // With the port closed there is nothing to reopen: the rate waits for the next open.

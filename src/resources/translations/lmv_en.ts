@@ -733,10 +733,6 @@ Discarded bytes %6</translation>
         <translation>Baud rate %1 written; the port switches to it after this batch</translation>
     </message>
     <message>
-        <source>「%1」回读不一致（设备实际 %2）</source>
-        <translation>&quot;%1&quot; read back differs (device holds %2)</translation>
-    </message>
-    <message>
         <source>波特率已写入 %1（回读无响应，设备应已切到新速率），准备自动切换</source>
         <translation>Baud rate %1 written (no read-back reply, the device has probably switched already); switching the port</translation>
     </message>
@@ -1281,6 +1277,40 @@ Discarded bytes %6</translation>
     <message>
         <source>记住选择，不再询问</source>
         <translation>Remember the choice, do not ask again</translation>
+        <source>「%1」回读不一致（写入 %2，设备实际 %3）</source>
+        <translation>&quot;%1&quot; read back differs (wrote %2, device holds %3)</translation>
+    </message>
+    <message>
+        <source>「%1」的值读自之前连接的设备，请先「读取全部参数」或改值再写入</source>
+        <translation>The value of &quot;%1&quot; was read from the device connected before: click &quot;Read all&quot; or edit it before writing</translation>
+    </message>
+    <message>
+        <source>「%1」上次写入 %2 未生效，设备实际 %3；改值后再点「写入参数」</source>
+        <translation>The last write of %2 to &quot;%1&quot; did not hold, the device keeps %3; edit the value, then click &quot;Write&quot;</translation>
+    </message>
+    <message>
+        <source>「%1」写入 %2 未生效，设备实际 %3</source>
+        <translation>&quot;%1&quot;: %2 written, the device keeps %3</translation>
+    </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1; %2</translation>
+    </message>
+    <message>
+        <source>正在切换到波特率 %1，重新打开串口…</source>
+        <translation>Switching to %1 baud, reopening the port…</translation>
+    </message>
+    <message>
+        <source>表中灰色的值读自之前连接的设备，不是 %1 从机 %2 的值；点「读取全部参数」刷新</source>
+        <translation>The grey values were read from the device connected before, not from slave %2 on %1; click &quot;Read all&quot; to refresh</translation>
+    </message>
+    <message>
+        <source>正在按 %2 重新打开 %1 …</source>
+        <translation>Reopening %1 at %2 baud …</translation>
+    </message>
+    <message>
+        <source>已按 %2 8N1 重新打开 %1</source>
+        <translation>Reopened %1 at %2 8N1</translation>
     </message>
 </context>
 <context>
@@ -1383,6 +1413,14 @@ Discarded bytes %6</translation>
         <source>已从 %1 导入 %2 个参数，跳过 %3 个；点「写入参数」下发到设备</source>
         <translation>Imported %2 parameters from %1, skipped %3; click &quot;Write&quot; to send them to the device</translation>
     </message>
+    <message>
+        <source>参数表里的值读自之前连接的设备，不是当前设备的；请先点「读取全部参数」再导出</source>
+        <translation>The table holds the values of the device connected before, not of this one: click &quot;Read all&quot; before exporting</translation>
+    </message>
+    <message>
+        <source>注意：表中灰色的值读自之前连接的设备，不是当前设备的值；只有导入的参数会写入</source>
+        <translation>Note: the grey values in the table were read from the device connected before, not from this one; only the imported parameters will be written</translation>
+    </message>
 </context>
 <context>
     <name>ParamImportDialog</name>
@@ -1476,6 +1514,14 @@ Saved: %2, firmware version: %3
     <message>
         <source>「%1」没有可编辑的值单元格</source>
         <translation>&quot;%1&quot; has no editable value cell</translation>
+    </message>
+    <message>
+        <source>写入 %1 未生效：设备回读为 %2，这里显示的是设备的值</source>
+        <translation>Writing %1 did not hold: the device read back %2, shown here</translation>
+    </message>
+    <message>
+        <source>这个值读自之前连接的设备，不是当前设备的值；点「读取全部参数」刷新</source>
+        <translation>This value was read from the device connected before, not from this one; click &quot;Read all&quot; to refresh</translation>
     </message>
 </context>
 <context>
