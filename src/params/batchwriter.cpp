@@ -1,9 +1,11 @@
 #include "params/batchwriter.h"
 
+#include "app/livelabel.h"
 #include "app/messagelog.h"
 #include "app/windowtext.h"
 #include "device/devicecore.h"
 #include "params/paramtable.h"
+#include "params/paramvalidation.h"
 
 #include <QLabel>
 #include <QSpinBox>
@@ -14,7 +16,8 @@ BatchWriter::BatchWriter(DeviceCore &deviceCore, ParamTable *table, QTableWidget
     : QObject(parent), core(deviceCore), paramTable(table), tblParams(tableWidget), labParamHint(hint),
       spnSlaveAddr(slaveAddr), log(messageLog), job(core.batchWrite())
 {
-    connect(&job, &BatchWrite::statusChanged, labParamHint, &QLabel::setText);
+    connect(&job, &BatchWrite::statusChanged, this,
+            [this](const LiveText &text) { livelabel::show(labParamHint, text); });
     connect(&job, &BatchWrite::fieldConfirmed, this, &BatchWriter::showConfirmedValue);
     // The probe's master follows the spin box, the curve's takes it when it resumes.
     connect(&job, &BatchWrite::slaveAddressFollowed, spnSlaveAddr, &QSpinBox::setValue);
@@ -62,7 +65,9 @@ void BatchWriter::startBatchWrite()
 {
     const QList<int> rows = rowsInWriteOrder();
     if (rows.isEmpty()) {
-        labParamHint->setText(WindowText::tr("没有要写入的修改，双击「值」列改完再点「写入参数」"));
+        livelabel::show(labParamHint, LiveText([] {
+                            return WindowText::tr("没有要写入的修改，双击「值」列改完再点「写入参数」");
+                        }));
         core.dropBatchWrite();
         return;
     }
@@ -93,9 +98,24 @@ bool BatchWriter::encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *it
 void BatchWriter::cancelBatch(int row, const QString &error)
 {
     tblParams->setCurrentCell(row, ParamTable::valueColumn);
-    labParamHint->setText(error);
+    livelabel::show(labParamHint, validationError(row, error));
     log->appendError(WindowText::tr("写入已取消：%1").arg(error));
     core.dropBatchWrite();
+}
+
+// The check is made again from the field and the text as typed, so its
+// reason follows a change of language.
+LiveText BatchWriter::validationError(int row, const QString &error) const
+{
+    const QTableWidgetItem *item = paramTable->valueItem(row);
+    if (!item)
+        return LiveText::fixed(error);
+    return LiveText([field = paramTable->field(row), text = item->text()] {
+        qint32 raw = 0;
+        QString reason;
+        paramvalidation::validateAndEncode(field, text, &raw, &reason);
+        return reason;
+    });
 }
 
 // A row that failed, or was not read back, keeps the user's text and its

@@ -38,6 +38,7 @@ private:
     QList<int> rowsInWriteOrder() const;
     bool encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *items);
     void cancelBatch(int row, const QString &error);
+    LiveText validationError(int row, const QString &error) const;
     void showConfirmedValue(int index, const QList<quint16> &words, const QString &shown);
 
     DeviceCore &core;

@@ -4,6 +4,7 @@
 // opens its editor, Ctrl+Enter reads all, Alt+Enter writes).
 #include "params/parampanel.h"
 
+#include "app/livelabel.h"
 #include "app/messagelog.h"
 #include "app/windowtext.h"
 #include "device/devicecore.h"
@@ -66,13 +67,14 @@ ParamPanel::ParamPanel(Ui::MainWindow *form, DeviceCore &deviceCore, const Produ
 void ParamPanel::showReadOutcome()
 {
     ParamReader *reader = &core.reader();
-    connect(reader, &ParamReader::progress, ui->labParamHint, &QLabel::setText);
+    const auto showHint = [this](const LiveText &text) { livelabel::show(ui->labParamHint, text); };
+    connect(reader, &ParamReader::progress, this, showHint);
     connect(reader, &ParamReader::completed, this,
-            [this](const QList<quint16> &registers, const QString &text) {
+            [this, showHint](const QList<quint16> &registers, const LiveText &text) {
                 paramTable->showDeviceValues(registers);
-                ui->labParamHint->setText(text);
+                showHint(text);
             });
-    connect(reader, &ParamReader::failed, ui->labParamHint, &QLabel::setText);
+    connect(reader, &ParamReader::failed, this, showHint);
 }
 
 void ParamPanel::setUpBatchWrite()
@@ -133,8 +135,11 @@ void ParamPanel::onParamItemChanged(QTableWidgetItem *item)
 {
     if (!paramTable->markEditedRow(item))
         return;
-    ui->labParamHint->setText(WindowText::tr("已修改 %1 个参数，点「写入参数」一次性下发到设备")
-                                  .arg(paramTable->modifiedRows().size()));
+    const int modified = paramTable->modifiedRows().size();
+    livelabel::show(
+        ui->labParamHint, LiveText([modified] {
+            return WindowText::tr("已修改 %1 个参数，点「写入参数」一次性下发到设备").arg(modified);
+        }));
 }
 
 bool ParamPanel::eventFilter(QObject *watched, QEvent *event)

@@ -296,7 +296,7 @@ Discarded bytes %6</translation>
     </message>
     <message>
         <source>开始采集</source>
-        <translation>Start</translation>
+        <translation>Start sampling</translation>
     </message>
     <message>
         <source>采样间隔</source>
@@ -578,7 +578,7 @@ Discarded bytes %6</translation>
     </message>
     <message>
         <source>停止采集</source>
-        <translation>Stop</translation>
+        <translation>Stop sampling</translation>
     </message>
     <message>
         <source>开始采集「%1」，间隔 %2 ms</source>
@@ -878,7 +878,7 @@ Discarded bytes %6</translation>
     </message>
     <message>
         <source>曲线正在采集，请先点「停止采集」再读取全部参数</source>
-        <translation>Sampling is running; click &quot;Stop&quot; before reading all parameters</translation>
+        <translation>Sampling is running; click &quot;Stop sampling&quot; before reading all parameters</translation>
     </message>
     <message>
         <source>正在批量写入参数，请等写完再读取</source>
@@ -995,10 +995,6 @@ Discarded bytes %6</translation>
     <message>
         <source>约 %1 分 %2 秒</source>
         <translation>about %1 min %2 s</translation>
-    </message>
-    <message>
-        <source>界面语言已切换；日志里已有的内容保持原来的语言，新消息使用新语言</source>
-        <translation>Interface language changed; lines already in the log keep their language, new messages use the new one</translation>
     </message>
     <message>
         <source>展开或收起事件列表（出错的事件显示为红色）</source>
@@ -1219,6 +1215,15 @@ Discarded bytes %6</translation>
     <message>
         <source>正在发送命令，请等设备应答后再写入参数</source>
         <translation>A command is being sent; wait for the device&apos;s answer, then write the parameters</translation>
+    </message>
+    <message>
+        <source>停止采集</source>
+        <comment>event: sampling has ended</comment>
+        <translation>Sampling stopped</translation>
+    </message>
+    <message>
+        <source>界面语言已切换；已记下的日志保持原来的语言</source>
+        <translation>Language switched; earlier log lines stay as written</translation>
     </message>
 </context>
 <context>
