@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontInfo>
 #include <QWidget>
 
 namespace appidentity {
@@ -20,14 +21,23 @@ void applyToApplication()
 // A family the platform lacks is not simply replaced: Qt asks fontconfig for
 // its substitutes and fallbacks, a sixth of the start-up. Starting from the
 // platform's font skips that. Some platforms (offscreen) name a proportional
-// font as their fixed one; "monospace" then lets fontconfig pick.
+// font as their fixed one, and which font a generic name gives depends on the
+// fonts installed: the fixed role is therefore asked for by style and checked
+// on the font actually matched.
 QFont preferredFont(const QString &family, int pointSize, QFontDatabase::SystemFont fallback)
 {
-    const QFontDatabase fonts;
-    QFont font = fonts.hasFamily(family) ? QFont(family) : QFontDatabase::systemFont(fallback);
-    if (fallback == QFontDatabase::FixedFont && !fonts.isFixedPitch(font.family()))
-        font.setFamily(QStringLiteral("monospace"));
+    QFont font = QFontDatabase().hasFamily(family) ? QFont(family) : QFontDatabase::systemFont(fallback);
     font.setPointSize(pointSize);
+    if (fallback != QFontDatabase::FixedFont || QFontInfo(font).fixedPitch())
+        return font;
+    const QString platformFixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    for (const QString &candidate : {family, platformFixed, QStringLiteral("monospace")}) {
+        QFont fixed(candidate, pointSize);
+        fixed.setStyleHint(QFont::TypeWriter);
+        fixed.setFixedPitch(true);
+        if (QFontInfo(fixed).fixedPitch())
+            return fixed;
+    }
     return font;
 }
 

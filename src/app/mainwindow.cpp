@@ -236,8 +236,10 @@ void MainWindow::nameLogo()
         logoLabel->setToolTip(tr("澄岳仪表 Korvu"));
 }
 
-// Everything on screen follows the new language except what was reported
-// before: log lines and the hint under the table keep their words.
+// Everything on screen follows the new language; only log lines keep the
+// words they were written in. The form's set-up would put its first text
+// back under the table: a message there stays, and the label renders it
+// again in the new language once the change reaches it after the window.
 void MainWindow::retranslate()
 {
     const QString shownHint = ui->labParamHint->text();
@@ -257,7 +259,8 @@ void MainWindow::retranslate()
     console->retranslate();
     portToolbar->showPortState();
     linkHealthPopup->retranslate();
-    showStatus(tr("界面语言已切换；日志里已有的内容保持原来的语言，新消息使用新语言"), false);
+    // Short enough for the status line beside its permanent labels.
+    showStatus(tr("界面语言已切换；已记下的日志保持原来的语言"), false);
 }
 
 // The table, the frame builder's register list, the defaults and titles

@@ -1,5 +1,6 @@
 #include "console/logfilecontroller.h"
 
+#include "app/livelabel.h"
 #include "app/messagelog.h"
 #include "app/windowtext.h"
 
@@ -33,39 +34,39 @@ QString LogFileController::logsSubDir(const char *name) const
 
 void LogFileController::startQuickLog()
 {
-    QString message;
+    LiveText message;
     const bool started = quickLog.start(logsSubDir("quick"), QDateTime::currentDateTime(), &message);
-    hint->setText(message);
+    livelabel::show(hint, message);
     if (started)
         return;
-    messageLog->reportError(message);
+    messageLog->reportError(message.text());
     quickLogBox->setChecked(false);
 }
 
 void LogFileController::stopQuickLog()
 {
-    QString message;
+    LiveText message;
     if (!quickLog.stop(QDateTime::currentDateTime(), &message))
         return;
-    hint->setText(message);
+    livelabel::show(hint, message);
     if (quickLog.hasFailed())
-        messageLog->reportError(message);
+        messageLog->reportError(message.text());
 }
 
 // The file is closed before the failure is reported, so the report itself
 // does not come back here.
 void LogFileController::writeQuickLogLine(const QString &line)
 {
-    QString message;
+    LiveText message;
     if (!quickLog.writeLine(line, &message))
         reportQuickLogFailure(message);
 }
 
-void LogFileController::reportQuickLogFailure(const QString &message)
+void LogFileController::reportQuickLogFailure(const LiveText &message)
 {
-    hint->setText(message);
+    livelabel::show(hint, message);
     quickLogBox->setChecked(false);
-    messageLog->reportError(message);
+    messageLog->reportError(message.text());
 }
 
 void LogFileController::saveLogManually()

@@ -41,7 +41,7 @@ public:
 
 private:
     void writeQuickLogLine(const QString &line);
-    void reportQuickLogFailure(const QString &message);
+    void reportQuickLogFailure(const LiveText &message);
     QString logsSubDir(const char *name) const;
 
     MessageLog *messageLog;

@@ -20,18 +20,20 @@ QString headerStamp(const QDateTime &when)
 
 } // namespace
 
-bool QuickLog::start(const QString &quickDir, const QDateTime &now, QString *message)
+bool QuickLog::start(const QString &quickDir, const QDateTime &now, LiveText *message)
 {
     stop(now, nullptr);
     if (!QDir().mkpath(quickDir)) {
-        *message = WindowText::tr("无法创建 logs\\quick 目录");
+        *message = LiveText([] { return WindowText::tr("无法创建 logs\\quick 目录"); });
         return false;
     }
     filePath = uniqueFilePath(quickDir, QStringLiteral("quick_") + fileStamp(now), QStringLiteral("log"));
     file = std::make_unique<LineFile>();
     lines = 0;
     if (!file->create(filePath)) {
-        *message = WindowText::tr("快速保存失败：无法写入 %1").arg(QDir::toNativeSeparators(filePath));
+        *message = LiveText([path = filePath] {
+            return WindowText::tr("快速保存失败：无法写入 %1").arg(QDir::toNativeSeparators(path));
+        });
         return false;
     }
     // Header and footer lines belong to the file's format and stay in Chinese.
@@ -40,11 +42,13 @@ bool QuickLog::start(const QString &quickDir, const QDateTime &now, QString *mes
         *message = failureMessage();
         return false;
     }
-    *message = WindowText::tr("快速保存已开始，正在逐行写入：%1").arg(QDir::toNativeSeparators(filePath));
+    *message = LiveText([path = filePath] {
+        return WindowText::tr("快速保存已开始，正在逐行写入：%1").arg(QDir::toNativeSeparators(path));
+    });
     return true;
 }
 
-bool QuickLog::writeLine(const QString &line, QString *message)
+bool QuickLog::writeLine(const QString &line, LiveText *message)
 {
     if (!isOpen())
         return true;
@@ -57,7 +61,7 @@ bool QuickLog::writeLine(const QString &line, QString *message)
     return false;
 }
 
-bool QuickLog::stop(const QDateTime &now, QString *message)
+bool QuickLog::stop(const QDateTime &now, LiveText *message)
 {
     if (!isOpen())
         return false;
@@ -65,8 +69,10 @@ bool QuickLog::stop(const QDateTime &now, QString *message)
                      .arg(headerStamp(now), QString::number(lineCount())));
     const bool closed = file->close();
     if (message) {
-        *message = closed ? WindowText::tr("快速保存已停止，共 %1 行：%2")
-                                .arg(QString::number(lineCount()), QDir::toNativeSeparators(filePath))
+        *message = closed ? LiveText([count = lineCount(), path = filePath] {
+            return WindowText::tr("快速保存已停止，共 %1 行：%2")
+                .arg(QString::number(count), QDir::toNativeSeparators(path));
+        })
                           : failureMessage();
     }
     return true;
@@ -77,10 +83,12 @@ bool QuickLog::hasFailed() const
     return file && file->hasFailed();
 }
 
-QString QuickLog::failureMessage() const
+LiveText QuickLog::failureMessage() const
 {
-    return WindowText::tr("快速保存已中止：写入 %1 失败（%2），文件中保留了 %3 行")
-        .arg(QDir::toNativeSeparators(filePath), file->errorString(), QString::number(lineCount()));
+    return LiveText([path = filePath, error = file->errorString(), count = lineCount()] {
+        return WindowText::tr("快速保存已中止：写入 %1 失败（%2），文件中保留了 %3 行")
+            .arg(QDir::toNativeSeparators(path), error, QString::number(count));
+    });
 }
 
 QString manualLogFileName(const QDateTime &now)

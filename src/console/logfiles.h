@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/linefile.h"
+#include "app/livetext.h"
 
 #include <QDateTime>
 #include <QString>
@@ -11,7 +12,7 @@
 // Streams log lines to a fresh "quick_<yyMMdd_HHmmss>.log" (with _2, _3, ...
 // when that name is taken, so ticking twice within a second keeps both files),
 // writing each line at once so the file is complete if the program stops.
-// start() and stop() return the finished text for the hint under the table.
+// start() and stop() give the text for the hint under the table.
 // A failed write ends the saving; the file keeps the lines that reached it.
 class QuickLog
 {
@@ -23,17 +24,17 @@ public:
     // Creates quickDir if missing, opens a new file there and writes the byte-order
     // mark and the header. A file still open is stopped first. The message (not
     // null) is "快速保存已开始，正在逐行写入：…" or why nothing is saved.
-    bool start(const QString &quickDir, const QDateTime &now, QString *message);
+    bool start(const QString &quickDir, const QDateTime &now, LiveText *message);
 
     // The line and a line feed, written at once; counted once on disk. Nothing
     // while closed. False when the write failed: the file is closed then, and
     // the message (not null) says which file, why and how many lines it kept.
-    bool writeLine(const QString &line, QString *message);
+    bool writeLine(const QString &line, LiveText *message);
 
     // Writes the footer with the line count and closes. False, without a
     // message, when nothing was open; else "快速保存已停止，共 n 行：…", or
     // the failure when the footer could not be written.
-    bool stop(const QDateTime &now, QString *message);
+    bool stop(const QDateTime &now, LiveText *message);
     // A write to the current or last file failed.
     bool hasFailed() const;
 
@@ -44,7 +45,7 @@ public:
     int lineCount() const { return lines; }
 
 private:
-    QString failureMessage() const;
+    LiveText failureMessage() const;
 
     // A new one per file, so nothing of an earlier file can reach the next.
     std::unique_ptr<LineFile> file;

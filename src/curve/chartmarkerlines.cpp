@@ -14,6 +14,8 @@
 #include <QXYSeries>
 #include <QtCharts/QChart>
 
+#include <algorithm>
+
 using namespace QtCharts;
 
 ChartMarkerLines::ChartMarkerLines(TrendChart *chart, const ProductConfig &config, QObject *parent)
@@ -37,12 +39,10 @@ ChartMarkerLines::ChartMarkerLines(TrendChart *chart, const ProductConfig &confi
         if (auto *valueAxis = qobject_cast<QValueAxis *>(axis))
             connect(valueAxis, &QValueAxis::rangeChanged, this, &ChartMarkerLines::updateLines);
     }
-    // A new run or another product empties the chart: the markers go with the samples.
+    // A new run, another product or the trimming of old samples: the markers go with their samples.
     if (auto *samples = qobject_cast<QXYSeries *>(plot->series().value(0))) {
-        connect(samples, &QXYSeries::pointsRemoved, this, [this, samples] {
-            if (samples->count() == 0)
-                clearMarkers();
-        });
+        connect(samples, &QXYSeries::pointsRemoved, this, &ChartMarkerLines::forgetMarkersWithoutSamples);
+        connect(samples, &QXYSeries::pointsReplaced, this, &ChartMarkerLines::forgetMarkersWithoutSamples);
     }
     trendChart->view()->viewport()->installEventFilter(this);
     showDelta();
@@ -62,7 +62,23 @@ bool ChartMarkerLines::eventFilter(QObject *watched, QEvent *event)
 
 QString ChartMarkerLines::shownText() const
 {
-    return deltaText->text();
+    return deltaText->isVisible() ? deltaText->text() : QString();
+}
+
+void ChartMarkerLines::forgetMarkersWithoutSamples()
+{
+    const auto *samples = qobject_cast<QXYSeries *>(trendChart->view()->chart()->series().value(0));
+    const QVector<QPointF> points = samples ? samples->pointsVector() : QVector<QPointF>();
+    const auto hasSample = [&points](const chartmarkers::Marker &marker) {
+        return std::any_of(points.cbegin(), points.cend(),
+                           [&marker](const QPointF &point) { return qint64(point.x()) == marker.timeMs; });
+    };
+    for (const std::optional<chartmarkers::Marker> &marker : markers) {
+        if (marker && !hasSample(*marker)) {
+            clearMarkers();
+            return;
+        }
+    }
 }
 
 void ChartMarkerLines::onRightClick(QPoint viewPos)
@@ -96,6 +112,7 @@ void ChartMarkerLines::updateLines()
     QChart *plot = trendChart->view()->chart();
     const QRectF area = plot->plotArea();
     QAbstractSeries *series = plot->series().value(0);
+    bool anyShown = false;
     for (int i = 0; i < 2; ++i) {
         if (!markers[i] || !series) {
             lines[i]->hide();
@@ -105,7 +122,10 @@ void ChartMarkerLines::updateLines()
             plot->mapToPosition(QPointF(double(markers[i]->timeMs), markers[i]->value), series).x();
         lines[i]->setLine(x, area.top(), x, area.bottom());
         lines[i]->setVisible(x >= area.left() && x <= area.right());
+        anyShown = anyShown || lines[i]->isVisible();
     }
+    // Without a marker on screen the read-out would speak of nothing the plot shows.
+    deltaText->setVisible(anyShown);
     deltaText->setPos(area.topLeft() + QPointF(6, 4));
 }
 

@@ -26,6 +26,9 @@ using namespace QtCharts;
 
 namespace {
 
+// Large enough to read in a report whatever the size of the window.
+constexpr QSize exportImageSize(1600, 900);
+
 QLineSeries *lineSeries(const TrendChart *chart)
 {
     return qobject_cast<QLineSeries *>(chart->view()->chart()->series().value(0));
@@ -208,7 +211,7 @@ void ChartMeasurePanel::exportImage()
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    chart->view()->grab().save(&buffer, "PNG");
+    chart->renderedImage(exportImageSize).save(&buffer, "PNG");
     saveOrReport(path, png);
 }
 

@@ -58,9 +58,27 @@ ValueTicks roundTicks(const ValueRange &range, int maxTicks)
     return {range.lo, range.hi, 2};
 }
 
-int excessPoints(int pointCount)
+QVector<int> keptIndexes(const QVector<qint64> &times, const std::optional<TimeRange> &manualView)
 {
-    return std::max(0, pointCount - maxPoints);
+    const int count = times.size();
+    const int newestFrom = std::max(0, count - maxPoints);
+    // Counted from the newest, so a view wider than the cap keeps its newest points.
+    QVector<bool> keep(count, false);
+    int keptInView = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        const bool inView = manualView && times.at(i) >= manualView->from && times.at(i) <= manualView->to &&
+                            keptInView < maxPoints;
+        if (inView)
+            ++keptInView;
+        keep[i] = i >= newestFrom || inView;
+    }
+    QVector<int> kept;
+    kept.reserve(std::min(count, 2 * maxPoints));
+    for (int i = 0; i < count; ++i) {
+        if (keep.at(i))
+            kept.append(i);
+    }
+    return kept;
 }
 
 } // namespace chartrange

@@ -11,7 +11,8 @@ namespace chartrange {
 // The time axis always spans the last 30 s when following, whatever the
 // product's start-up window is.
 constexpr qint64 followSpanMs = 30000;
-// The series keeps only the newest points so that a redraw stays cheap.
+// The series keeps only the newest points so that a redraw stays cheap, and
+// at most as many again that a manual view shows.
 constexpr int maxPoints = 900;
 
 struct TimeRange
@@ -48,7 +49,10 @@ struct ValueTicks
 // of ten that gives at most maxTicks ticks, lo and hi on multiples of it.
 ValueTicks roundTicks(const ValueRange &range, int maxTicks = 6);
 
-// How many of the oldest points to drop so that at most maxPoints remain.
-int excessPoints(int pointCount);
+// The indexes, ascending, of the points a flush keeps: the newest maxPoints,
+// and the newest maxPoints of those inside the manual view when there is one
+// (both ends included), so that what the user looks at stays while new
+// samples arrive. At most 2 × maxPoints.
+QVector<int> keptIndexes(const QVector<qint64> &times, const std::optional<TimeRange> &manualView);
 
 } // namespace chartrange

@@ -102,7 +102,7 @@ void Sampler::startSampling()
 void Sampler::stopSampling()
 {
     if (isRunning())
-        log.appendLog(WindowText::tr("停止采集"));
+        log.appendLog(WindowText::tr("停止采集", "event: sampling has ended"));
     pollTimer->stop();
     pollTimeoutTimer->stop();
     curveRtu.cancelRequest();

@@ -1,5 +1,6 @@
 #include "curve/samplerbinder.h"
 
+#include "app/livelabel.h"
 #include "app/windowtext.h"
 #include "curve/sampler.h"
 #include "curve/trendchart.h"
@@ -35,8 +36,8 @@ SamplerBinder::SamplerBinder(Sampler &curveSampler, TrendChart &trendChart, cons
 
 void SamplerBinder::showWaitForLastPoll()
 {
-    hintBeforeWait = ui.labParamHint->text();
-    ui.labParamHint->setText(waitForLastPollText());
+    hintBeforeWait = livelabel::current(ui.labParamHint);
+    livelabel::show(ui.labParamHint, LiveText(&SamplerBinder::waitForLastPollText));
 }
 
 // A batch write has put its progress there by now; a command shows nothing of
@@ -44,7 +45,7 @@ void SamplerBinder::showWaitForLastPoll()
 void SamplerBinder::endWaitForLastPoll()
 {
     if (ui.labParamHint->text() == waitForLastPollText())
-        ui.labParamHint->setText(hintBeforeWait);
+        livelabel::show(ui.labParamHint, hintBeforeWait);
 }
 
 QString SamplerBinder::waitForLastPollText()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/livetext.h"
+
 #include <QObject>
 
 class ProductConfig;
@@ -47,5 +49,5 @@ private:
     TrendChart &chart;
     const ProductConfig &product;
     Widgets ui;
-    QString hintBeforeWait;
+    LiveText hintBeforeWait;
 };

@@ -6,7 +6,11 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -34,6 +38,15 @@ void setTimeRange(QDateTimeAxis *axis, qint64 fromMs, qint64 toMs)
 {
     axis->setRange(QDateTime::fromMSecsSinceEpoch(fromMs, Qt::UTC),
                    QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC));
+}
+
+template <typename T> QVector<T> picked(const QVector<T> &items, const QVector<int> &indexes)
+{
+    QVector<T> result;
+    result.reserve(indexes.size());
+    for (int index : indexes)
+        result.append(items.at(index));
+    return result;
 }
 
 QFont boldCopy(const QFont &font, int pointSize)
@@ -185,12 +198,21 @@ void TrendChart::flushPendingPoints()
     const qint64 lastMs = pointTimes.last();
     pendingPoints.clear();
 
-    const int excess = chartrange::excessPoints(pointTimes.size());
-    points.remove(0, excess);
-    pointTimes.remove(0, excess);
+    const QVector<int> kept = chartrange::keptIndexes(pointTimes, manualView());
+    if (kept.size() < pointTimes.size()) {
+        points = picked(points, kept);
+        pointTimes = picked(pointTimes, kept);
+    }
     series->replace(points);
     if (autoFollow && lastMs > 0)
         followLatest(lastMs);
+}
+
+std::optional<chartrange::TimeRange> TrendChart::manualView() const
+{
+    if (autoFollow)
+        return std::nullopt;
+    return chartrange::TimeRange{timeAxis->min().toMSecsSinceEpoch(), timeAxis->max().toMSecsSinceEpoch()};
 }
 
 void TrendChart::followLatest(qint64 lastMs)
@@ -234,17 +256,54 @@ void TrendChart::retranslate()
 void TrendChart::updateChartTitles()
 {
     const FieldSpec *field = plotFieldSpec(product);
-    const QString name = field ? field->shownName() : tr("实测值");
-    const QString unit = field ? field->displayUnit : QString();
     const QString suffix = autoFollow ? QString() : tr(" —— 手动查看中，双击图表恢复自动跟随");
-
-    chart->setTitle(unit.isEmpty() ? QStringLiteral("%1%2").arg(name, suffix)
-                                   : QStringLiteral("%1 (%2)%3").arg(name, unit, suffix));
-    valueAxis->setTitleText(unit.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, unit));
+    chart->setTitle(fieldTitle() + suffix);
+    valueAxis->setTitleText(fieldTitle());
     const int decimals = field ? qBound(0, field->decimals, 6) : 0;
     valueAxis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
-    labDistanceUnit->setText(unit);
+    labDistanceUnit->setText(field ? field->displayUnit : QString());
     fitLiveValueLabel();
+}
+
+QString TrendChart::fieldTitle() const
+{
+    const FieldSpec *field = plotFieldSpec(product);
+    const QString name = field ? field->shownName() : tr("实测值");
+    const QString unit = field ? field->displayUnit : QString();
+    return unit.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, unit);
+}
+
+QString TrendChart::exportTitle() const
+{
+    const QString dateAndTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QDateTime from = timeAxis->min().toLocalTime();
+    const QDateTime to = timeAxis->max().toLocalTime();
+    const QString toText = to.toString(to.date() == from.date() ? QStringLiteral("HH:mm:ss") : dateAndTime);
+    return QStringLiteral("%1    %2 – %3").arg(fieldTitle(), from.toString(dateAndTime), toText);
+}
+
+// The chart is laid out afresh at the image's size, so a small window still
+// gives a readable file; the view is back as it was before it next paints.
+QImage TrendChart::renderedImage(const QSize &size)
+{
+    const QString shownTitle = chart->title();
+    const QSizeF shownSize = chart->size();
+    chart->setTitle(exportTitle());
+    chart->resize(size);
+    chart->layout()->activate();
+
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    chart->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)),
+                           chart->mapRectToScene(QRectF(QPointF(0, 0), QSizeF(size))));
+    painter.end();
+
+    chart->setTitle(shownTitle);
+    chart->resize(shownSize);
+    chart->layout()->activate();
+    return image;
 }
 
 void TrendChart::onChartUserInteracted()

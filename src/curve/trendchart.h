@@ -11,7 +11,9 @@
 
 class ChartView;
 class ProductConfig;
+class QImage;
 class QLabel;
+class QSize;
 class QTimer;
 class QWidget;
 
@@ -24,9 +26,10 @@ class QValueAxis;
 } // namespace QtCharts
 
 // The trend chart of the live curve: samples wait in a pending list and are
-// moved into the chart twice a second, the newest 900 stay. While following,
-// each move scrolls to the last 30 s and fits the value axis; a wheel turn or
-// a drag switches to manual viewing, a left double-click back.
+// moved into the chart twice a second; the newest 900 stay, and in manual
+// viewing the ones on screen as well. While following, each move scrolls to
+// the last 30 s and fits the value axis; a wheel turn or a drag switches to
+// manual viewing, a left double-click back.
 class TrendChart : public QObject
 {
     Q_OBJECT
@@ -59,6 +62,14 @@ public:
     void startFlushingBetweenPolls(int pollIntervalMs);
     ChartView *view() const { return chartView; }
 
+    // The chart drawn at the given size for a file, titled with the plot field and
+    // the time range on screen (exportTitle) instead of the manual-view hint. The
+    // view on screen stays as it is.
+    QImage renderedImage(const QSize &size);
+    // "name (unit)    yyyy-MM-dd HH:mm:ss – HH:mm:ss", the date at the end too when
+    // the range spans midnight.
+    QString exportTitle() const;
+
     // "HH:mm:ss.zzz    value unit" of the sample nearest in time to the view
     // position; empty over an empty chart or outside the plot area.
     QString hoverText(QPoint viewPos) const;
@@ -67,10 +78,14 @@ public:
     std::optional<QPointF> sampleNear(QPoint viewPos) const;
 
 private:
+    // "name (unit)" of the plot field, or the name alone without a unit.
+    QString fieldTitle() const;
     void fitLiveValueLabel();
     void fitTimeTicks(const QRectF &plotArea);
     // The range widened to round tick values.
     void setValueRange(const chartrange::ValueRange &range);
+    // The time range on screen while the user views by hand; none while following.
+    std::optional<chartrange::TimeRange> manualView() const;
     // Both axes to the data of the last 30 s ending at lastMs.
     void followLatest(qint64 lastMs);
     void onFlushTick();

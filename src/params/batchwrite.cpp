@@ -35,6 +35,7 @@ BatchWrite::BatchWrite(SerialPort &serialPort, ModbusRtu &modbusMaster, EventRep
     : QObject(parent), port(serialPort), master(modbusMaster), report(eventReport),
       stepTimer(new QTimer(this))
 {
+    LiveText::registerMetaType();
     stepTimer->setObjectName(QStringLiteral("writeTimer"));
     stepTimer->setSingleShot(true);
     connect(stepTimer, &QTimer::timeout, this, &BatchWrite::onStepTimeout);
@@ -95,10 +96,12 @@ void BatchWrite::writeNextQueued()
     stepIndex = index;
     const int position = items.size() - queue.size();
     emit stepStarted(index, position, items.size());
-    emit statusChanged(WindowText::tr("正在写入 %1/%2：「%3」等待设备确认…")
-                           .arg(position)
-                           .arg(items.size())
-                           .arg(field.shownName()));
+    emit statusChanged(LiveText([position, total = items.size(), field] {
+        return WindowText::tr("正在写入 %1/%2：「%3」等待设备确认…")
+            .arg(position)
+            .arg(total)
+            .arg(field.shownName());
+    }));
     stepTimer->start(stepTimeoutMs);
 }
 
@@ -131,7 +134,8 @@ bool BatchWrite::readBackAtNewAddress() const
 void BatchWrite::sendReadBack(quint8 slave)
 {
     const FieldSpec &field = stepItem().field;
-    emit statusChanged(WindowText::tr("设备已确认，正在回读校验「%1」…").arg(field.shownName()));
+    emit statusChanged(LiveText(
+        [field] { return WindowText::tr("设备已确认，正在回读校验「%1」…").arg(field.shownName()); }));
     master.setSlaveAddress(slave);
     const QByteArray request = master.buildReadHoldingRegisters(field.address, field.words);
     report.logFrame(true, request);
@@ -159,8 +163,10 @@ void BatchWrite::onRegistersRead(quint16 startReg, const QList<quint16> &values)
     } else {
         const QString written = fieldcodec::formatFieldValue(field, stepItem().raw);
         emit fieldDiffers(stepIndex, values, shown, written);
-        stepFailed(WindowText::tr("「%1」回读不一致（写入 %2，设备实际 %3）")
-                       .arg(field.shownName(), written, shown));
+        stepFailed(LiveText([field, written, shown] {
+            return WindowText::tr("「%1」回读不一致（写入 %2，设备实际 %3）")
+                .arg(field.shownName(), written, shown);
+        }));
     }
     endStep();
 }
@@ -185,7 +191,11 @@ void BatchWrite::stepSucceeded(const QList<quint16> &words, const QString &shown
     const Item &item = stepItem();
     ++succeeded;
     emit fieldConfirmed(stepIndex, words, shown);
-    emit statusChanged(WindowText::tr("写入成功：%1 = %2").arg(item.field.shownName(), shown));
+    emit statusChanged(LiveText([field = item.field, words] {
+        return WindowText::tr("写入成功：%1 = %2")
+            .arg(field.shownName(),
+                 fieldcodec::formatFieldValue(field, fieldcodec::decodeFieldRaw(field, words)));
+    }));
     if (fieldroles::isBaudRate(item.field)) {
         pendingBaud = item.raw;
         // Over a network link the switch warns instead of switching.
@@ -196,12 +206,13 @@ void BatchWrite::stepSucceeded(const QList<quint16> &words, const QString &shown
 
 // The next step or the summary replaces the status at once, so the reason
 // also goes to the report.
-void BatchWrite::stepFailed(const QString &message)
+void BatchWrite::stepFailed(const LiveText &message)
 {
     ++failed;
-    emit fieldFailed(stepIndex, message);
+    const QString text = message.text();
+    emit fieldFailed(stepIndex, text);
     emit statusChanged(message);
-    report.appendError(message);
+    report.appendError(text);
 }
 
 // The device answered, so the step ends now rather than by its timer.
@@ -215,11 +226,13 @@ void BatchWrite::onStepException(quint8 code)
     const FieldSpec &field = stepItem().field;
     if (waiting == State::AwaitingReadBack && fieldroles::isSlaveAddress(field))
         settleSlaveAddress();
-    const QString failure = waiting == State::AwaitingConfirmation
-                                ? WindowText::tr("写入「%1」被设备拒绝：%2（0x%3）")
-                                : WindowText::tr("回读「%1」失败：%2（0x%3）");
-    stepFailed(
-        failure.arg(field.shownName(), modbusanswer::exceptionText(code)).arg(code, 2, 16, QLatin1Char('0')));
+    const bool refused = waiting == State::AwaitingConfirmation;
+    stepFailed(LiveText([refused, field, code] {
+        const QString failure = refused ? WindowText::tr("写入「%1」被设备拒绝：%2（0x%3）")
+                                        : WindowText::tr("回读「%1」失败：%2（0x%3）");
+        return failure.arg(field.shownName(), modbusanswer::exceptionText(code))
+            .arg(code, 2, 16, QLatin1Char('0'));
+    }));
     endStep();
 }
 
@@ -258,7 +271,8 @@ void BatchWrite::takeBaudWithoutReadBack()
     }
     report.appendLog(
         WindowText::tr("波特率已写入 %1（回读无响应，设备应已切到新速率），准备自动切换").arg(baud));
-    emit statusChanged(WindowText::tr("波特率已写入 %1，正在切换串口速率…").arg(baud));
+    emit statusChanged(
+        LiveText([baud] { return WindowText::tr("波特率已写入 %1，正在切换串口速率…").arg(baud); }));
 }
 
 void BatchWrite::stepTimedOut()
@@ -270,7 +284,7 @@ void BatchWrite::stepTimedOut()
         WindowText::tr("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.shownName());
     emit fieldFailed(stepIndex, reason);
     report.appendError(reason);
-    emit statusChanged(WindowText::tr("「%1」写入超时").arg(field.shownName()));
+    emit statusChanged(LiveText([field] { return WindowText::tr("「%1」写入超时").arg(field.shownName()); }));
     if (fieldroles::isSlaveAddress(field))
         report.appendLog(WindowText::tr("继续使用从机地址 %1").arg(writeSlave));
 }
@@ -285,9 +299,10 @@ void BatchWrite::endStep()
 void BatchWrite::endBatch()
 {
     stepIndex = -1;
-    const QString summary = summaryText(succeeded, failed);
+    const LiveText summary(
+        [succeeded = succeeded, failed = failed] { return summaryText(succeeded, failed); });
     emit statusChanged(summary);
-    report.appendLog(summary);
+    report.appendLog(summary.text());
     emit finished(succeeded, failed, std::exchange(pendingBaud, 0));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/livetext.h"
 #include "product/productconfig.h"
 
 #include <QList>
@@ -72,7 +73,7 @@ public:
 
 signals:
     // A line for the progress display: the step under way, a result, the summary.
-    void statusChanged(const QString &text);
+    void statusChanged(const LiveText &text);
     // The item at index (into start()'s list) is being written; position counts from 1.
     void stepStarted(int index, int position, int total);
     // The device holds the item's value: read back equal, as these words,
@@ -103,7 +104,7 @@ private:
     bool readBackAtNewAddress() const;
     void settleSlaveAddress();
     void stepSucceeded(const QList<quint16> &words, const QString &shown);
-    void stepFailed(const QString &message);
+    void stepFailed(const LiveText &message);
     void onStepTimeout();
     void takeBaudWithoutReadBack();
     void stepTimedOut();

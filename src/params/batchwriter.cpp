@@ -1,11 +1,13 @@
 #include "params/batchwriter.h"
 
+#include "app/livelabel.h"
 #include "app/messagelog.h"
 #include "app/windowtext.h"
 #include "device/devicecore.h"
 #include "params/baudswitch.h"
 #include "params/fieldcodec.h"
 #include "params/paramtable.h"
+#include "params/paramvalidation.h"
 #include "serial/devicelink.h"
 
 #include <QLabel>
@@ -18,7 +20,8 @@ BatchWriter::BatchWriter(DeviceCore &deviceCore, ParamTable *table, QTableWidget
     : QObject(parent), core(deviceCore), paramTable(table), tblParams(tableWidget), labParamHint(hint),
       spnSlaveAddr(slaveAddr), log(messageLog), job(core.batchWrite())
 {
-    connect(&job, &BatchWrite::statusChanged, labParamHint, &QLabel::setText);
+    connect(&job, &BatchWrite::statusChanged, this,
+            [this](const LiveText &text) { livelabel::show(labParamHint, text); });
     connect(&job, &BatchWrite::fieldConfirmed, this,
             [this](int index, const QList<quint16> &words, const QString &shown) {
                 paramTable->showConfirmedValue(batchRows.at(index), words, shown);
@@ -78,7 +81,9 @@ void BatchWriter::startBatchWrite()
 {
     const QList<int> rows = rowsInWriteOrder();
     if (rows.isEmpty()) {
-        labParamHint->setText(WindowText::tr("没有要写入的修改，双击「值」列改完再点「写入参数」"));
+        livelabel::show(labParamHint, LiveText([] {
+                            return WindowText::tr("没有要写入的修改，双击「值」列改完再点「写入参数」");
+                        }));
         core.dropBatchWrite();
         return;
     }
@@ -130,9 +135,24 @@ bool BatchWriter::encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *it
 void BatchWriter::cancelBatch(int row, const QString &error)
 {
     tblParams->setCurrentCell(row, ParamTable::valueColumn);
-    labParamHint->setText(error);
+    livelabel::show(labParamHint, validationError(row, error));
     log->appendError(WindowText::tr("写入已取消：%1").arg(error));
     core.dropBatchWrite();
+}
+
+// The check is made again from the field and the text as typed, so its
+// reason follows a change of language.
+LiveText BatchWriter::validationError(int row, const QString &error) const
+{
+    const QTableWidgetItem *item = paramTable->valueItem(row);
+    if (!item)
+        return LiveText::fixed(error);
+    return LiveText([field = paramTable->field(row), text = item->text()] {
+        qint32 raw = 0;
+        QString reason;
+        paramvalidation::validateAndEncode(field, text, &raw, &reason);
+        return reason;
+    });
 }
 
 // The table shows what the device keeps, no longer as an edit, so the next
@@ -143,18 +163,21 @@ void BatchWriter::showRejectedWrite(int index, const QList<quint16> &words, cons
 {
     const int row = batchRows.at(index);
     paramTable->showRejectedWrite(row, words, shown, written);
-    rejectedNotes << WindowText::tr("「%1」写入 %2 未生效，设备实际 %3")
-                         .arg(paramTable->field(row).shownName(), written, shown);
+    rejectedNotes << LiveText([field = paramTable->field(row), written, shown] {
+        return WindowText::tr("「%1」写入 %2 未生效，设备实际 %3").arg(field.shownName(), written, shown);
+    });
 }
 
 // The summary alone would hide which values the device did not keep.
 void BatchWriter::showSummary(int succeeded, int failed)
 {
     paramTable->setEditingLocked(false);
-    QString text = BatchWrite::summaryText(succeeded, failed);
-    for (const QString &note : qAsConst(rejectedNotes))
-        text = WindowText::tr("%1；%2").arg(text, note);
-    labParamHint->setText(text);
+    livelabel::show(labParamHint, LiveText([succeeded, failed, notes = rejectedNotes] {
+                        QString text = BatchWrite::summaryText(succeeded, failed);
+                        for (const LiveText &note : notes)
+                            text = WindowText::tr("%1；%2").arg(text, note.text());
+                        return text;
+                    }));
 }
 
 // The device answering at the rate written proves that it holds it.

@@ -40,6 +40,7 @@ private:
     QString unchangedRowRefusal(int row) const;
     bool encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *items);
     void cancelBatch(int row, const QString &error);
+    LiveText validationError(int row, const QString &error) const;
     void showRejectedWrite(int index, const QList<quint16> &words, const QString &shown,
                            const QString &written);
     void showSummary(int succeeded, int failed);
@@ -52,8 +53,8 @@ private:
     QSpinBox *spnSlaveAddr;
     MessageLog *log;
     BatchWrite &job;
-    QList<int> batchRows;      // the table row of each item of the running batch
-    QStringList rejectedNotes; // the values the device did not keep, for the summary
+    QList<int> batchRows;          // the table row of each item of the running batch
+    QList<LiveText> rejectedNotes; // the values the device did not keep, for the summary
     // The baud row written but not read back: confirmed once the port talks at the new rate.
     int rowAwaitingBaudSwitch = -1;
 };

@@ -4,6 +4,7 @@
 // opens its editor, Ctrl+Enter reads all, Alt+Enter writes).
 #include "params/parampanel.h"
 
+#include "app/livelabel.h"
 #include "app/messagelog.h"
 #include "app/windowtext.h"
 #include "device/devicecore.h"
@@ -68,15 +69,16 @@ ParamPanel::ParamPanel(Ui::MainWindow *form, DeviceCore &deviceCore, const Produ
 void ParamPanel::showReadOutcome()
 {
     ParamReader *reader = &core.reader();
-    connect(reader, &ParamReader::progress, ui->labParamHint, &QLabel::setText);
+    const auto showHint = [this](const LiveText &text) { livelabel::show(ui->labParamHint, text); };
+    connect(reader, &ParamReader::progress, this, showHint);
     connect(reader, &ParamReader::completed, this,
-            [this](const QList<quint16> &registers, const QString &text) {
+            [this, showHint](const QList<quint16> &registers, const LiveText &text) {
                 paramTable->showDeviceValues(registers, readingFrom);
-                ui->labParamHint->setText(text);
+                showHint(text);
                 // The port or the address may have changed while the answer was awaited.
                 noteConnectedDevice();
             });
-    connect(reader, &ParamReader::failed, ui->labParamHint, &QLabel::setText);
+    connect(reader, &ParamReader::failed, this, showHint);
 }
 
 // Another port, or another slave on the bus, is another device: what the
@@ -101,10 +103,13 @@ void ParamPanel::noteConnectedDevice()
     const DeviceIdentity now = connectedDevice();
     if (!paramTable->noteConnectedDevice(now))
         return;
-    ui->labParamHint->setText(
-        WindowText::tr("表中灰色的值读自之前连接的设备，不是 %1 从机 %2 的值；点「读取全部参数」刷新")
-            .arg(now.port)
-            .arg(now.slave));
+    livelabel::show(
+        ui->labParamHint, LiveText([now] {
+            return WindowText::tr(
+                       "表中灰色的值读自之前连接的设备，不是 %1 从机 %2 的值；点「读取全部参数」刷新")
+                .arg(now.port)
+                .arg(now.slave);
+        }));
 }
 
 void ParamPanel::setUpBatchWrite()
@@ -166,8 +171,11 @@ void ParamPanel::onParamItemChanged(QTableWidgetItem *item)
 {
     if (!paramTable->markEditedRow(item))
         return;
-    ui->labParamHint->setText(WindowText::tr("已修改 %1 个参数，点「写入参数」一次性下发到设备")
-                                  .arg(paramTable->modifiedRows().size()));
+    const int modified = paramTable->modifiedRows().size();
+    livelabel::show(
+        ui->labParamHint, LiveText([modified] {
+            return WindowText::tr("已修改 %1 个参数，点「写入参数」一次性下发到设备").arg(modified);
+        }));
 }
 
 bool ParamPanel::eventFilter(QObject *watched, QEvent *event)

@@ -26,6 +26,7 @@ ParamReader::ParamReader(SerialPort &serialPort, ModbusRtu &paramRtu, EventRepor
     : QObject(parent), port(serialPort), master(paramRtu), report(eventReport),
       refusals(std::move(readRefusals)), readTimeoutTimer(new QTimer(this))
 {
+    LiveText::registerMetaType();
     readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
     readTimeoutTimer->setSingleShot(true);
     connect(readTimeoutTimer, &QTimer::timeout, this, &ParamReader::onTimeout);
@@ -93,7 +94,7 @@ void ParamReader::sendChunk()
         readTimeoutTimer->stop();
         return;
     }
-    emit progress(WindowText::tr("已发送，等待响应…"));
+    emit progress(LiveText([] { return WindowText::tr("已发送，等待响应…"); }));
     readTimeoutTimer->start(chunkTimeoutMs);
 }
 
@@ -119,9 +120,10 @@ void ParamReader::onChunkAnswer(quint16 startReg, const QList<quint16> &values)
     }
     readTimeoutTimer->stop();
     const QString count = QString::number(block.registers().size());
-    emit completed(block.registers(),
-                   WindowText::tr("读取成功 %1，共 %2 个寄存器")
-                       .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), count));
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    emit completed(block.registers(), LiveText([time, count] {
+                       return WindowText::tr("读取成功 %1，共 %2 个寄存器").arg(time, count);
+                   }));
     report.appendLog(WindowText::tr("参数读取成功（起始 %1，%2 个）").arg(QStringLiteral("0"), count));
 }
 
@@ -141,7 +143,8 @@ void ParamReader::onException(quint8 function, quint8 code)
         return;
     readTimeoutTimer->stop();
     block.cancel();
-    emit failed(WindowText::tr("读取失败：%1").arg(text));
+    emit failed(
+        LiveText([code] { return WindowText::tr("读取失败：%1").arg(modbusanswer::exceptionText(code)); }));
 }
 
 // An answer arriving after this is discarded by the master.
@@ -151,7 +154,7 @@ void ParamReader::onTimeout()
     master.cancelRequest();
     report.reportError(
         WindowText::tr("读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反"));
-    emit failed(WindowText::tr("读取超时"));
+    emit failed(LiveText([] { return WindowText::tr("读取超时"); }));
 }
 
 void ParamReader::onDiscarded(const QByteArray &rawFrame, const QString &reason)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/livetext.h"
 #include "params/blockread.h"
 
 #include <QList>
@@ -55,11 +56,11 @@ public:
 
 signals:
     // A chunk went out and its answer is awaited.
-    void progress(const QString &text);
+    void progress(const LiveText &text);
     // The whole block, with the line that says so.
-    void completed(const QList<quint16> &registers, const QString &text);
+    void completed(const QList<quint16> &registers, const LiveText &text);
     // The read ended without the block: the device answered with an exception, or fell silent.
-    void failed(const QString &text);
+    void failed(const LiveText &text);
 
 private:
     QString refusal() const;

@@ -159,7 +159,8 @@ private slots:
         QCOMPARE(firstLineOf(csv.path()), QByteArray("\xEF\xBB\xBF时间,实测距离(m)"));
 
         QuickLog quick;
-        QVERIFY(quick.start(dir.filePath(QStringLiteral("quick")), now, &message));
+        LiveText started;
+        QVERIFY(quick.start(dir.filePath(QStringLiteral("quick")), now, &started));
         quick.stop(now, nullptr);
         QVERIFY(firstLineOf(quick.path()).startsWith("\xEF\xBB\xBF# 快速保存开始"));
 

@@ -1,3 +1,4 @@
+#include "app/elidedlabel.h"
 #include "app/language.h"
 #include "support/windowdriver.h"
 
@@ -105,7 +106,7 @@ private slots:
                                   "Parameter",
                                   "FW version",
                                   "RO",
-                                  "Start",
+                                  "Start sampling",
                                   "Send",
                                   "03 Read registers",
                                   "Disconnected"};
@@ -114,8 +115,9 @@ private slots:
         chooseLanguage(window, QStringLiteral("English"));
         QTRY_COMPARE(sampleTexts(window), english);
         QCOMPARE(QSettings().value(language::settingsKey()).toString(), QStringLiteral("en"));
-        QVERIFY2(widget<QLabel>(window, "labStatus")->text().startsWith(QLatin1String("Interface language")),
-                 qPrintable(widget<QLabel>(window, "labStatus")->text()));
+        auto *status = widget<QLabel>(window, "labStatus");
+        QCOMPARE(status->text(), QStringLiteral("Language switched; earlier log lines stay as written"));
+        QCOMPARE(elidedlabel::shownText(status), status->text()); // whole, not cut
         click(window, "btnReadAll");
         QVERIFY(logHas(window, QStringLiteral("Port not open, cannot read")));
         QCOMPARE(widget<QLabel>(window, "labStatus")->text(), QStringLiteral("Port not open, cannot read"));
@@ -125,6 +127,8 @@ private slots:
         chooseLanguage(window, QStringLiteral("中文"));
         QTRY_COMPARE(sampleTexts(window), chinese);
         QCOMPARE(QSettings().value(language::settingsKey()).toString(), QStringLiteral("zh_CN"));
+        QCOMPARE(elidedlabel::shownText(status),
+                 QStringLiteral("界面语言已切换；已记下的日志保持原来的语言"));
         click(window, "btnReadAll");
         QVERIFY(logHas(window, QStringLiteral("串口未打开，无法读取")));
         // Lines logged before the switch keep their words.
@@ -161,24 +165,63 @@ private slots:
         QTRY_COMPARE(newerPartTexts(window), chinese);
     }
 
-    // A message under the table stays; only the form's own text there follows.
-    void aMessageShownKeepsItsWords()
+    // The message under the table is shown again in the new language, and back.
+    void theHintFollowsTheMenu_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("a parameter edited")
+            << "edit"
+            << "已修改 1 个参数，点「写入参数」一次性下发到设备"
+            << "1 parameter(s) changed; click \"Write\" to send them to the device";
+        QTest::newRow("quick saving started") << "quick log"
+                                              << "快速保存已开始，正在逐行写入："
+                                              << "Quick save started, writing each line to: ";
+    }
+    void theHintFollowsTheMenu()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, chinese);
+        QFETCH(QString, english);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *hint = widget<QLabel>(window, "labParamHint");
+        if (action == QLatin1String("edit")) {
+            auto *table = widget<QTableWidget>(window, "tblParams");
+            table->setFocus();
+            table->editItem(table->item(3, 1)); // 测距开关
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            click(window, "chkQuickLog");
+        }
+        QTRY_VERIFY2(hint->text().startsWith(chinese), qPrintable(hint->text()));
+        const QString detail = hint->text().mid(chinese.size()); // a path stays as it is
+
+        chooseLanguage(window, QStringLiteral("English"));
+        QTRY_COMPARE(hint->text(), english + detail);
+        chooseLanguage(window, QStringLiteral("中文"));
+        QTRY_COMPARE(hint->text(), chinese + detail);
+        if (action == QLatin1String("quick log"))
+            click(window, "chkQuickLog");
+    }
+
+    // A text put on the label another way is not replaced by an older message.
+    void aLaterTextUnderTheTableIsNotOverwritten()
     {
         MainWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *table = widget<QTableWidget>(window, "tblParams");
-        table->setFocus();
-        table->editItem(table->item(3, 1)); // 测距开关
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY(
-            widget<QLabel>(window, "labParamHint")->text().startsWith(QStringLiteral("已修改 1 个参数")));
-        const QString hint = widget<QLabel>(window, "labParamHint")->text();
-
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *hint = widget<QLabel>(window, "labParamHint");
+        click(window, "chkQuickLog");
+        click(window, "chkQuickLog");
+        QTRY_VERIFY(hint->text().startsWith(QStringLiteral("快速保存已停止")));
+        hint->setText(QStringLiteral("其他消息"));
         chooseLanguage(window, QStringLiteral("English"));
-        QTRY_COMPARE(widget<QPushButton>(window, "btnReadAll")->text(), QStringLiteral("Read all"));
-        QCOMPARE(widget<QLabel>(window, "labParamHint")->text(), hint);
+        QTRY_COMPARE(window.menuBar()->actions().at(0)->text(), QStringLiteral("&File"));
+        QCOMPARE(hint->text(), QStringLiteral("其他消息"));
         chooseLanguage(window, QStringLiteral("中文"));
     }
 

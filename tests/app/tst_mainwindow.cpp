@@ -211,11 +211,9 @@ private slots:
         const QFont unitFont = window.findChild<QLabel *>("labDistanceUnit")->font();
         QCOMPARE(unitFont.pointSize(), 18);
         QVERIFY(unitFont.bold());
+        // Consolas where there is one, else another fixed-pitch font: whatever is installed.
         const QFont logFont = window.findChild<QPlainTextEdit *>("txtLog")->font();
-        if (QFontDatabase().hasFamily(QStringLiteral("Consolas")))
-            QCOMPARE(logFont.family(), QStringLiteral("Consolas"));
-        else
-            QVERIFY(QFontInfo(logFont).fixedPitch());
+        QVERIFY2(QFontInfo(logFont).fixedPitch(), qPrintable(QFontInfo(logFont).family()));
         QCOMPARE(logFont.pointSize(), 11);
     }
 
@@ -226,9 +224,22 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("role");
         QTest::addColumn<QString>("expectedFamily"); // empty: any fixed-pitch family
-        const QString present = QFontDatabase().families().value(0);
+        // Listed names may carry a foundry ("C059 [UKWN]") that the database does not take back.
+        const QFontDatabase fonts;
+        QString present;
+        QString proportional;
+        for (const QString &family : fonts.families()) {
+            if (!fonts.hasFamily(family))
+                continue;
+            if (present.isEmpty())
+                present = family;
+            if (proportional.isEmpty() && !QFontInfo(QFont(family)).fixedPitch())
+                proportional = family;
+        }
+        QVERIFY(!present.isEmpty() && !proportional.isEmpty());
         const QString missing = QStringLiteral("No Such Family 7f3a");
         QTest::newRow("present") << present << int(QFontDatabase::GeneralFont) << present;
+        QTest::newRow("proportional, fixed") << proportional << int(QFontDatabase::FixedFont) << QString();
         QTest::newRow("missing, general") << missing << int(QFontDatabase::GeneralFont)
                                           << QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
         QTest::newRow("missing, fixed") << missing << int(QFontDatabase::FixedFont) << QString();

@@ -50,12 +50,13 @@ private slots:
     {
         QFETCH(QStringList, lines);
         QuickLog log;
-        QString message;
+        LiveText message;
 
         QVERIFY(log.start(quickDir, startTime, &message));
         const QString path = QDir(quickDir).filePath(QStringLiteral("quick_240513_102201.log"));
         QCOMPARE(log.path(), path);
-        QCOMPARE(message, QStringLiteral("快速保存已开始，正在逐行写入：") + QDir::toNativeSeparators(path));
+        QCOMPARE(message.text(),
+                 QStringLiteral("快速保存已开始，正在逐行写入：") + QDir::toNativeSeparators(path));
         QByteArray expected =
             utf8Mark + QByteArray("# 快速保存开始 2024-05-13 10:22:01（从勾选这一刻开始记录）\n");
         QCOMPARE(contents(path), expected);
@@ -71,15 +72,15 @@ private slots:
         expected +=
             QStringLiteral("# 快速保存结束 2024-05-13 10:25:30，本次共 %1 行\n").arg(lines.size()).toUtf8();
         QCOMPARE(contents(path), expected);
-        QCOMPARE(message, QStringLiteral("快速保存已停止，共 %1 行：%2")
-                              .arg(lines.size())
-                              .arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(message.text(), QStringLiteral("快速保存已停止，共 %1 行：%2")
+                                     .arg(lines.size())
+                                     .arg(QDir::toNativeSeparators(path)));
     }
 
     void linesAfterStopAreNotWrittenOrCounted()
     {
         QuickLog log;
-        QString message;
+        LiveText message;
         QVERIFY(log.start(quickDir, startTime, &message));
         QVERIFY(log.writeLine(QStringLiteral("one"), &message));
         QVERIFY(log.stop(stopTime, &message));
@@ -95,7 +96,7 @@ private slots:
     void restartWithinOneSecondKeepsTheFirstFile()
     {
         QuickLog log;
-        QString message;
+        LiveText message;
         QVERIFY(log.start(quickDir, startTime, &message));
         QVERIFY(log.writeLine(QStringLiteral("first run"), &message));
         QVERIFY(log.stop(startTime, &message));
@@ -115,11 +116,11 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QuickLog log;
-        QString message;
+        LiveText message;
 
         QVERIFY(!log.start(quickDir, startTime, &message));
 
-        QCOMPARE(message, QStringLiteral("无法创建 logs\\quick 目录"));
+        QCOMPARE(message.text(), QStringLiteral("无法创建 logs\\quick 目录"));
         QVERIFY(!log.isOpen());
     }
 
@@ -168,7 +169,7 @@ private slots:
     void quickLogOnAFullDisk()
     {
         QuickLog log;
-        QString message;
+        LiveText message;
         QVERIFY(log.start(quickDir, startTime, &message));
         const QByteArray header = contents(log.path());
         bool failed = false;
@@ -182,8 +183,8 @@ private slots:
         QVERIFY(!log.isOpen());
         QCOMPARE(contents(log.path()), header + "line\nline\n");
         QCOMPARE(log.lineCount(), 2);
-        QCOMPARE(message, QStringLiteral("快速保存已中止：写入 %1 失败（%2），文件中保留了 2 行")
-                              .arg(QDir::toNativeSeparators(log.path()), fileTooLarge()));
+        QCOMPARE(message.text(), QStringLiteral("快速保存已中止：写入 %1 失败（%2），文件中保留了 2 行")
+                                     .arg(QDir::toNativeSeparators(log.path()), fileTooLarge()));
         QVERIFY(!log.stop(stopTime, &message));
 
         QVERIFY(log.start(quickDir, startTime, &message));

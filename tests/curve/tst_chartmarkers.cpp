@@ -143,6 +143,50 @@ private slots:
         QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, viewport()->rect().center());
         QCOMPARE(shownDelta(), QString());
     }
+
+    // Following moves the markers off the plot: the read-out goes with them, and
+    // comes back with them.
+    void readOutOnlyWhileAMarkerIsOnScreen()
+    {
+        QVERIFY(showChart());
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        trend->appendPoint(start, 1.0);
+        trend->appendPoint(start + 5000, 2.0);
+        trend->flushPendingPoints();
+        rightClickAt({double(start), 1.0});
+        rightClickAt({double(start + 5000), 2.0});
+        QCOMPARE(shownDelta(), QStringLiteral("Δt 5.000 s  Δ1.000 m"));
+
+        trend->appendPoint(start + 65000, 1.5);
+        trend->flushPendingPoints();
+        QCOMPARE(shownDelta(), QString());
+        QTest::mouseDClick(viewport(), Qt::LeftButton, Qt::NoModifier, viewport()->rect().center());
+        for (int i = 0; i < 10; ++i) { // zoomed out far enough to show them again
+            QWheelEvent wheel(viewport()->rect().center(),
+                              viewport()->mapToGlobal(viewport()->rect().center()), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport(), &wheel);
+        }
+        QCOMPARE(shownDelta(), QStringLiteral("Δt 5.000 s  Δ1.000 m"));
+    }
+
+    // A marker whose sample has left the chart is gone: the next right click sets A afresh.
+    void aMarkerGoesWithItsSample()
+    {
+        QVERIFY(showChart());
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        trend->appendPoint(start, 1.0);
+        trend->flushPendingPoints();
+        rightClickAt({double(start), 1.0});
+        QVERIFY(shownDelta().startsWith(QStringLiteral("标记 A：")));
+
+        const qint64 later = start + 60000;
+        for (int i = 0; i < 900; ++i)
+            trend->appendPoint(later + i * 50, 2.0);
+        trend->flushPendingPoints();
+        rightClickAt({double(later + 899 * 50), 2.0});
+        QVERIFY2(shownDelta().startsWith(QStringLiteral("标记 A：")), qPrintable(shownDelta()));
+    }
 };
 
 QTEST_MAIN(TestChartMarkers)

@@ -7,10 +7,13 @@
 #include "curve/trendchart.h"
 #include "product/productconfig.h"
 
+#include <QtCharts/QChart>
 #include <QtTest>
 #include <QtWidgets>
 
 #include <memory>
+
+using namespace QtCharts;
 
 namespace {
 
@@ -125,15 +128,49 @@ private slots:
         QVERIFY(metrics.horizontalAdvance(shown) <= label->width());
     }
 
-    void exportsTheChartAsAnImageOfItsSize()
+    // Drawn at a size to read, whatever the window's; the chart on screen stays as it was.
+    void exportsTheChartAsALargeImage()
     {
         flush(todayAt(QTime(10, 0)), {1, 2, 3});
+        QChart *shown = trend->view()->chart();
+        const QSizeF chartSize = shown->size();
+        const QString title = shown->title();
+        const QRectF plotArea = shown->plotArea();
         const QString path = folder.filePath(QStringLiteral("chart.png"));
         exportTo("btnExportChartImage", path);
         QImage image;
         QVERIFY(image.load(path, "PNG"));
-        QCOMPARE(image.size(), trend->view()->size() * trend->view()->devicePixelRatioF());
+        QCOMPARE(image.size(), QSize(1600, 900));
+        QSet<QRgb> colours; // drawn, not a blank page
+        for (int y = 0; y < image.height(); y += 3)
+            colours.insert(image.pixel(image.width() / 2, y));
+        QVERIFY(colours.size() > 2);
+        QCOMPARE(shown->size(), chartSize);
+        QCOMPARE(shown->title(), title);
+        QCOMPARE(shown->plotArea(), plotArea);
         QCOMPARE(lastLine().section(QStringLiteral("] "), 1), QStringLiteral("已导出：%1").arg(path));
+    }
+
+    // The file's title says which stretch of time the image shows.
+    void exportTitleNamesTheTimeRange_data()
+    {
+        QTest::addColumn<QTime>("lastSample");
+        QTest::addColumn<QString>("range");
+        const QDate today = QDate::currentDate();
+        const QString date = today.toString(QStringLiteral("yyyy-MM-dd"));
+        QTest::newRow("within a day")
+            << QTime(10, 0, 0, 200) << date + QStringLiteral(" 09:59:30 – 10:00:00");
+        QTest::newRow("over midnight")
+            << QTime(0, 0, 10)
+            << today.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:40 – ") +
+                   date + QStringLiteral(" 00:00:10");
+    }
+    void exportTitleNamesTheTimeRange()
+    {
+        QFETCH(QTime, lastSample);
+        QFETCH(QString, range);
+        flush(todayAt(lastSample), {1});
+        QCOMPARE(trend->exportTitle(), QStringLiteral("实测距离 (m)    ") + range);
     }
 
     void exportsTheSamplesInView()

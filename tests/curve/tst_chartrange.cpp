@@ -2,6 +2,19 @@
 
 #include <QtTest>
 
+namespace {
+
+// first … last, both included.
+QVector<int> span(int first, int last)
+{
+    QVector<int> indexes;
+    for (int i = first; i <= last; ++i)
+        indexes.append(i);
+    return indexes;
+}
+
+} // namespace
+
 class TestChartRange : public QObject
 {
     Q_OBJECT
@@ -94,20 +107,39 @@ private slots:
         QCOMPARE(range.to, qint64(1715595721250));
     }
 
-    void excessPoints_data()
+    // Points 100 ms apart from time 0; a manual view keeps what it shows.
+    void keptIndexes_data()
     {
         QTest::addColumn<int>("count");
-        QTest::addColumn<int>("excess");
-        QTest::newRow("empty") << 0 << 0;
-        QTest::newRow("at the cap") << 900 << 0;
-        QTest::newRow("one over") << 901 << 1;
-        QTest::newRow("a flush of 50 ms samples over") << 910 << 10;
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<qint64>("viewFrom");
+        QTest::addColumn<qint64>("viewTo");
+        QTest::addColumn<QVector<int>>("kept");
+        QTest::newRow("empty") << 0 << false << qint64(0) << qint64(0) << QVector<int>{};
+        QTest::newRow("following, at the cap") << 900 << false << qint64(0) << qint64(0) << span(0, 899);
+        QTest::newRow("following, over") << 910 << false << qint64(0) << qint64(0) << span(10, 909);
+        QTest::newRow("view at the oldest")
+            << 1000 << true << qint64(0) << qint64(900) << span(0, 9) + span(100, 999);
+        QTest::newRow("view touching the newest")
+            << 910 << true << qint64(500) << qint64(1400) << span(5, 909);
+        QTest::newRow("view without points") << 910 << true << qint64(-5000) << qint64(-100) << span(10, 909);
+        // A view wider than the cap keeps its newest points.
+        QTest::newRow("view over 1500 points")
+            << 2000 << true << qint64(0) << qint64(149900) << span(600, 1999);
     }
-    void excessPoints()
+    void keptIndexes()
     {
         QFETCH(int, count);
-        QFETCH(int, excess);
-        QCOMPARE(chartrange::excessPoints(count), excess);
+        QFETCH(bool, manual);
+        QFETCH(qint64, viewFrom);
+        QFETCH(qint64, viewTo);
+        QFETCH(QVector<int>, kept);
+        QVector<qint64> times;
+        for (int i = 0; i < count; ++i)
+            times.append(qint64(i) * 100);
+        const std::optional<chartrange::TimeRange> view =
+            manual ? std::optional(chartrange::TimeRange{viewFrom, viewTo}) : std::nullopt;
+        QCOMPARE(chartrange::keptIndexes(times, view), kept);
     }
 };
 

@@ -162,6 +162,40 @@ private slots:
         QCOMPARE(qint64(series()->at(899).x()), start + 1009 * 50);
     }
 
+    // However long sampling runs, the samples on screen in manual view stay;
+    // following again goes back to the newest 900.
+    void manualViewKeepsTheSamplesOnScreen()
+    {
+        QVERIFY(build(productJson("d")));
+        const qint64 start = todayAt(QTime(10, 0));
+        flushSamples(start, 600, 1.0);
+        turnWheel();
+        const auto onScreen = [this] {
+            const double from = double(timeAxis()->min().toMSecsSinceEpoch());
+            const double to = double(timeAxis()->max().toMSecsSinceEpoch());
+            QVector<QPointF> shown;
+            for (const QPointF &point : series()->pointsVector()) {
+                if (point.x() >= from && point.x() <= to)
+                    shown.append(point);
+            }
+            return shown;
+        };
+        const QVector<QPointF> shown = onScreen();
+        QVERIFY(shown.size() > 100);
+
+        // Two minutes of 50 ms samples, a flush every 500 ms.
+        const qint64 later = start + 600 * 50;
+        for (int flush = 0; flush < 240; ++flush)
+            flushSamples(later + flush * 500, 10, 2.0);
+        QCOMPARE(onScreen(), shown);
+        QVERIFY(series()->count() <= 1800);
+        QCOMPARE(qint64(series()->at(series()->count() - 1).x()), later + 239 * 500 + 9 * 50);
+
+        QTest::mouseDClick(viewport(), Qt::LeftButton, Qt::NoModifier, viewport()->rect().center());
+        flushSamples(later + 240 * 500, 10, 2.0);
+        QCOMPARE(series()->count(), 900);
+    }
+
     // Before any sample the time axis shows the product's window ending now,
     // not the same instant at every tick.
     void emptyChartShowsTheWindowEndingNow()

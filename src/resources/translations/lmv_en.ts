@@ -328,7 +328,7 @@ Discarded bytes %6</translation>
     </message>
     <message>
         <source>开始采集</source>
-        <translation>Start</translation>
+        <translation>Start sampling</translation>
     </message>
     <message>
         <source>采样间隔</source>
@@ -610,7 +610,7 @@ Discarded bytes %6</translation>
     </message>
     <message>
         <source>停止采集</source>
-        <translation>Stop</translation>
+        <translation>Stop sampling</translation>
     </message>
     <message>
         <source>开始采集「%1」，间隔 %2 ms</source>
@@ -906,7 +906,7 @@ Discarded bytes %6</translation>
     </message>
     <message>
         <source>曲线正在采集，请先点「停止采集」再读取全部参数</source>
-        <translation>Sampling is running; click &quot;Stop&quot; before reading all parameters</translation>
+        <translation>Sampling is running; click &quot;Stop sampling&quot; before reading all parameters</translation>
     </message>
     <message>
         <source>正在批量写入参数，请等写完再读取</source>
@@ -1023,10 +1023,6 @@ Discarded bytes %6</translation>
     <message>
         <source>约 %1 分 %2 秒</source>
         <translation>about %1 min %2 s</translation>
-    </message>
-    <message>
-        <source>界面语言已切换；日志里已有的内容保持原来的语言，新消息使用新语言</source>
-        <translation>Interface language changed; lines already in the log keep their language, new messages use the new one</translation>
     </message>
     <message>
         <source>展开或收起事件列表（出错的事件显示为红色）</source>
@@ -1311,6 +1307,13 @@ Discarded bytes %6</translation>
     <message>
         <source>已按 %2 8N1 重新打开 %1</source>
         <translation>Reopened %1 at %2 8N1</translation>
+        <source>停止采集</source>
+        <comment>event: sampling has ended</comment>
+        <translation>Sampling stopped</translation>
+    </message>
+    <message>
+        <source>界面语言已切换；已记下的日志保持原来的语言</source>
+        <translation>Language switched; earlier log lines stay as written</translation>
     </message>
 </context>
 <context>
