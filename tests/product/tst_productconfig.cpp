@@ -231,6 +231,10 @@ private slots:
                 QStringLiteral(R"(fields[1] (b) 的 scale 应为数字，文件中是 "abc")"));
         failing("signed as a string", secondField(R"("id":"b","name":"B","address":1,"signed":"yes")"),
                 QStringLiteral(R"(fields[1] (b) 的 signed 应为 true 或 false，文件中是 "yes")"));
+        failing("English name as a number", secondField(R"("id":"b","name":"B","address":1,"nameEn":5)"),
+                QStringLiteral("fields[1] (b) 的 nameEn 应为字符串，文件中是 5"));
+        failing("English unit as a list", secondField(R"("id":"b","name":"B","address":1,"unitEn":["mm"])"),
+                QStringLiteral("fields[1] (b) 的 unitEn 应为字符串，文件中是 […]"));
         failing("unit as a number", secondField(R"("id":"b","name":"B","address":1,"unit":5)"),
                 QStringLiteral("fields[1] (b) 的 unit 应为字符串，文件中是 5"));
         failing("raw NUL in a name", secondField(R"("id":"b","name":"B~C","address":1)").replace('~', '\0'),
