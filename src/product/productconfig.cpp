@@ -302,6 +302,14 @@ QString tooLargeMessage(qint64 bytes)
     return ProductConfig::tr("产品文件过大（%1 字节），最多 1 MiB").arg(bytes);
 }
 
+QString supportedBaudText()
+{
+    QStringList rates;
+    for (int rate : ProductConfig::supportedBaudRates())
+        rates.append(QString::number(rate));
+    return rates.join(QLatin1Char('/'));
+}
+
 // What the parser lets pass: a key given twice, a raw control character in a text.
 QString textProblem(const QByteArray &json)
 {
@@ -363,8 +371,11 @@ bool ProductConfig::loadFromJson(const QByteArray &json, QString *error)
     // Register addresses and request quantities are 16-bit on the wire.
     if (newRegistersTotal > maxRegistersTotal)
         return fail(error, tr("protocol.registersTotal 不能大于 65535"));
-    const qint32 newDefaultBaud = qint32(protocol.integer(QStringLiteral("defaultBaud"), 115200));
-    if (!protocol.failed() && !supportedBaudRates().contains(newDefaultBaud))
+    // Compared before narrowing, so that 2^32 + 9600 is not taken for 9600.
+    const qint64 newDefaultBaud = protocol.integer(QStringLiteral("defaultBaud"), 115200);
+    const bool baudSupported = newDefaultBaud <= std::numeric_limits<int>::max() &&
+                               supportedBaudRates().contains(int(newDefaultBaud));
+    if (!protocol.failed() && !baudSupported)
         protocol.refuse(tr("protocol.defaultBaud 应为支持的波特率之一（%1），文件中是 %2")
                             .arg(supportedBaudText(), protocol.shown(QStringLiteral("defaultBaud"))));
     // 0 is the broadcast address, which no device answers; 248 to 255 are reserved.
@@ -404,7 +415,7 @@ bool ProductConfig::loadFromJson(const QByteArray &json, QString *error)
     displayNameEn = newDisplayNameEn;
     appShortName = newAppShortName;
     appShortNameEn = newAppShortNameEn;
-    defaultBaud = newDefaultBaud;
+    defaultBaud = qint32(newDefaultBaud);
     defaultSlave = qint32(newDefaultSlave);
     registersTotal = qint32(newRegistersTotal);
     fields = newFields;
@@ -417,14 +428,6 @@ bool ProductConfig::loadFromJson(const QByteArray &json, QString *error)
 QList<int> ProductConfig::supportedBaudRates()
 {
     return {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 76800, 115200};
-}
-
-QString ProductConfig::supportedBaudText()
-{
-    QStringList rates;
-    for (int rate : supportedBaudRates())
-        rates.append(QString::number(rate));
-    return rates.join(QLatin1Char('/'));
 }
 
 int ProductConfig::indexOfField(const QString &fieldId) const

@@ -82,7 +82,6 @@ public:
     // The rates a product may name as its default, slowest first; also the rates of the
     // connection box and of the baud-rate editor.
     static QList<int> supportedBaudRates();
-    static QString supportedBaudText();
 
     static QString unitAndHintText(const FieldSpec &field);
     // A name from a product file as the text of a menu entry or button: an '&' in it is

@@ -199,6 +199,8 @@ private slots:
             "protocol.defaultBaud 应为支持的波特率之一（1200/2400/4800/9600/14400/19200/38400/57600/76800/"
             "115200），文件中是 %1");
         failing("unsupported baud", product(R"(,"protocol":{"defaultBaud":12345})"), baudRefused.arg(12345));
+        failing("supported baud plus 2^32", product(R"(,"protocol":{"defaultBaud":4294976896})"),
+                baudRefused.arg(4294976896LL));
         failing("baud as a string", product(R"(,"protocol":{"defaultBaud":"9600"})"),
                 QStringLiteral(R"(protocol.defaultBaud 应为整数，文件中是 "9600")"));
         failing("registersTotal 1e308", product(R"(,"protocol":{"registersTotal":1e308})"),
