@@ -18,6 +18,7 @@ void checkField(const FieldSpec &field, qint32 registersTotal)
     FUZZ_CHECK(int(field.address) + field.words <= registersTotal);
     FUZZ_CHECK(field.scale != 0.0);
     FUZZ_CHECK(field.decimals >= 0 && field.decimals <= 6);
+    FUZZ_CHECK(!field.id.contains(QChar(0)) && !field.name.contains(QChar(0)));
     // What the table and the frame builder do with every loaded field.
     ProductConfig::unitAndHintText(field);
     frameRegisterItemText(field);
@@ -40,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(error.isEmpty());
     FUZZ_CHECK(!config.id.isEmpty());
     FUZZ_CHECK(config.registersTotal >= 1 && config.registersTotal <= ProductConfig::maxRegistersTotal);
+    FUZZ_CHECK(config.defaultSlave >= 1 && config.defaultSlave <= 247);
+    FUZZ_CHECK(ProductConfig::supportedBaudRates().contains(config.defaultBaud));
     FUZZ_CHECK(!config.fields.isEmpty() && config.fields.size() <= ProductConfig::maxFields);
     for (const FieldSpec &field : config.fields)
         checkField(field, config.registersTotal);

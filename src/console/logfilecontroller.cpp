@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
@@ -89,20 +90,16 @@ void LogFileController::saveLogManually()
         return;
     // Taken after the dialog: lines logged while it was open are saved too.
     const QStringList lines = messageLog->logLines();
-    const int total = lines.size();
-    int written = 0;
+    const bool replacing = QFileInfo::exists(path);
     QString error;
-    bool opened = false;
-    if (writeLogFile(path, lines, &written, &error, &opened)) {
+    if (writeLogFile(path, lines, &error)) {
         QMessageBox::information(window, title,
                                  WindowText::tr("已保存 %1 行到：\n%2")
-                                     .arg(QString::number(written), QDir::toNativeSeparators(path)));
+                                     .arg(QString::number(lines.size()), QDir::toNativeSeparators(path)));
         return;
     }
-    QString failure = WindowText::tr("写入失败：%1").arg(path);
-    if (opened)
-        failure += QLatin1Char('\n') + WindowText::tr("%1；文件中只有前 %2 行（共 %3 行）")
-                                           .arg(error, QString::number(written), QString::number(total));
+    const QString reason = replacing ? WindowText::tr("%1；原有文件保持不变").arg(error) : error;
+    const QString failure = WindowText::tr("写入失败：%1").arg(path) + QLatin1Char('\n') + reason;
     messageLog->reportError(failure.simplified());
     QMessageBox::warning(window, title, failure);
 }

@@ -1,5 +1,6 @@
 #include "console/logfiles.h"
 
+#include "app/diskfile.h"
 #include "app/uniquepath.h"
 #include "app/windowtext.h"
 
@@ -96,22 +97,12 @@ QString manualLogFileName(const QDateTime &now)
     return QStringLiteral("log_%1.log").arg(fileStamp(now));
 }
 
-bool writeLogFile(const QString &path, const QStringList &lines, int *written, QString *error, bool *opened)
+bool writeLogFile(const QString &path, const QStringList &lines, QString *error)
 {
-    LineFile file;
-    *written = 0;
-    const bool created = file.create(path, LineFile::Existing::Replace);
-    if (opened)
-        *opened = file.wasOpened();
-    if (!created) {
-        *error = file.errorString();
-        return false;
+    QByteArray content("\xEF\xBB\xBF");
+    for (const QString &line : lines) {
+        content += line.toUtf8();
+        content += '\n';
     }
-    for (const QString &line : lines)
-        file.append(line);
-    const bool closed = file.close();
-    *written = file.linesOnDisk();
-    if (!closed)
-        *error = file.errorString();
-    return closed;
+    return diskfile::replaceWhole(path, content, error);
 }

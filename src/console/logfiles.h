@@ -57,9 +57,7 @@ private:
 QString manualLogFileName(const QDateTime &now);
 
 // Writes the byte-order mark and each line followed by a line feed, in UTF-8,
-// replacing the file. *written is the number of lines that reached the disk.
-// False with *error set when the file cannot be opened or a write fails; the
-// lines written before the failure stay whole. *opened (if given) tells the
-// two apart: a file that could not be opened still holds what it held.
-bool writeLogFile(const QString &path, const QStringList &lines, int *written, QString *error,
-                  bool *opened = nullptr);
+// to a new file that takes the place of path only once all of it is on disk.
+// False with *error, the system's text, when it cannot be written; an existing
+// file at path then keeps what it held.
+bool writeLogFile(const QString &path, const QStringList &lines, QString *error);

@@ -6,7 +6,7 @@ namespace fieldcodec {
 
 QList<int> standardBaudRates()
 {
-    return {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 76800, 115200};
+    return ProductConfig::supportedBaudRates();
 }
 
 quint32 joinWords(quint16 first, quint16 second, bool lowFirst)

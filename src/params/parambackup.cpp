@@ -1,5 +1,6 @@
 #include "params/parambackup.h"
 
+#include "app/diskfile.h"
 #include "app/windowtext.h"
 #include "params/fieldcodec.h"
 #include "params/paramvalidation.h"
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
 
@@ -169,21 +169,22 @@ QByteArray toCsv(const ProductConfig &product, const QList<quint16> &registers)
 
 bool writeFile(const QString &path, const QByteArray &content, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return fail(error, WindowText::tr("无法写入 %1：%2").arg(fileName(path), file.errorString()));
+    QString reason;
+    if (!diskfile::replaceWhole(path, content, &reason))
+        return fail(error, WindowText::tr("无法写入 %1：%2").arg(fileName(path), reason));
     return true;
 }
 
 bool readFile(const QString &path, QByteArray *content, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, WindowText::tr("无法打开 %1：%2").arg(fileName(path), file.errorString()));
+    QFile file;
+    QString reason;
+    if (!diskfile::openRegular(&file, path, &reason))
+        return fail(error, WindowText::tr("无法打开 %1：%2").arg(fileName(path), reason));
     const QString tooLarge = WindowText::tr("%1 超过 1 MiB，不是参数备份文件").arg(fileName(path));
     if (file.size() > maxFileBytes)
         return fail(error, tooLarge);
-    // size() is 0 for a pipe or a device: reading one byte more than allowed tells then.
+    // Reading one byte more than allowed also refuses a file that grew since its size was taken.
     const QByteArray data = file.read(maxFileBytes + 1);
     if (data.size() > maxFileBytes)
         return fail(error, tooLarge);

@@ -29,11 +29,12 @@ QByteArray toJson(const ProductConfig &product, const QList<quint16> &registers,
 // then one line per field: id, name, registers in hex, shown value, unit.
 QByteArray toCsv(const ProductConfig &product, const QList<quint16> &registers);
 
-// Replaces the file as a whole or not at all: a full or read-only disk leaves no torn file.
-// False with a message naming the file.
+// Replaces the file as a whole or not at all: a full or read-only disk leaves an existing
+// file untouched and no torn one. False with a message naming the file.
 bool writeFile(const QString &path, const QByteArray &content, QString *error);
 
-// False with the message when the file cannot be read or exceeds maxFileBytes.
+// False with the message when the file cannot be read, is no regular file (a FIFO, a
+// device) or exceeds maxFileBytes.
 bool readFile(const QString &path, QByteArray *content, QString *error);
 
 struct ImportOptions

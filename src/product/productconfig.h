@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -80,9 +79,12 @@ public:
     // The program's name for this product: the short name, or the display name without one.
     QString shownAppName() const;
 
+    // The rates a product may name as its default, slowest first; also the rates of the
+    // connection box and of the baud-rate editor.
+    static QList<int> supportedBaudRates();
+
     static QString unitAndHintText(const FieldSpec &field);
     // A name from a product file as the text of a menu entry or button: an '&' in it is
     // shown, not turned into a shortcut letter.
     static QString literalActionText(QString text);
-    static qint64 readLimit(const QJsonObject &object, const QString &key);
 };

@@ -14,7 +14,10 @@ bool loadNamedProduct(const QString &name, const QString &executableDir, Product
 {
     if (name.isEmpty())
         return product->loadFromFile(builtInProduct, error);
-    if (QFileInfo(name).isFile())
+    // Anything at that path but a folder is the user's file: the loader says why a FIFO
+    // or a device is refused rather than the catalogue saying it found nothing.
+    const QFileInfo named(name);
+    if (named.exists() && !named.isDir())
         return product->loadFromFile(name, error);
     for (const QString &path : productcatalog::findProductFiles(executableDir)) {
         ProductConfig candidate;

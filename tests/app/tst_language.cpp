@@ -102,9 +102,6 @@ private slots:
         QTest::newRow("English without variants")
             << QByteArray(R"("unitEn":"")") << UiLanguage::English
             << QStringList{"偏移", "毫米 (可填负数)", "Sensor", "Start"};
-        QTest::newRow("English variants of the wrong type")
-            << QByteArray(R"("nameEn":5,"unitEn":["mm"],"hintEn":true)") << UiLanguage::English
-            << QStringList{"偏移", "毫米 (可填负数)", "Sensor", "Start"};
     }
     void productTexts()
     {

@@ -1,4 +1,5 @@
 #include "modbus/modbusrtu.h"
+#include "support/fifo.h"
 #include "support/simprocess.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -807,6 +810,44 @@ private slots:
         QVERIFY(document.isArray());
         for (const QJsonValue &port : document.array())
             QVERIFY(!port.toObject().value(QStringLiteral("name")).toString().isEmpty());
+    }
+
+    // A product file the window would refuse is refused here too, before anything
+    // is sent: no clamping, no guessing, the key named.
+    void badProductFileSendsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("protocol");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("broadcast slave") << QByteArray(R"("defaultSlave":0)") << "protocol.defaultSlave";
+        QTest::newRow("slave beyond a byte")
+            << QByteArray(R"("defaultSlave":300)") << "protocol.defaultSlave";
+        QTest::newRow("unsupported baud") << QByteArray(R"("defaultBaud":12345)") << "protocol.defaultBaud";
+        QTest::newRow("duplicate key")
+            << QByteArray(R"("defaultSlave":1,"defaultSlave":0)") << "protocol.defaultSlave";
+        QTest::newRow("FIFO") << QByteArray() << "x.json";
+    }
+    void badProductFileSendsNothing()
+    {
+        QFETCH(QByteArray, protocol);
+        QFETCH(QString, named);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.json"));
+        std::unique_ptr<Fifo> fifo;
+        if (protocol.isEmpty()) {
+            fifo = std::make_unique<Fifo>(path);
+            QVERIFY(fifo->isMade());
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"id":"P","protocol":{)" + protocol +
+                       R"(},"fields":[{"id":"delay","name":"D","address":24,"access":"rw"}]})");
+        }
+        const Run run = runCli({"write", "--port", sim.linkPath(), "--product", path, "delay=300"});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(named), qPrintable(run.err));
+        QVERIFY(!simReceivedRequest(sim));
     }
 };
 

@@ -145,22 +145,18 @@ private slots:
         old.write("older and longer content that must go\n");
         old.close();
 
-        int written = -1;
         QString error;
-        QVERIFY(::writeLogFile(path, lines, &written, &error));
+        QVERIFY(::writeLogFile(path, lines, &error));
 
         QCOMPARE(contents(path), expected);
-        QCOMPARE(written, lines.size());
     }
 
     void writeLogFileFailsWhereNoFileCanBeMade()
     {
         const QString path = QDir(tmp->path()).filePath(QStringLiteral("missing/folder/log.log"));
-        int written = -1;
         QString error;
-        QVERIFY(!::writeLogFile(path, {QStringLiteral("line")}, &written, &error));
+        QVERIFY(!::writeLogFile(path, {QStringLiteral("line")}, &error));
         QVERIFY(!QFileInfo::exists(path));
-        QCOMPARE(written, 0);
         QVERIFY(!error.isEmpty());
     }
 
@@ -193,20 +189,35 @@ private slots:
         QVERIFY(contents(log.path()).endsWith("本次共 0 行\n"));
     }
 
+    // A save that does not fit leaves the earlier file as it was, whether the
+    // disk fills at the start, within the write buffer or beyond it.
+    void writeLogFileOnAFullDisk_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("lineCount");
+        QTest::newRow("full before the first byte") << 0 << 100;
+        QTest::newRow("full after 81 bytes") << 81 << 100;
+        QTest::newRow("full after 81 bytes of a long log") << 81 << 10000;
+    }
     void writeLogFileOnAFullDisk()
     {
+        QFETCH(int, limit);
+        QFETCH(int, lineCount);
         const QString path = QDir(tmp->path()).filePath(QStringLiteral("saved.log"));
-        const QStringList lines = QVector<QString>(100, QStringLiteral("0123456789")).toList();
-        int written = -1;
+        const QByteArray earlier = utf8Mark + QByteArray("earlier\n").repeated(10);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(earlier) == earlier.size());
+        old.close();
+        const QStringList lines = QVector<QString>(lineCount, QStringLiteral("0123456789")).toList();
         QString error;
         {
-            FileSizeLimit limit(utf8Mark.size() + 7 * 11 + 4);
-            QVERIFY(limit.isApplied());
-            QVERIFY(!::writeLogFile(path, lines, &written, &error));
+            FileSizeLimit limited{rlim_t(limit)};
+            QVERIFY(limited.isApplied());
+            QVERIFY(!::writeLogFile(path, lines, &error));
         }
-        QCOMPARE(written, 7);
         QCOMPARE(error, fileTooLarge());
-        QCOMPARE(contents(path), utf8Mark + QByteArray("0123456789\n").repeated(7));
+        QCOMPARE(contents(path), earlier);
+        QCOMPARE(QDir(tmp->path()).entryList(QDir::Files), QStringList{"saved.log"});
     }
 
 private:

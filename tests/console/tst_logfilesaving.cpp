@@ -348,56 +348,68 @@ private slots:
         if (box.seen) {
             QCOMPARE(box.title, QStringLiteral("保存日志"));
             QCOMPARE(box.icon, QMessageBox::Warning);
-            QCOMPARE(box.text, boxText.contains(QLatin1String("%1")) ? boxText.arg(dialog.answer) : boxText);
+            const QString expected =
+                boxText.contains(QLatin1String("%1")) ? boxText.arg(dialog.answer) : boxText;
+            QVERIFY2(box.text.startsWith(expected), qPrintable(box.text));
         }
         QVERIFY(!QFileInfo::exists(dialog.answer));
     }
 
-    // The box says how many lines the file holds only when the file was made:
-    // a name taken by something that cannot be opened for writing (for a
-    // user, a read-only file; here a folder, which even root cannot write)
-    // keeps what it held.
-    void manualSaveThatFailsSaysWhatTheFileHolds_data()
+    // A save that fails says why; a file already there keeps what it held, and
+    // the box says so. A name taken by a folder (which even root cannot write
+    // as a file) stands for a read-only file.
+    void manualSaveThatFailsKeepsTheEarlierFile_data()
     {
         QTest::addColumn<bool>("nameTaken");
-        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<bool>("earlierFile");
         QTest::newRow("name taken by a folder") << true << false;
-        QTest::newRow("disk full after the byte-order mark") << false << true;
+        QTest::newRow("disk full, no earlier file") << false << false;
+        QTest::newRow("disk full over an earlier save") << false << true;
     }
-    void manualSaveThatFailsSaysWhatTheFileHolds()
+    void manualSaveThatFailsKeepsTheEarlierFile()
     {
         QFETCH(bool, nameTaken);
-        QFETCH(bool, diskFull);
+        QFETCH(bool, earlierFile);
         MainWindow window;
         SaveDialogStandIn dialog;
         dialog.answer = QDir(tmp->path()).filePath(QStringLiteral("taken.log"));
         const QString inside = dialog.answer + QStringLiteral("/inside");
+        const QByteArray earlier = utf8Mark + QByteArray("[24-05.13-10:22:01.123] earlier\n").repeated(10);
         if (nameTaken)
             QVERIFY(QDir().mkpath(inside));
+        if (earlierFile) {
+            QFile file(dialog.answer);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        }
         logFiles(window)->setSavePathChooser(dialog.chooser());
-        const int total = window.logLines().size();
         BoxReader box;
 
         box.arm();
         {
-            FileSizeLimit limit(diskFull ? rlim_t(utf8Mark.size()) : RLIM_INFINITY);
+            FileSizeLimit limit(nameTaken ? RLIM_INFINITY : rlim_t(utf8Mark.size()));
             QVERIFY(limit.isApplied());
             menuAction(window, QStringLiteral("手动保存日志…"))->trigger();
         }
         QCoreApplication::processEvents();
 
-        QString expected = QStringLiteral("写入失败：%1").arg(dialog.answer);
-        if (diskFull)
-            expected += QStringLiteral("\n%1；文件中只有前 0 行（共 %2 行）")
-                            .arg(QString::fromLocal8Bit(std::strerror(EFBIG)))
-                            .arg(total);
         QVERIFY(box.seen);
         QCOMPARE(box.icon, QMessageBox::Warning);
-        QCOMPARE(box.text, expected);
+        const QString head = QStringLiteral("写入失败：%1\n").arg(dialog.answer);
+        QVERIFY2(box.text.startsWith(head), qPrintable(box.text));
+        if (!nameTaken) {
+            const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+            QCOMPARE(box.text,
+                     head + (earlierFile ? tooLarge + QStringLiteral("；原有文件保持不变") : tooLarge));
+        }
+        QVERIFY(!eventTexts(window).filter(QStringLiteral("写入失败：")).isEmpty());
         if (nameTaken)
             QVERIFY(QFileInfo(inside).isDir());
+        else if (earlierFile)
+            QCOMPARE(contents(dialog.answer), earlier);
         else
-            QCOMPARE(contents(dialog.answer), utf8Mark);
+            QVERIFY(!QFileInfo::exists(dialog.answer));
+        QCOMPARE(QDir(tmp->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(),
+                 nameTaken || earlierFile ? 1 : 0);
     }
 
     void openLogDirCreatesTheFolderAndOpensIt()

@@ -3,6 +3,8 @@
 #include "product/productconfig.h"
 #include "resources/lmvresources.h"
 #include "support/builtinproduct.h"
+#include "support/fifo.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -10,9 +12,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -290,48 +289,61 @@ private slots:
         QCOMPARE(content.size(), error.isEmpty() ? int(size) : 0);
     }
 
-    // A failed export says which file and leaves what was there before.
+    // A failed export says which file and leaves what was there before, however
+    // small the export: a few KiB wait in the file's buffer until it is committed.
     void writeFails_data()
     {
-        QTest::addColumn<bool>("diskFull");
-        QTest::newRow("path is a folder") << false;
-        QTest::newRow("disk full") << true;
+        QTest::addColumn<bool>("folderInTheWay");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("size");
+        QTest::newRow("path is a folder") << true << -1 << 100;
+        QTest::newRow("disk full, small export") << false << 1024 << 3000;
+        QTest::newRow("disk full, large export") << false << 1024 << 64 * 1024;
+        QTest::newRow("disk full before the first byte") << false << 0 << 3000;
     }
     void writeFails()
     {
-        QFETCH(bool, diskFull);
+        QFETCH(bool, folderInTheWay);
+        QFETCH(int, limit);
+        QFETCH(int, size);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("backup.json"));
-        if (diskFull) {
-            QVERIFY(parambackup::writeFile(path, "old", nullptr));
-        } else {
+        if (folderInTheWay)
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("backup.json")));
-        }
+        else
+            QVERIFY(parambackup::writeFile(path, "old", nullptr));
         QString error;
         bool ok = false;
         {
-            // Files may not grow beyond 1 KiB: the write runs into EFBIG like into a full disk.
-            rlimit saved{};
-            getrlimit(RLIMIT_FSIZE, &saved);
-            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit small = saved;
-            small.rlim_cur = diskFull ? 1024 : saved.rlim_cur;
-            setrlimit(RLIMIT_FSIZE, &small);
-            ok = parambackup::writeFile(path, QByteArray(64 * 1024, 'x'), &error);
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, oldHandler);
+            FileSizeLimit full(limit < 0 ? RLIM_INFINITY : rlim_t(limit));
+            QVERIFY(full.isApplied());
+            ok = parambackup::writeFile(path, QByteArray(size, 'x'), &error);
         }
         QVERIFY(!ok);
         QVERIFY2(error.startsWith(QStringLiteral("无法写入 %1：").arg(QDir::toNativeSeparators(path))),
                  qPrintable(error));
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList{"backup.json"});
-        if (diskFull) {
+        if (!folderInTheWay) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), QByteArray("old"));
         }
+    }
+
+    // A FIFO named like a backup would block the open until a writer came.
+    void readRefusesAFifo()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.json"));
+        Fifo fifo(path);
+        QVERIFY(fifo.isMade());
+        QByteArray content;
+        QString message;
+        QVERIFY(!parambackup::readFile(path, &content, &message));
+        QCOMPARE(message, QStringLiteral("无法打开 %1：不是普通文件（可能是管道、设备或文件夹）")
+                              .arg(QDir::toNativeSeparators(path)));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "app/language.h"
 #include "params/parambackuppanel.h"
+#include "support/fifo.h"
+#include "support/filesizelimit.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
 
@@ -197,6 +199,50 @@ private slots:
         QVERIFY2(lastEvent(window).startsWith(QStringLiteral("无法写入 %1").arg(blocked)),
                  qPrintable(lastEvent(window)));
         QVERIFY(!QFile::exists(blocked));
+    }
+
+    // An export that does not fit on the disk says so and leaves the earlier
+    // backup as it was; it is never reported as done.
+    void exportOnAFullDiskKeepsTheEarlierBackup()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QTemporaryDir folder;
+        const QString backup = folder.filePath(QStringLiteral("backup.json"));
+        const QByteArray earlier = R"({"productId": "LMV", "fields": []})";
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        file.close();
+        MainWindow window;
+        openPort(window, sim.linkPath());
+        QVERIFY(readAll(window));
+        answerFileDialog(window, backup);
+        {
+            FileSizeLimit full(512);
+            QVERIFY(full.isApplied());
+            trigger(window, "actExportParams");
+        }
+        QVERIFY2(lastEvent(window).startsWith(QStringLiteral("无法写入 %1：").arg(backup)),
+                 qPrintable(lastEvent(window)));
+        QVERIFY(eventsStartingWith(window, QStringLiteral("参数已导出")).isEmpty());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"backup.json"});
+    }
+
+    // A FIFO named like a backup is refused at once instead of waiting for a writer.
+    void importOfAFifoIsRefused()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.json"));
+        Fifo fifo(path);
+        QVERIFY(fifo.isMade());
+        MainWindow window;
+        answerFileDialog(window, path);
+        trigger(window, "actImportParams");
+        QCOMPARE(lastEvent(window),
+                 QStringLiteral("无法打开 %1：不是普通文件（可能是管道、设备或文件夹）").arg(path));
+        QVERIFY(!window.findChild<QDialog *>(QStringLiteral("dlgParamImport")));
     }
 
     // The messages follow the interface language; the suggested file name and

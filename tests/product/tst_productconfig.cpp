@@ -1,5 +1,6 @@
 #include "product/productconfig.h"
 #include "resources/lmvresources.h"
+#include "support/fifo.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -120,7 +121,7 @@ private slots:
         failing("empty id", R"({"id":"","fields":[{"id":"a","name":"A","address":0}]})",
                 QStringLiteral("缺少 id 字段"));
         failing("numeric id", R"({"id":7,"fields":[{"id":"a","name":"A","address":0}]})",
-                QStringLiteral("缺少 id 字段"));
+                QStringLiteral("id 应为字符串，文件中是 7"));
         failing("id before fields", R"({"fields":[]})", QStringLiteral("缺少 id 字段"));
         failing("registersTotal 0", product(R"(,"protocol":{"registersTotal":0})"),
                 QStringLiteral("protocol.registersTotal 必须大于 0"));
@@ -141,13 +142,13 @@ private slots:
         failing("no fields", R"({"id":"P"})", QStringLiteral("fields 不能为空"));
         failing("empty fields", R"({"id":"P","fields":[]})", QStringLiteral("fields 不能为空"));
         failing("fields not an array", R"({"id":"P","fields":{"id":"a"}})",
-                QStringLiteral("fields 不能为空"));
+                QStringLiteral("fields 应为数组，文件中是 {…}"));
         failing("field without name", secondField(R"("id":"b","address":1)"),
                 QStringLiteral("fields[1] 缺少 id 或 name"));
         failing("field without id", secondField(R"("name":"B","address":1)"),
                 QStringLiteral("fields[1] 缺少 id 或 name"));
         failing("field not an object", R"({"id":"P","fields":[5]})",
-                QStringLiteral("fields[0] 缺少 id 或 name"));
+                QStringLiteral("fields[0] 应为 JSON 对象，文件中是 5"));
         failing("address missing", secondField(R"("id":"b","name":"B")"),
                 QStringLiteral("fields[1] (b) 的 address=-1 超出 0~35"));
         failing("address = registersTotal", secondField(R"("id":"b","name":"B","address":36)"),
@@ -183,6 +184,90 @@ private slots:
         failing("command without address", withCommands(R"([{"name":"go"}])"),
                 QStringLiteral("commands[0] 名字或 address 不合法"));
 
+        // Strict types and ranges: every number meant as an integer is a JSON integer in its
+        // range, every text a string, every switch a bool; the message names the key.
+        const QString slaveRange = QStringLiteral("protocol.defaultSlave 应在 1~247，文件中是 %1");
+        failing("broadcast slave", product(R"(,"protocol":{"defaultSlave":0})"), slaveRange.arg(0));
+        failing("reserved slave", product(R"(,"protocol":{"defaultSlave":248})"), slaveRange.arg(248));
+        failing("slave beyond a byte", product(R"(,"protocol":{"defaultSlave":300})"), slaveRange.arg(300));
+        failing("negative slave", product(R"(,"protocol":{"defaultSlave":-1})"), slaveRange.arg(-1));
+        failing("slave as a string", product(R"(,"protocol":{"defaultSlave":"7"})"),
+                QStringLiteral(R"(protocol.defaultSlave 应为整数，文件中是 "7")"));
+        failing("slave with a fraction", product(R"(,"protocol":{"defaultSlave":1.5})"),
+                QStringLiteral("protocol.defaultSlave 应为整数，文件中是 1.5"));
+        const QString baudRefused = QStringLiteral(
+            "protocol.defaultBaud 应为支持的波特率之一（1200/2400/4800/9600/14400/19200/38400/57600/76800/"
+            "115200），文件中是 %1");
+        failing("unsupported baud", product(R"(,"protocol":{"defaultBaud":12345})"), baudRefused.arg(12345));
+        failing("supported baud plus 2^32", product(R"(,"protocol":{"defaultBaud":4294976896})"),
+                baudRefused.arg(4294976896LL));
+        failing("baud as a string", product(R"(,"protocol":{"defaultBaud":"9600"})"),
+                QStringLiteral(R"(protocol.defaultBaud 应为整数，文件中是 "9600")"));
+        failing("registersTotal 1e308", product(R"(,"protocol":{"registersTotal":1e308})"),
+                QStringLiteral("protocol.registersTotal 不能大于 65535"));
+        failing("registersTotal with a fraction", product(R"(,"protocol":{"registersTotal":36.5})"),
+                QStringLiteral("protocol.registersTotal 应为整数，文件中是 36.5"));
+        failing("registersTotal as a string", product(R"(,"protocol":{"registersTotal":"36"})"),
+                QStringLiteral(R"(protocol.registersTotal 应为整数，文件中是 "36")"));
+        failing("protocol not an object", product(R"(,"protocol":5)"),
+                QStringLiteral("protocol 应为 JSON 对象，文件中是 5"));
+        failing("words as a string", secondField(R"("id":"b","name":"B","address":1,"words":"2")"),
+                QStringLiteral(R"(fields[1] (b) 的 words 应为整数，文件中是 "2")"));
+        failing("words 1.9", secondField(R"("id":"b","name":"B","address":1,"words":1.9)"),
+                QStringLiteral("fields[1] (b) 的 words 应为整数，文件中是 1.9"));
+        failing("address 2.5", secondField(R"("id":"b","name":"B","address":2.5)"),
+                QStringLiteral("fields[1] (b) 的 address 应为整数，文件中是 2.5"));
+        failing("address as a string", secondField(R"("id":"b","name":"B","address":"2")"),
+                QStringLiteral(R"(fields[1] (b) 的 address 应为整数，文件中是 "2")"));
+        failing("address 1e20", secondField(R"("id":"b","name":"B","address":1e20)"),
+                QStringLiteral("fields[1] (b) 的 address=1e+20 超出 0~35"));
+        failing("decimals 2.5", secondField(R"("id":"b","name":"B","address":1,"decimals":2.5)"),
+                QStringLiteral("fields[1] (b) 的 decimals 应为整数，文件中是 2.5"));
+        failing("limit with a fraction", secondField(R"("id":"b","name":"B","address":1,"max":2.9)"),
+                QStringLiteral("fields[1] (b) 的 max 应为整数，文件中是 2.9"));
+        failing("limit as a string", secondField(R"("id":"b","name":"B","address":1,"max":"5")"),
+                QStringLiteral(R"(fields[1] (b) 的 max 应为整数，文件中是 "5")"));
+        failing("limit beyond 32 bits", secondField(R"("id":"b","name":"B","address":1,"min":-1e30)"),
+                QStringLiteral("fields[1] (b) 的 min 应在 -2147483648~4294967295，文件中是 -1e+30"));
+        failing("scale as a string", secondField(R"("id":"b","name":"B","address":1,"scale":"abc")"),
+                QStringLiteral(R"(fields[1] (b) 的 scale 应为数字，文件中是 "abc")"));
+        failing("signed as a string", secondField(R"("id":"b","name":"B","address":1,"signed":"yes")"),
+                QStringLiteral(R"(fields[1] (b) 的 signed 应为 true 或 false，文件中是 "yes")"));
+        failing("English name as a number", secondField(R"("id":"b","name":"B","address":1,"nameEn":5)"),
+                QStringLiteral("fields[1] (b) 的 nameEn 应为字符串，文件中是 5"));
+        failing("English unit as a list", secondField(R"("id":"b","name":"B","address":1,"unitEn":["mm"])"),
+                QStringLiteral("fields[1] (b) 的 unitEn 应为字符串，文件中是 […]"));
+        failing("unit as a number", secondField(R"("id":"b","name":"B","address":1,"unit":5)"),
+                QStringLiteral("fields[1] (b) 的 unit 应为字符串，文件中是 5"));
+        failing("raw NUL in a name", secondField(R"("id":"b","name":"B~C","address":1)").replace('~', '\0'),
+                QStringLiteral("fields[1].name 含有未转义的控制字符（如 NUL）"));
+        failing("raw tab in the display name", product(R"(,"displayName":"a~b")").replace('~', '\t'),
+                QStringLiteral("displayName 含有未转义的控制字符（如 NUL）"));
+        failing("escaped NUL in a hint",
+                secondField(R"("id":"b","name":"B","address":1,"hint":"x~u0000y")").replace('~', '\\'),
+                QStringLiteral("fields[1] (b) 的 hint 含有 NUL 字符"));
+        failing("duplicate key in a field", secondField(R"("id":"b","name":"B","address":1,"address":2)"),
+                QStringLiteral("键 fields[1].address 重复出现"));
+        failing("duplicate key written with an escape",
+                secondField(R"("id":"b","name":"B","address":1,"addr\u0065ss":2)"),
+                QStringLiteral("键 fields[1].address 重复出现"));
+        failing("duplicate top-level key", product(R"(,"id":"Q")"), QStringLiteral("键 id 重复出现"));
+        failing("duplicate protocol key", product(R"(,"protocol":{"defaultSlave":1,"defaultSlave":0})"),
+                QStringLiteral("键 protocol.defaultSlave 重复出现"));
+        failing("windowSec as a string", product(R"(,"plot":{"windowSec":"30"})"),
+                QStringLiteral(R"(plot.windowSec 应为整数，文件中是 "30")"));
+        failing("command value beyond 16 bits", withCommands(R"([{"name":"go","address":4,"value":65536}])"),
+                QStringLiteral("commands[0] 的 value 应在 -32768~65535，文件中是 65536"));
+        failing("command address as a string", withCommands(R"([{"name":"go","address":"4"}])"),
+                QStringLiteral(R"(commands[0] 的 address 应为整数，文件中是 "4")"));
+        failing("commands not an array", withCommands(R"({"name":"go","address":4})"),
+                QStringLiteral("commands 应为数组，文件中是 {…}"));
+        loading("same key in different objects", secondField(R"("id":"b","name":"B","address":1)"),
+                {{"fieldCount", 2}, {"fields[1].address", 1}});
+        loading("every supported baud and slave 247",
+                product(R"(,"protocol":{"defaultBaud":1200,"defaultSlave":247})"),
+                {{"defaultBaud", 1200}, {"defaultSlave", 247}});
+
         loading("no protocol", product(""),
                 {{"registersTotal", 32}, {"defaultBaud", 115200}, {"defaultSlave", 1}, {"commandCount", 0}});
         loading("protocol and app",
@@ -214,7 +299,7 @@ private slots:
         loading("field members",
                 secondField(R"("id":"b","name":"B","address":34,"words":2,"access":"rw","signed":true,)"
                             R"("valueScaled":true,"unit":"mm","hint":"h","scale":0.001,"displayUnit":"m",)"
-                            R"("decimals":6,"min":-2.9,"max":2.9)"),
+                            R"("decimals":6,"min":-2,"max":2)"),
                 {{"fieldCount", 2},
                  {"fields[1].id", "b"},
                  {"fields[1].name", "B"},
@@ -232,17 +317,13 @@ private slots:
                  {"fields[1].max", 2}});
         loading("access RW is read-only", secondField(R"("id":"b","name":"B","address":1,"access":"RW")"),
                 {{"fields[1].writable", false}});
-        loading("scale as a string", secondField(R"("id":"b","name":"B","address":1,"scale":"abc")"),
-                {{"fields[1].scale", 1.0}});
-        loading("limit -1 and a limit as a string",
-                secondField(R"("id":"b","name":"B","address":1,"min":-1,"max":"5")"),
+        loading("limit -1 is no limit", secondField(R"("id":"b","name":"B","address":1,"min":-1)"),
                 {{"fields[1].min", -1}, {"fields[1].max", -1}});
         loading("limit 0 is a limit", secondField(R"("id":"b","name":"B","address":1,"min":0,"max":0)"),
                 {{"fields[1].min", 0}, {"fields[1].max", 0}});
-        loading("limits beyond 64 bits saturate",
-                secondField(R"("id":"b","name":"B","address":1,"min":-1e30,"max":1e30)"),
-                {{"fields[1].min", std::numeric_limits<qint64>::min()},
-                 {"fields[1].max", std::numeric_limits<qint64>::max()}});
+        loading("limits of 32-bit raw values",
+                secondField(R"("id":"b","name":"B","address":1,"min":-2147483648,"max":4294967295)"),
+                {{"fields[1].min", -2147483648LL}, {"fields[1].max", 4294967295LL}});
         loading(
             "last 16-bit register",
             R"({"id":"P","protocol":{"registersTotal":65535},"fields":[{"id":"a","name":"A","address":65534}]})",
@@ -252,11 +333,11 @@ private slots:
                 {{"fieldCount", 2}, {"fields[0].name", "A"}, {"fields[1].name", "Again"}});
         loading("commands",
                 withCommands(
-                    R"([{"name":"go","address":35,"value":65537},{"name":"neg","address":0,"value":-1}])"),
+                    R"([{"name":"go","address":35,"value":65535},{"name":"neg","address":0,"value":-1}])"),
                 {{"commandCount", 2},
                  {"commands[0].name", "go"},
                  {"commands[0].address", 35},
-                 {"commands[0].value", 1},
+                 {"commands[0].value", 65535},
                  {"commands[1].value", 65535}});
     }
     void load()
@@ -362,15 +443,36 @@ private slots:
         QCOMPARE(error, QStringLiteral("产品文件过大（52428800 字节），最多 1 MiB"));
     }
 
-    // A device reports no size; the load still ends after 1 MiB and one byte.
-    void endlessDeviceIsRefused()
+    // A FIFO would block the open until a writer came, a device never ends: only
+    // regular files are read, and the open does not wait.
+    void nonRegularFilesAreRefused_data()
     {
-        if (!QFile::exists(QStringLiteral("/dev/zero")))
-            QSKIP("no /dev/zero here");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("device") << "/dev/zero";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to a FIFO") << "link";
+    }
+    void nonRegularFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString fifoPath = dir.filePath(QStringLiteral("x.json"));
+        Fifo fifo(fifoPath);
+        QVERIFY(fifo.isMade());
+        QString path = kind.startsWith(QLatin1Char('/')) ? kind : fifoPath;
+        if (kind == QLatin1String("folder")) {
+            path = dir.filePath(QStringLiteral("folder.json"));
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("link")) {
+            path = dir.filePath(QStringLiteral("link.json"));
+            QVERIFY(QFile::link(fifoPath, path));
+        }
         ProductConfig config;
         QString error;
-        QVERIFY(!config.loadFromFile(QStringLiteral("/dev/zero"), &error));
-        QCOMPARE(error, QStringLiteral("产品文件过大（1048577 字节），最多 1 MiB"));
+        QVERIFY(!config.loadFromFile(path, &error));
+        QCOMPARE(error, QStringLiteral("无法打开 %1：不是普通文件（可能是管道、设备或文件夹）").arg(path));
+        QCOMPARE(snapshot(config), snapshot(ProductConfig()));
     }
 
     void lookups_data()

@@ -104,6 +104,19 @@ private slots:
         QCOMPARE(window.findChild<QTableWidget *>("tblParams")->rowCount(), 18);
     }
 
+    // The window refuses what the command line refuses: no address of the file is
+    // clamped into the box; the built-in product takes over, with the key named.
+    void aFileWithAnOutOfRangeSlaveFallsBackToTheBuiltInProduct()
+    {
+        writeProduct("a.json", smallProduct("A").replace(R"("defaultSlave":3)", R"("defaultSlave":300)"));
+        MainWindow window;
+        QVERIFY(logHas(window, "加载产品配置失败（" + productsDir() +
+                                   "/a.json）：protocol.defaultSlave 应在 1~247，文件中是 300"));
+        QVERIFY(logHas(window, "已退回内置产品配置"));
+        QCOMPARE(window.findChild<QSpinBox *>("spnSlaveAddr")->value(), 1);
+        QCOMPARE(window.findChild<QTableWidget *>("tblParams")->rowCount(), 18);
+    }
+
     void writeBuiltInCopy()
     {
         QFile builtIn(":/products/lmv.json");

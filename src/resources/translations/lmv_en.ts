@@ -1045,10 +1045,6 @@ Discarded bytes %6</translation>
         <translation>&lt;h3&gt;Korvu Instruments&lt;/h3&gt;&lt;p&gt;&lt;b&gt;%1-V%2&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Product: %3&lt;br&gt;Registers: %4&lt;br&gt;Protocol: Modbus RTU&lt;br&gt;Qt %5&lt;/p&gt;&lt;p&gt;Log folder: %6&lt;/p&gt;</translation>
     </message>
     <message>
-        <source>%1；文件中只有前 %2 行（共 %3 行）</source>
-        <translation>%1; the file holds only the first %2 of %3 lines</translation>
-    </message>
-    <message>
         <source>快速保存已中止：写入 %1 失败（%2），文件中保留了 %3 行</source>
         <translation>Quick log stopped: writing %1 failed (%2); the file keeps %3 lines</translation>
     </message>
@@ -1314,6 +1310,12 @@ Discarded bytes %6</translation>
     <message>
         <source>界面语言已切换；已记下的日志保持原来的语言</source>
         <translation>Language switched; earlier log lines stay as written</translation>
+        <source>不是普通文件（可能是管道、设备或文件夹）</source>
+        <translation>not a regular file (perhaps a pipe, a device or a folder)</translation>
+    </message>
+    <message>
+        <source>%1；原有文件保持不变</source>
+        <translation>%1; the existing file was left unchanged</translation>
     </message>
 </context>
 <context>
@@ -1596,6 +1598,54 @@ Saved: %2, firmware version: %3
     <message>
         <source>产品文件过大（%1 字节），最多 1 MiB</source>
         <translation>Product file too large (%1 bytes); the limit is 1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 的 %2</source>
+        <translation>%2 of %1</translation>
+    </message>
+    <message>
+        <source>%1 应在 %2~%3，文件中是 %4</source>
+        <translation>%1 must be from %2 to %3; the file has %4</translation>
+    </message>
+    <message>
+        <source>%1 应为字符串，文件中是 %2</source>
+        <translation>%1 must be a string; the file has %2</translation>
+    </message>
+    <message>
+        <source>%1 含有 NUL 字符</source>
+        <translation>%1 contains a NUL character</translation>
+    </message>
+    <message>
+        <source>%1 应为 true 或 false，文件中是 %2</source>
+        <translation>%1 must be true or false; the file has %2</translation>
+    </message>
+    <message>
+        <source>%1 应为数字，文件中是 %2</source>
+        <translation>%1 must be a number; the file has %2</translation>
+    </message>
+    <message>
+        <source>%1 应为整数，文件中是 %2</source>
+        <translation>%1 must be a whole number; the file has %2</translation>
+    </message>
+    <message>
+        <source>%1 应为 JSON 对象，文件中是 %2</source>
+        <translation>%1 must be a JSON object; the file has %2</translation>
+    </message>
+    <message>
+        <source>%1 应为数组，文件中是 %2</source>
+        <translation>%1 must be an array; the file has %2</translation>
+    </message>
+    <message>
+        <source>键 %1 重复出现</source>
+        <translation>Key %1 appears more than once</translation>
+    </message>
+    <message>
+        <source>%1 含有未转义的控制字符（如 NUL）</source>
+        <translation>%1 contains an unescaped control character (such as NUL)</translation>
+    </message>
+    <message>
+        <source>protocol.defaultBaud 应为支持的波特率之一（%1），文件中是 %2</source>
+        <translation>protocol.defaultBaud must be one of the supported rates (%1); the file has %2</translation>
     </message>
 </context>
 <context>
