@@ -1245,8 +1245,6 @@ Discarded bytes %6</translation>
         <translation> … (%1 bytes in all)</translation>
     </message>
     <message>
-        <source>找不到这个串口：USB-485 可能已拔出，或串口名写错了；插好后再试，用 lmv-cli ports 列出串口，或检查给出的路径</source>
-        <translation>Port not found: the USB-485 adapter may be unplugged or the name mistyped; plug it in and try again, list the ports with lmv-cli ports, or check the path given</translation>
         <source>发送方式</source>
         <translation>How to send</translation>
     </message>
@@ -1267,8 +1265,6 @@ Discarded bytes %6</translation>
         <translation>As text</translation>
     </message>
     <message>
-        <source>记住选择，不再询问</source>
-        <translation>Remember the choice, do not ask again</translation>
         <source>「%1」回读不一致（写入 %2，设备实际 %3）</source>
         <translation>&quot;%1&quot; read back differs (wrote %2, device holds %3)</translation>
     </message>
@@ -1301,21 +1297,33 @@ Discarded bytes %6</translation>
         <translation>Reopening %1 at %2 baud …</translation>
     </message>
     <message>
-        <source>已按 %2 8N1 重新打开 %1</source>
-        <translation>Reopened %1 at %2 8N1</translation>
         <source>停止采集</source>
         <comment>event: sampling has ended</comment>
         <translation>Sampling stopped</translation>
     </message>
     <message>
-        <source>界面语言已切换；已记下的日志保持原来的语言</source>
-        <translation>Language switched; earlier log lines stay as written</translation>
         <source>不是普通文件（可能是管道、设备或文件夹）</source>
         <translation>not a regular file (perhaps a pipe, a device or a folder)</translation>
     </message>
     <message>
         <source>%1；原有文件保持不变</source>
         <translation>%1; the existing file was left unchanged</translation>
+    </message>
+    <message>
+        <source>界面语言已切换；已记下的日志保持原来的语言</source>
+        <translation>Language switched; earlier log lines stay as written</translation>
+    </message>
+    <message>
+        <source>记住选择，不再询问</source>
+        <translation>Remember the choice, do not ask again</translation>
+    </message>
+    <message>
+        <source>已按 %2 8N1 重新打开 %1</source>
+        <translation>Reopened %1 at %2 8N1</translation>
+    </message>
+    <message>
+        <source>找不到这个串口：USB-485 可能已拔出，或串口名写错了；插好后再试，用 lmv-cli ports 列出串口，或检查给出的路径</source>
+        <translation>Port not found: the USB-485 adapter may be unplugged or the name mistyped; plug it in and try again, list the ports with lmv-cli ports, or check the path given</translation>
     </message>
 </context>
 <context>
