@@ -65,6 +65,8 @@ openfailure::Cause openFailureCause(const QString &name, QSerialPort::SerialPort
 SerialPort::SerialPort(QObject *parent)
     : QObject(parent), serial(new QSerialPort(this)), network(new NetworkLink(this))
 {
+    serial->setReadBufferSize(readBufferBytes);
+    network->setReadBufferSize(readBufferBytes);
     connect(serial, &QSerialPort::readyRead, this, &SerialPort::handleReadyRead);
     connect(serial, &QSerialPort::errorOccurred, this, &SerialPort::handleError);
 
@@ -214,9 +216,27 @@ QVector<SerialPort::PortListing> SerialPort::availablePorts()
     return ports;
 }
 
+// The bytes are read by a queued call, never inside the notification: each
+// posted call lets the event loop run the timers at their normal priority
+// next, where a socket that is readable on every turn would otherwise hold
+// them back until the line falls quiet.
 void SerialPort::handleReadyRead()
 {
-    const QByteArray data = activeDevice()->readAll();
+    if (sliceScheduled)
+        return;
+    sliceScheduled = true;
+    QMetaObject::invokeMethod(this, &SerialPort::readSlice, Qt::QueuedConnection);
+}
+
+void SerialPort::readSlice()
+{
+    sliceScheduled = false;
+    if (!isOpen())
+        return;
+    QIODevice *const device = activeDevice();
+    const QByteArray data = device->read(readSliceBytes);
+    if (device->bytesAvailable() > 0)
+        handleReadyRead();
     if (!data.isEmpty())
         emit received(data);
 }
