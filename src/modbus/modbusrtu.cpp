@@ -279,11 +279,6 @@ void ModbusRtu::reportSkippedBytes()
     emit frameDiscarded(std::exchange(skipped, QByteArray()), skippedReason, count);
 }
 
-void ModbusRtu::reportDiscardedFrame(const QByteArray &frame)
-{
-    emit frameDiscarded(frame.left(reportedDiscardBytes), discardReason(frame), frame.size());
-}
-
 void ModbusRtu::acceptFrame(const QByteArray &frame)
 {
     if (isAnsweredBy(frame)) {
@@ -294,7 +289,7 @@ void ModbusRtu::acceptFrame(const QByteArray &frame)
         return;
     }
     if (!answersFellow(frame))
-        reportDiscardedFrame(frame);
+        emit frameDiscarded(frame, discardReason(frame), frame.size());
 }
 
 bool ModbusRtu::answersFellow(const QByteArray &frame) const

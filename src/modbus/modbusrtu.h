@@ -45,8 +45,8 @@ public:
     // their requests is theirs: it passes here without a discard.
     void setFellowMasters(const QList<const ModbusRtu *> &masters);
 
-    // A discard report shows at most this many of the dropped bytes, and
-    // their number: a flood of noise must not become megabytes of hex.
+    // A run of skipped bytes is reported by its length and only this many of
+    // its first bytes: a flood of noise must not become megabytes of hex.
     static constexpr int reportedDiscardBytes = 64;
 
     void feed(const QByteArray &data);
@@ -64,9 +64,9 @@ signals:
     // answer (after the request timed out or was given up) and a frame that
     // answers nothing are no sign of life.
     void signOfLife(quint8 slave);
-    // Bytes that form no valid frame (one report per run and feed), and valid
-    // frames that answer no request on the bus: the first
-    // reportedDiscardBytes of them and how many there were.
+    // Bytes that form no valid frame, one report per run and feed with the
+    // first reportedDiscardBytes of them; and valid frames that answer no
+    // request on the bus, whole (at most 260 bytes). length: all the bytes.
     void frameDiscarded(QByteArray rawFrame, QString reason, int length);
     // A request became the outstanding one (it is about to be sent).
     void requestStarted();
@@ -84,7 +84,6 @@ private:
     bool anyoneWaiting() const;
     void skipByte();
     void reportSkippedBytes();
-    void reportDiscardedFrame(const QByteArray &frame);
     void compactBuffer();
     void acceptFrame(const QByteArray &frame);
     bool answersFellow(const QByteArray &frame) const;
