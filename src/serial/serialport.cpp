@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -47,12 +48,32 @@ QString hexDigitsOf(const QString &text)
     return digits;
 }
 
+#ifdef Q_OS_UNIX
+QString deviceFilePath(const QString &name)
+{
+    return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+}
+#endif
+
+// The device itself, whatever links lead to it: the platform's lock file is
+// named after the path it is given, so a link and its target must give the
+// same one. A name that leads nowhere stays as it is and fails to open.
+QString deviceBehind(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    const QString device = QFileInfo(deviceFilePath(name)).canonicalFilePath();
+    return device.isEmpty() ? name : device;
+#else
+    return name;
+#endif
+}
+
 // What the device file tells about a failed open. Windows has no device file
 // to ask; a refused port there is one that another program holds.
 openfailure::Cause openFailureCause(const QString &name, QSerialPort::SerialPortError error)
 {
 #ifdef Q_OS_UNIX
-    const QFileInfo device(name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name);
+    const QFileInfo device(deviceFilePath(name));
     return openfailure::causeOf(error, device.exists(), device.isReadable() && device.isWritable());
 #else
     Q_UNUSED(name)
@@ -98,8 +119,16 @@ bool SerialPort::open(const QString &name, int baudRate)
     if (networkLink)
         return network->connectTo(name);
     serial->setPortName(name);
+    serialName = serial->portName();
+    serial->setPortName(deviceBehind(name));
     applySettings();
     if (serial->open(QIODevice::ReadWrite)) {
+        if (!lockDevice()) {
+            const QString reason = qt_error_string(errno);
+            serial->close();
+            emit errorOccurred(openfailure::message(name, reason, openfailure::Cause::Busy));
+            return false;
+        }
         emit stateChanged(true);
         return true;
     }
@@ -108,6 +137,19 @@ bool SerialPort::open(const QString &name, int baudRate)
     serial->clearError();
     emit errorOccurred(openfailure::message(name, reason, cause));
     return false;
+}
+
+// The exclusive open and the lock file keep other programs out, but not one
+// running as root, which may open the device all the same. An advisory lock
+// on the device holds against every program that asks for it, this one
+// included; it goes with the descriptor when the port closes.
+bool SerialPort::lockDevice()
+{
+#ifdef Q_OS_UNIX
+    return ::flock(int(serial->handle()), LOCK_EX | LOCK_NB) == 0;
+#else
+    return true;
+#endif
 }
 
 void SerialPort::applySettings()
@@ -147,7 +189,7 @@ bool SerialPort::isOpen() const
 
 QString SerialPort::portName() const
 {
-    return networkLink ? network->portName() : serial->portName();
+    return networkLink ? network->portName() : serialName;
 }
 
 QIODevice *SerialPort::activeDevice() const

@@ -69,6 +69,7 @@ private slots:
 
 private:
     void applySettings();
+    bool lockDevice();
     void closeNetwork();
     QIODevice *activeDevice() const;
     qint64 sendNow(const QByteArray &data);
@@ -77,6 +78,7 @@ private:
     NetworkLink *network;
     bool networkLink = false;
     bool sliceScheduled = false;
+    QString serialName; // the name opened, not the device behind it: a reconnection reopens the link
     int baud = 115200;
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
     QSerialPort::Parity parity = QSerialPort::NoParity;

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +56,16 @@ QList<quint16> readRegisters(SerialPort &port, ModbusRtu &rtu, quint16 start, qu
     if (!spy.wait(3000))
         return {};
     return spy.at(0).at(1).value<QList<quint16>>();
+}
+
+void expectBusy(const QSignalSpy &errors, const QString &name)
+{
+    QVERIFY(!errors.isEmpty());
+    const QString last = errors.last().at(0).toString();
+    const QString prefix = QStringLiteral("打开 %1 失败：").arg(name);
+    const QString suffix = QStringLiteral(" —— ") + openfailure::explanation(openfailure::Cause::Busy);
+    QVERIFY2(last.startsWith(prefix) && last.endsWith(suffix), qPrintable(last));
+    QVERIFY(last.size() > prefix.size() + suffix.size()); // the platform's own text between them
 }
 
 quint32 joinWords(const QList<quint16> &values, int index)
@@ -125,24 +136,57 @@ private slots:
             qPrintable(last));
     }
 
-    // A second program on the same port: the platform text stays, and the
-    // explanation says the port is taken.
+    // A second program on the same device, under the same name or another
+    // one (a link and its target): the platform text stays, and the
+    // explanation says the port is taken. Also when running as root, which
+    // the exclusive open does not stop.
+    void portHeldElsewhereIsCalledBusy_data()
+    {
+        QTest::addColumn<bool>("firstByLink");
+        QTest::addColumn<bool>("secondByLink");
+        QTest::newRow("the link twice") << true << true;
+        QTest::newRow("the link, then the device") << true << false;
+        QTest::newRow("the device, then the link") << false << true;
+    }
     void portHeldElsewhereIsCalledBusy()
+    {
+        QFETCH(bool, firstByLink);
+        QFETCH(bool, secondByLink);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const QString device = QFileInfo(sim.linkPath()).canonicalFilePath();
+        QVERIFY(device.startsWith(QStringLiteral("/dev/")));
+        SerialPort first;
+        QVERIFY(first.open(firstByLink ? sim.linkPath() : device, 115200));
+        SerialPort second;
+        QSignalSpy errors(&second, &SerialPort::errorOccurred);
+        const QString secondName = secondByLink ? sim.linkPath() : device;
+
+        QVERIFY(!second.open(secondName, 115200));
+
+        QVERIFY(!second.isOpen());
+        expectBusy(errors, secondName);
+    }
+
+    // Another program that holds an advisory lock on the device keeps it.
+    void advisoryLockOfAnotherProgramIsCalledBusy()
     {
         SimProcess sim;
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-        SerialPort first;
-        QVERIFY(first.open(sim.linkPath(), 115200));
-        SerialPort second;
-        QSignalSpy errors(&second, &SerialPort::errorOccurred);
+        const int other = ::open(QFile::encodeName(sim.linkPath()).constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        SerialPort port;
+        QSignalSpy errors(&port, &SerialPort::errorOccurred);
+        QSignalSpy states(&port, &SerialPort::stateChanged);
 
-        QVERIFY(!second.open(sim.linkPath(), 115200));
+        QVERIFY(!port.open(sim.linkPath(), 115200));
 
-        const QString last = errors.last().at(0).toString();
-        const QString prefix = QStringLiteral("打开 %1 失败：").arg(sim.linkPath());
-        const QString suffix = QStringLiteral(" —— ") + openfailure::explanation(openfailure::Cause::Busy);
-        QVERIFY2(last.startsWith(prefix) && last.endsWith(suffix), qPrintable(last));
-        QVERIFY(last.size() > prefix.size() + suffix.size()); // the platform's own text between them
+        QVERIFY(!port.isOpen());
+        QCOMPARE(states.count(), 0);
+        expectBusy(errors, sim.linkPath());
+        ::close(other);
+        QVERIFY(port.open(sim.linkPath(), 115200));
     }
 
     void writeWhileClosedIsRefused()
