@@ -1,3 +1,4 @@
+#include "device/devicesession.h"
 #include "modbus/modbusrtu.h"
 #include "serial/openfailure.h"
 #include "serial/serialport.h"
@@ -187,6 +188,51 @@ private slots:
         expectBusy(errors, sim.linkPath());
         ::close(other);
         QVERIFY(port.open(sim.linkPath(), 115200));
+    }
+
+    // A burst from a network serial server arrives whole, in bounded slices.
+    void aFloodArrivesInBoundedSlices()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--tcp"), QStringLiteral("0")}), qPrintable(sim.errorString()));
+        SerialPort port;
+        QSignalSpy opened(&port, &SerialPort::stateChanged);
+        QVERIFY(port.open(sim.linkPath(), 115200));
+        QVERIFY(opened.wait(3000));
+        qint64 arrived = 0;
+        int largest = 0;
+        connect(&port, &SerialPort::received, this, [&](const QByteArray &data) {
+            arrived += data.size();
+            largest = qMax(largest, int(data.size()));
+        });
+        const int burst = 2 * 1000 * 1000;
+        QVERIFY(sim.send(QStringLiteral("flood %1").arg(burst)));
+        QTRY_COMPARE_WITH_TIMEOUT(arrived, qint64(burst), 30000);
+        QVERIFY2(largest <= SerialPort::readSliceBytes, qPrintable(QString::number(largest)));
+    }
+
+    // Bytes that keep coming do not hold a request's timeout back: a silent
+    // device under a flood times out, the deadline a deadline.
+    void aTimeoutHoldsUnderAFlood()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--tcp"), QStringLiteral("0")}), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("silent on")));
+        DeviceSession session;
+        QString error;
+        QVERIFY2(session.open(sim.linkPath(), 115200, &error), qPrintable(error));
+        QVERIFY(sim.send(QStringLiteral("flood on")));
+        session.setTimeoutMs(200);
+        QList<quint16> values;
+        for (int poll = 0; poll < 5; ++poll) {
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(!session.readRegisters(0, 1, &values, &error));
+            QCOMPARE(error, QStringLiteral("200 ms 内没有应答"));
+            // Far above the timeout, for a loaded machine; a held-back timer takes seconds.
+            QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        }
+        QVERIFY(sim.send(QStringLiteral("flood off")));
     }
 
     void writeWhileClosedIsRefused()
