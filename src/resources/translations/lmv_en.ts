@@ -1220,6 +1220,14 @@ Discarded bytes %6</translation>
         <source>正在发送命令，请等设备应答后再写入参数</source>
         <translation>A command is being sent; wait for the device&apos;s answer, then write the parameters</translation>
     </message>
+    <message>
+        <source>%1，共 %2 字节，只列出前 %3 个</source>
+        <translation>%1, %2 bytes, only the first %3 listed</translation>
+    </message>
+    <message>
+        <source>另有 %1 次丢弃（共 %2 字节）未逐条列出：线路上的杂乱数据太多</source>
+        <translation>%1 more discards (%2 bytes) not listed one by one: too much noise on the line</translation>
+    </message>
 </context>
 <context>
     <name>ModbusRtu</name>
