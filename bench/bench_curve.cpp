@@ -41,8 +41,6 @@ constexpr double lateMs = intervalMs + 10;
 // A late request this soon after a chart flush is put down to the flush.
 constexpr double afterFlushMs = 15;
 
-const char relocatedVariable[] = "LMV_BENCH_RELOCATED";
-
 // --stamp: every line of standard input, prefixed with the monotonic clock in ns.
 int stampLines()
 {
@@ -51,30 +49,6 @@ int stampLines()
     while (std::fgets(line, sizeof line, stdin))
         std::printf("%lld %s", static_cast<long long>(bench::monotonicNs()), line);
     return 0;
-}
-
-// Runs a copy of this program from a temporary folder and passes its exit code on.
-int runRelocated(int argc, char *argv[])
-{
-    QCoreApplication app(argc, argv);
-    QTemporaryDir directory;
-    const QString copy = directory.filePath(QStringLiteral("bench_curve"));
-    if (!QFile::copy(QCoreApplication::applicationFilePath(), copy)) {
-        std::fprintf(stderr, "bench_curve: cannot copy itself to %s\n", qPrintable(copy));
-        return 1;
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(relocatedVariable), QStringLiteral("1"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), directory.filePath(QStringLiteral("config")));
-    if (!environment.contains(QStringLiteral("LMV_SIM")))
-        environment.insert(QStringLiteral("LMV_SIM"), QStringLiteral(LMV_SIM_PATH));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setWorkingDirectory(directory.path());
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(copy, app.arguments().mid(1));
-    child.waitForFinished(-1);
-    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
 }
 
 // The simulator with its output stamped into a file.
@@ -336,8 +310,8 @@ int main(int argc, char *argv[])
     if (argc > 1 && qstrcmp(argv[1], "--stamp") == 0)
         return stampLines();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (qEnvironmentVariableIsEmpty(relocatedVariable))
-        return runRelocated(argc, argv);
+    if (!bench::isRelocated())
+        return bench::runRelocated(argc, argv, QStringLiteral(LMV_SIM_PATH));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

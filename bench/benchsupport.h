@@ -4,8 +4,12 @@
 // to compare on a busy machine; wall time is printed beside it.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -95,6 +99,41 @@ inline bool waitForFileLine(const QString &path, const QByteArray &text, int tim
         QThread::msleep(10);
     }
     return false;
+}
+
+inline const char relocatedVariable[] = "LMV_BENCH_RELOCATED";
+
+// This process is the copy that runRelocated started.
+inline bool isRelocated()
+{
+    return !qEnvironmentVariableIsEmpty(relocatedVariable);
+}
+
+// Runs a copy of this program from a temporary folder, with settings of its
+// own, and passes its exit code on: the CSV recordings, the logs and the
+// settings land there and the build tree stays as it was.
+inline int runRelocated(int argc, char *argv[], const QString &simPath)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir directory;
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString copy = directory.filePath(name);
+    if (!QFile::copy(QCoreApplication::applicationFilePath(), copy)) {
+        std::fprintf(stderr, "%s: cannot copy itself to %s\n", qPrintable(name), qPrintable(copy));
+        return 1;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(relocatedVariable), QStringLiteral("1"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), directory.filePath(QStringLiteral("config")));
+    if (!environment.contains(QStringLiteral("LMV_SIM")))
+        environment.insert(QStringLiteral("LMV_SIM"), simPath);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(directory.path());
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(copy, app.arguments().mid(1));
+    child.waitForFinished(-1);
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
 }
 
 } // namespace bench

@@ -9,6 +9,7 @@
 #include "params/paramreader.h"
 #include "product/commandsender.h"
 #include "serial/devicelink.h"
+#include "serial/linksupervisor.h"
 
 #include <utility>
 
@@ -69,6 +70,9 @@ void DeviceCore::setUpLink()
     hooks.samplingActive = [this] { return curveSampler->isRunning() || curveSampler->isPausedForWrite(); };
     hooks.restartSampling = [this] { curveSampler->startSampling(); };
     deviceLink->setHooks(hooks);
+    // The answers to the parameter reads and to the polls tell of the device as well.
+    deviceLink->supervisor()->hearAnswersOf(paramRtu);
+    deviceLink->supervisor()->hearAnswersOf(curveRtu);
     connect(deviceLink, &DeviceLink::portClosed, curveSampler, [this] {
         turnStart = nullptr;
         curveSampler->stopSampling();

@@ -63,9 +63,10 @@ void LinkHealthBinder::onFrame(int index, const QByteArray &frame)
     emit changed();
 }
 
-void LinkHealthBinder::onDiscarded(const QByteArray &frame, const QString &reason)
+// Only the first bytes of a long run are shown; the count is of them all.
+void LinkHealthBinder::onDiscarded(const QByteArray &, const QString &reason, int length)
 {
-    counters.recordDiscardedBytes(frame.size());
+    counters.recordDiscardedBytes(length);
     if (reason == ModbusRtu::crcFailedReason())
         counters.recordCrcError();
     emit changed();

@@ -32,7 +32,7 @@ signals:
 private:
     void watch(ModbusRtu *master, int index, bool countsDiscards);
     void onFrame(int index, const QByteArray &frame);
-    void onDiscarded(const QByteArray &frame, const QString &reason);
+    void onDiscarded(const QByteArray &shown, const QString &reason, int length);
 
     SerialPort &port;
     LinkHealth counters;

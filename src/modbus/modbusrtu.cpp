@@ -7,6 +7,8 @@
 namespace {
 
 constexpr int minimumFrameLength = 5;
+// Room for the longest frame and a little more, kept between feeds.
+constexpr int retainedBufferBytes = 1024;
 
 constexpr std::array<quint16, 256> makeCrcTable()
 {
@@ -224,15 +226,19 @@ void ModbusRtu::clearBuffer()
     rxBuffer.clear();
     rxOffset = 0;
     skipped.clear();
+    skippedCount = 0;
 }
 
 // Consumed bytes are only dropped once per feed, so sliding through long noise
 // one byte at a time stays linear instead of moving the rest of the buffer
-// for every byte.
+// for every byte. What stays is less than a frame; the room a large chunk
+// needed is given back.
 void ModbusRtu::compactBuffer()
 {
     rxBuffer.remove(0, rxOffset);
     rxOffset = 0;
+    if (rxBuffer.capacity() > retainedBufferBytes)
+        rxBuffer.squeeze();
 }
 
 bool ModbusRtu::anyoneWaiting() const
@@ -305,34 +311,37 @@ bool ModbusRtu::parseNextFrame()
 // A run of skipped bytes is reported once, with the reason of its first byte.
 void ModbusRtu::skipByte()
 {
-    if (skipped.isEmpty()) {
+    if (skippedCount == 0) {
         const quint8 function = byteAt(rxBuffer, rxOffset + 1);
         skippedReason = modbusanswer::announcedLength(function, byteAt(rxBuffer, rxOffset + 2)) == 0
                             ? tr("未知功能码 0x%1").arg(function, 2, 16, QLatin1Char('0'))
                             : crcFailedReason();
     }
-    skipped.append(rxBuffer.at(rxOffset));
+    if (skippedCount < reportedDiscardBytes)
+        skipped.append(rxBuffer.at(rxOffset));
+    ++skippedCount;
     ++rxOffset;
 }
 
 void ModbusRtu::reportSkippedBytes()
 {
-    if (!skipped.isEmpty())
-        emit frameDiscarded(std::exchange(skipped, QByteArray()), skippedReason);
+    if (skippedCount == 0)
+        return;
+    const int count = std::exchange(skippedCount, 0);
+    emit frameDiscarded(std::exchange(skipped, QByteArray()), skippedReason, count);
 }
 
 void ModbusRtu::acceptFrame(const QByteArray &frame)
 {
-    if (byteAt(frame, 0) == slaveAddr)
-        emit signOfLife();
     if (isAnsweredBy(frame)) {
         const ModbusRequest answered = std::exchange(outstanding, ModbusRequest());
+        emit signOfLife(answered.slave);
         emit frameReceived(frame);
         dispatch(frame, answered);
         return;
     }
     if (!answersFellow(frame))
-        emit frameDiscarded(frame, discardReason(frame));
+        emit frameDiscarded(frame, discardReason(frame), frame.size());
 }
 
 bool ModbusRtu::answersFellow(const QByteArray &frame) const

@@ -52,6 +52,10 @@ public:
     // their requests is theirs: it passes here without a discard.
     void setFellowMasters(const QList<const ModbusRtu *> &masters);
 
+    // A run of skipped bytes is reported by its length and only this many of
+    // its first bytes: a flood of noise must not become megabytes of hex.
+    static constexpr int reportedDiscardBytes = 64;
+
     void feed(const QByteArray &data);
     void clearBuffer();
     int bufferedBytes() const { return rxBuffer.size() - rxOffset; }
@@ -63,11 +67,14 @@ signals:
     void exceptionReceived(quint8 function, quint8 code, QByteArray rawFrame);
     // The answer to this master's request, before the specific signal.
     void frameReceived(QByteArray rawFrame);
-    // Every valid frame from this master's slave address, whoever asked for it.
-    void signOfLife();
-    // Bytes that form no valid frame (one report per run), and valid frames
-    // that answer no request on the bus.
-    void frameDiscarded(QByteArray rawFrame, QString reason);
+    // The device at slave answered this master's request in time. A late
+    // answer (after the request timed out or was given up) and a frame that
+    // answers nothing are no sign of life.
+    void signOfLife(quint8 slave);
+    // Bytes that form no valid frame, one report per run and feed with the
+    // first reportedDiscardBytes of them; and valid frames that answer no
+    // request on the bus, whole (at most 260 bytes). length: all the bytes.
+    void frameDiscarded(QByteArray rawFrame, QString reason, int length);
     // A request became the outstanding one (it is about to be sent).
     void requestStarted();
     // The outstanding request was given up unanswered.
@@ -93,8 +100,9 @@ private:
 
     quint8 slaveAddr = 1;
     QByteArray rxBuffer;
-    int rxOffset = 0; // bytes at the front of rxBuffer already consumed
-    QByteArray skipped;
+    int rxOffset = 0;   // bytes at the front of rxBuffer already consumed
+    QByteArray skipped; // the first reportedDiscardBytes of the run
+    int skippedCount = 0;
     QString skippedReason;
     ModbusRequest outstanding;
     QList<const ModbusRtu *> fellows;

@@ -1,8 +1,8 @@
 #include "params/paramreader.h"
 
 #include "app/eventreport.h"
-#include "app/logformat.h"
 #include "app/windowtext.h"
+#include "modbus/discardreport.h"
 #include "modbus/modbusanswer.h"
 #include "modbus/modbusrtu.h"
 #include "params/batchwrite.h"
@@ -24,7 +24,8 @@ QString hexByte(quint8 value)
 ParamReader::ParamReader(SerialPort &serialPort, ModbusRtu &paramRtu, EventReport &eventReport,
                          Refusals readRefusals, QObject *parent)
     : QObject(parent), port(serialPort), master(paramRtu), report(eventReport),
-      refusals(std::move(readRefusals)), readTimeoutTimer(new QTimer(this))
+      refusals(std::move(readRefusals)), readTimeoutTimer(new QTimer(this)),
+      discards(new DiscardReport(eventReport, this))
 {
     LiveText::registerMetaType();
     readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
@@ -33,7 +34,7 @@ ParamReader::ParamReader(SerialPort &serialPort, ModbusRtu &paramRtu, EventRepor
     connect(&master, &ModbusRtu::registersRead, this, &ParamReader::onRegistersRead);
     connect(&master, &ModbusRtu::exceptionReceived, this,
             [this](quint8 function, quint8 code) { onException(function, code); });
-    connect(&master, &ModbusRtu::frameDiscarded, this, &ParamReader::onDiscarded);
+    connect(&master, &ModbusRtu::frameDiscarded, discards, &DiscardReport::report);
     // Only answers to the master's own requests: the probe's answer, like the probe, is not traced.
     connect(&master, &ModbusRtu::frameReceived, this,
             [this](const QByteArray &frame) { report.logFrame(false, frame); });
@@ -155,11 +156,4 @@ void ParamReader::onTimeout()
     report.reportError(
         WindowText::tr("读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反"));
     emit failed(LiveText([] { return WindowText::tr("读取超时"); }));
-}
-
-void ParamReader::onDiscarded(const QByteArray &rawFrame, const QString &reason)
-{
-    if (!rawFrame.isEmpty())
-        report.logDiscardedFrame(rawFrame, reason);
-    report.appendError(WindowText::tr("丢弃数据帧（%1）：%2").arg(reason, logformat::hexBytes(rawFrame)));
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class BatchWrite;
+class DiscardReport;
 class EventReport;
 class ModbusRtu;
 class QTimer;
@@ -68,7 +69,6 @@ private:
     void onRegistersRead(quint16 startReg, const QList<quint16> &values);
     void onChunkAnswer(quint16 startReg, const QList<quint16> &values);
     void onException(quint8 function, quint8 code);
-    void onDiscarded(const QByteArray &rawFrame, const QString &reason);
     void onTimeout();
     bool writeStepInFlight() const;
 
@@ -79,4 +79,5 @@ private:
     BatchWrite *batchWrite = nullptr;
     BlockRead block;
     QTimer *readTimeoutTimer;
+    DiscardReport *discards;
 };

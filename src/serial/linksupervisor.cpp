@@ -36,10 +36,18 @@ LinkSupervisor::LinkSupervisor(SerialPort &serialPort, ModbusRtu &probeMaster, c
     probeTimeoutTimer->setInterval(probeTimeoutMs);
     connect(probeTimeoutTimer, &QTimer::timeout, this, &LinkSupervisor::onProbeTimeout);
 
-    // Any valid frame from our slave counts as a sign of life, whoever asked
-    // for it; our slave is the one last set.
-    connect(&probeRtu, &ModbusRtu::signOfLife, this, &LinkSupervisor::onProbeFrame);
+    hearAnswersOf(probeRtu);
     connect(&probeRtu, &ModbusRtu::frameReceived, probeTimeoutTimer, &QTimer::stop);
+}
+
+// Our slave is the one last set. Only an answer its request still waited for
+// counts: a device whose answers all come after the timeout is not online.
+void LinkSupervisor::hearAnswersOf(const ModbusRtu &master)
+{
+    connect(&master, &ModbusRtu::signOfLife, this, [this](quint8 slave) {
+        if (slave == slaveAddress)
+            onProbeFrame();
+    });
 }
 
 void LinkSupervisor::setHooks(Hooks newHooks)

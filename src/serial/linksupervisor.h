@@ -57,6 +57,9 @@ public:
                    EventReport &report, QObject *parent);
 
     void setHooks(Hooks hooks);
+    // Answers in time to this master's requests count as signs of life too
+    // (the probe's own master is heard from the start).
+    void hearAnswersOf(const ModbusRtu &master);
     // The slave the probe asks and whose frames count as signs of life.
     void setSlaveAddress(int address);
 

@@ -54,6 +54,11 @@ QIODevice *NetworkLink::device() const
     return socket;
 }
 
+void NetworkLink::setReadBufferSize(qint64 bytes)
+{
+    socket->setReadBufferSize(bytes);
+}
+
 // A transparent server puts each segment on the RS-485 line as it comes; a
 // request held back and merged with the next would reach the device as one
 // broken frame. So every write goes out at once.

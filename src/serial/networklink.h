@@ -33,6 +33,8 @@ public:
     bool isConnected() const { return state == State::Connected; }
     QString portName() const { return name; }
     QIODevice *device() const;
+    // At most this many received bytes wait unread; then TCP holds the rest back.
+    void setReadBufferSize(qint64 bytes);
 
 signals:
     void connected();

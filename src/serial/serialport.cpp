@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -47,12 +48,32 @@ QString hexDigitsOf(const QString &text)
     return digits;
 }
 
+#ifdef Q_OS_UNIX
+QString deviceFilePath(const QString &name)
+{
+    return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+}
+#endif
+
+// The device itself, whatever links lead to it: the platform's lock file is
+// named after the path it is given, so a link and its target must give the
+// same one. A name that leads nowhere stays as it is and fails to open.
+QString deviceBehind(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    const QString device = QFileInfo(deviceFilePath(name)).canonicalFilePath();
+    return device.isEmpty() ? name : device;
+#else
+    return name;
+#endif
+}
+
 // What the device file tells about a failed open. Windows has no device file
 // to ask; a refused port there is one that another program holds.
 openfailure::Cause openFailureCause(const QString &name, QSerialPort::SerialPortError error)
 {
 #ifdef Q_OS_UNIX
-    const QFileInfo device(name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name);
+    const QFileInfo device(deviceFilePath(name));
     return openfailure::causeOf(error, device.exists(), device.isReadable() && device.isWritable());
 #else
     Q_UNUSED(name)
@@ -65,6 +86,8 @@ openfailure::Cause openFailureCause(const QString &name, QSerialPort::SerialPort
 SerialPort::SerialPort(QObject *parent)
     : QObject(parent), serial(new QSerialPort(this)), network(new NetworkLink(this))
 {
+    serial->setReadBufferSize(readBufferBytes);
+    network->setReadBufferSize(readBufferBytes);
     connect(serial, &QSerialPort::readyRead, this, &SerialPort::handleReadyRead);
     connect(serial, &QSerialPort::errorOccurred, this, &SerialPort::handleError);
 
@@ -96,8 +119,16 @@ bool SerialPort::open(const QString &name, int baudRate)
     if (networkLink)
         return network->connectTo(name);
     serial->setPortName(name);
+    serialName = serial->portName();
+    serial->setPortName(deviceBehind(name));
     applySettings();
     if (serial->open(QIODevice::ReadWrite)) {
+        if (!lockDevice()) {
+            const QString reason = qt_error_string(errno);
+            serial->close();
+            emit errorOccurred(openfailure::message(name, reason, openfailure::Cause::Busy));
+            return false;
+        }
         emit stateChanged(true);
         return true;
     }
@@ -106,6 +137,19 @@ bool SerialPort::open(const QString &name, int baudRate)
     serial->clearError();
     emit errorOccurred(openfailure::message(name, reason, cause));
     return false;
+}
+
+// The exclusive open and the lock file keep other programs out, but not one
+// running as root, which may open the device all the same. An advisory lock
+// on the device holds against every program that asks for it, this one
+// included; it goes with the descriptor when the port closes.
+bool SerialPort::lockDevice()
+{
+#ifdef Q_OS_UNIX
+    return ::flock(int(serial->handle()), LOCK_EX | LOCK_NB) == 0;
+#else
+    return true;
+#endif
 }
 
 void SerialPort::applySettings()
@@ -145,7 +189,7 @@ bool SerialPort::isOpen() const
 
 QString SerialPort::portName() const
 {
-    return networkLink ? network->portName() : serial->portName();
+    return networkLink ? network->portName() : serialName;
 }
 
 QIODevice *SerialPort::activeDevice() const
@@ -214,9 +258,27 @@ QVector<SerialPort::PortListing> SerialPort::availablePorts()
     return ports;
 }
 
+// The bytes are read by a queued call, never inside the notification: each
+// posted call lets the event loop run the timers at their normal priority
+// next, where a socket that is readable on every turn would otherwise hold
+// them back until the line falls quiet.
 void SerialPort::handleReadyRead()
 {
-    const QByteArray data = activeDevice()->readAll();
+    if (sliceScheduled)
+        return;
+    sliceScheduled = true;
+    QMetaObject::invokeMethod(this, &SerialPort::readSlice, Qt::QueuedConnection);
+}
+
+void SerialPort::readSlice()
+{
+    sliceScheduled = false;
+    if (!isOpen())
+        return;
+    QIODevice *const device = activeDevice();
+    const QByteArray data = device->read(readSliceBytes);
+    if (device->bytesAvailable() > 0)
+        handleReadyRead();
     if (!data.isEmpty())
         emit received(data);
 }

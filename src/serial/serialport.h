@@ -18,10 +18,18 @@ class NetworkLink;
 // failure through errorOccurred, follows within
 // NetworkLink::connectTimeoutMs. A refused or dropped connection is reported
 // like a missing or pulled adapter.
+//
+// Received bytes are handed on in slices of at most readSliceBytes, one slice
+// per turn of the event loop, and at most readBufferBytes wait unread: a
+// flood of bytes costs bounded time per turn and bounded memory, and the
+// timers of the requests keep firing on time meanwhile.
 class SerialPort : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int readSliceBytes = 16 * 1024;
+    static constexpr qint64 readBufferBytes = 64 * 1024;
+
     explicit SerialPort(QObject *parent = nullptr);
     ~SerialPort() override;
 
@@ -56,10 +64,12 @@ signals:
 
 private slots:
     void handleReadyRead();
+    void readSlice();
     void handleError(QSerialPort::SerialPortError error);
 
 private:
     void applySettings();
+    bool lockDevice();
     void closeNetwork();
     QIODevice *activeDevice() const;
     qint64 sendNow(const QByteArray &data);
@@ -67,6 +77,8 @@ private:
     QSerialPort *serial;
     NetworkLink *network;
     bool networkLink = false;
+    bool sliceScheduled = false;
+    QString serialName; // the name opened, not the device behind it: a reconnection reopens the link
     int baud = 115200;
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
     QSerialPort::Parity parity = QSerialPort::NoParity;

@@ -327,37 +327,81 @@ private slots:
     }
 
     // A frame that answers another master's request on the same line is that
-    // master's: no discard here. Any valid frame of the slave is a sign of life.
+    // master's: no discard here.
     void framesForFellowMastersPassQuietly_data()
     {
         QTest::addColumn<QByteArray>("fellowRequest");
         QTest::addColumn<QByteArray>("received");
         QTest::addColumn<QStringList>("events");
-        QTest::addColumn<int>("signsOfLife");
         QTest::newRow("the fellow's answer")
-            << QByteArray::fromHex("010300000001") << frame("0103020102") << QStringList() << 1;
+            << QByteArray::fromHex("010300000001") << frame("0103020102") << QStringList();
         QTest::newRow("the fellow's answer from its new address")
-            << QByteArray::fromHex("020300000001") << frame("0203020102") << QStringList() << 0;
-        QTest::newRow("nobody's answer")
-            << QByteArray() << frame("0103020102")
-            << QStringList{"discard 01 03 02 01 02 38 15 | 没有等待中的请求"} << 1;
+            << QByteArray::fromHex("020300000001") << frame("0203020102") << QStringList();
+        QTest::newRow("nobody's answer") << QByteArray() << frame("0103020102")
+                                         << QStringList{"discard 01 03 02 01 02 38 15 | 没有等待中的请求"};
     }
     void framesForFellowMastersPassQuietly()
     {
         QFETCH(QByteArray, fellowRequest);
         QFETCH(QByteArray, received);
         QFETCH(QStringList, events);
-        QFETCH(int, signsOfLife);
         ModbusRtu rtu;
         ModbusRtu fellow;
         rtu.setFellowMasters({&fellow});
         const ModbusRecorder *recorder = new ModbusRecorder(rtu);
-        QSignalSpy life(&rtu, &ModbusRtu::signOfLife);
         if (!fellowRequest.isEmpty())
             build(fellow, fellowRequest);
         rtu.feed(received);
         QCOMPARE(recorder->events, events);
+    }
+
+    // A run of noise is told once, with its length and only its first bytes.
+    void aLongRunIsToldByItsFirstBytesAndLength()
+    {
+        ModbusRtu rtu;
+        QSignalSpy discards(&rtu, &ModbusRtu::frameDiscarded);
+        rtu.feed(QByteArray(1000, '\x55'));
+        QCOMPARE(discards.count(), 1);
+        QCOMPARE(discards.at(0).at(0).toByteArray(), QByteArray(ModbusRtu::reportedDiscardBytes, '\x55'));
+        // The last four bytes wait: a frame may start among them.
+        QCOMPARE(discards.at(0).at(2).toInt(), 996);
+        QCOMPARE(rtu.bufferedBytes(), 4);
+    }
+
+    // Only the answer a request of this master still waits for tells that the
+    // device answers in time: one after the timeout does not.
+    void signOfLifeIsAnAnswerInTime_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("timedOut");
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<int>("signsOfLife");
+        QTest::newRow("the answer in time")
+            << QByteArray::fromHex("010300000001") << false << frame("0103020102") << 1;
+        QTest::newRow("an exception in time")
+            << QByteArray::fromHex("010300000001") << false << frame("018302") << 1;
+        QTest::newRow("the answer after the timeout")
+            << QByteArray::fromHex("010300000001") << true << frame("0103020102") << 0;
+        QTest::newRow("a frame nobody asked for") << QByteArray() << false << frame("0103020102") << 0;
+        QTest::newRow("an answer to another request")
+            << QByteArray::fromHex("010300050002") << false << frame("0103020102") << 0;
+    }
+    void signOfLifeIsAnAnswerInTime()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, timedOut);
+        QFETCH(QByteArray, received);
+        QFETCH(int, signsOfLife);
+        ModbusRtu rtu;
+        QSignalSpy life(&rtu, &ModbusRtu::signOfLife);
+        if (!request.isEmpty())
+            build(rtu, request);
+        if (timedOut)
+            rtu.cancelRequest();
+        rtu.feed(received);
         QCOMPARE(life.count(), signsOfLife);
+        if (signsOfLife > 0)
+            QCOMPARE(life.at(0).at(0).value<quint8>(), quint8(1));
     }
 
     // The answer to a fellow's long read arrives in pieces: it is waited for,
@@ -421,9 +465,12 @@ private slots:
         const QByteArray noise = pattern.repeated(200000 / pattern.size());
         ModbusRtu rtu;
         int discarded = 0;
+        int longestShown = 0;
         QList<quint16> read;
-        connect(&rtu, &ModbusRtu::frameDiscarded,
-                [&discarded](const QByteArray &bytes) { discarded += bytes.size(); });
+        connect(&rtu, &ModbusRtu::frameDiscarded, [&](const QByteArray &shown, const QString &, int length) {
+            discarded += length;
+            longestShown = qMax(longestShown, int(shown.size()));
+        });
         connect(&rtu, &ModbusRtu::registersRead,
                 [&read](quint16, const QList<quint16> &values) { read = values; });
         rtu.buildReadHoldingRegisters(0, 1);
@@ -431,6 +478,7 @@ private slots:
             rtu.feed(noise.mid(offset, 64));
         rtu.feed(QByteArray::fromHex("010302002a399b"));
         QCOMPARE(discarded, noise.size());
+        QVERIFY(longestShown <= ModbusRtu::reportedDiscardBytes);
         QCOMPARE(read, QList<quint16>{42});
     }
 

@@ -138,6 +138,11 @@ class TestReadAll : public QObject
         return discarded;
     }
 
+    static QRegularExpression lengthNote()
+    {
+        return QRegularExpression(QStringLiteral("，共 \\d+ 字节，只列出前 64 个"));
+    }
+
     static QString discardEvent(const LogLine &line)
     {
         return QStringLiteral("丢弃数据帧（%1）：%2")
@@ -441,7 +446,9 @@ private slots:
         QVERIFY(!logHas(window, QStringLiteral("参数读取成功（起始 0，32 个）")));
         const QStringList discards = eventTexts(window).filter(QStringLiteral("丢弃数据帧"));
         QVERIFY(wholeFrame ? discards.size() == 1 : !discards.isEmpty());
-        QVERIFY2(discards.first().startsWith(discard), qPrintable(discards.first()));
+        // A run of skipped bytes longer than 64 tells its length and shows its first 64.
+        const QString shown = QString(discards.first()).remove(lengthNote());
+        QVERIFY2(shown.startsWith(discard), qPrintable(discards.first()));
 
         // Each discard is marked on its own trace line with the reason its event line gives.
         const QList<LogLine> dropped = discardedFrames(tracedFrames(window));
@@ -450,7 +457,7 @@ private slots:
             QCOMPARE(line.kind, LogLine::Kind::Received);
             QVERIFY2(discards.contains(discardEvent(line)), qPrintable(discardEvent(line)));
         }
-        QVERIFY2(discardEvent(dropped.first()).startsWith(discard),
+        QVERIFY2(discardEvent(dropped.first()).remove(lengthNote()).startsWith(discard),
                  qPrintable(discardEvent(dropped.first())));
     }
 
@@ -490,7 +497,7 @@ private slots:
         QCOMPARE(sent->bytes, QByteArray::fromHex(request.mid(3).toLatin1()));
         const QList<LogLine> dropped = discardedFrames(read);
         QVERIFY(!dropped.isEmpty());
-        QCOMPARE(dropped.first().discardReason, QStringLiteral("CRC 校验失败"));
+        QCOMPARE(QString(dropped.first().discardReason).remove(lengthNote()), QStringLiteral("CRC 校验失败"));
         QVERIFY(dropped.first().bytes.startsWith(QByteArray::fromHex("010348")));
         const QStringList events = lines.filter(QStringLiteral("] 丢弃数据帧"));
         for (const LogLine &line : dropped)

@@ -86,6 +86,8 @@ private slots:
         openPort(window, link);
         click(window, "btnCurveStart");
         QVERIFY(!sim.waitForLine(QStringLiteral("tx 01 03 04 "), 1000).isNull());
+        // The answer is taken (and its value logged) a turn of the event loop after it arrived.
+        QTRY_VERIFY(widget<QLabel>(window, "labDistance")->text() != QStringLiteral("--"));
         const QString firstCsv = eventsStartingWith(window, QStringLiteral("开始记录 CSV：")).value(0);
         const int before = eventTexts(window).size();
 

@@ -1,3 +1,4 @@
+#include "device/devicesession.h"
 #include "modbus/modbusrtu.h"
 #include "serial/openfailure.h"
 #include "serial/serialport.h"
@@ -9,6 +10,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +57,16 @@ QList<quint16> readRegisters(SerialPort &port, ModbusRtu &rtu, quint16 start, qu
     if (!spy.wait(3000))
         return {};
     return spy.at(0).at(1).value<QList<quint16>>();
+}
+
+void expectBusy(const QSignalSpy &errors, const QString &name)
+{
+    QVERIFY(!errors.isEmpty());
+    const QString last = errors.last().at(0).toString();
+    const QString prefix = QStringLiteral("打开 %1 失败：").arg(name);
+    const QString suffix = QStringLiteral(" —— ") + openfailure::explanation(openfailure::Cause::Busy);
+    QVERIFY2(last.startsWith(prefix) && last.endsWith(suffix), qPrintable(last));
+    QVERIFY(last.size() > prefix.size() + suffix.size()); // the platform's own text between them
 }
 
 quint32 joinWords(const QList<quint16> &values, int index)
@@ -125,24 +137,102 @@ private slots:
             qPrintable(last));
     }
 
-    // A second program on the same port: the platform text stays, and the
-    // explanation says the port is taken.
+    // A second program on the same device, under the same name or another
+    // one (a link and its target): the platform text stays, and the
+    // explanation says the port is taken. Also when running as root, which
+    // the exclusive open does not stop.
+    void portHeldElsewhereIsCalledBusy_data()
+    {
+        QTest::addColumn<bool>("firstByLink");
+        QTest::addColumn<bool>("secondByLink");
+        QTest::newRow("the link twice") << true << true;
+        QTest::newRow("the link, then the device") << true << false;
+        QTest::newRow("the device, then the link") << false << true;
+    }
     void portHeldElsewhereIsCalledBusy()
+    {
+        QFETCH(bool, firstByLink);
+        QFETCH(bool, secondByLink);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const QString device = QFileInfo(sim.linkPath()).canonicalFilePath();
+        QVERIFY(device.startsWith(QStringLiteral("/dev/")));
+        SerialPort first;
+        QVERIFY(first.open(firstByLink ? sim.linkPath() : device, 115200));
+        SerialPort second;
+        QSignalSpy errors(&second, &SerialPort::errorOccurred);
+        const QString secondName = secondByLink ? sim.linkPath() : device;
+
+        QVERIFY(!second.open(secondName, 115200));
+
+        QVERIFY(!second.isOpen());
+        expectBusy(errors, secondName);
+    }
+
+    // Another program that holds an advisory lock on the device keeps it.
+    void advisoryLockOfAnotherProgramIsCalledBusy()
     {
         SimProcess sim;
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-        SerialPort first;
-        QVERIFY(first.open(sim.linkPath(), 115200));
-        SerialPort second;
-        QSignalSpy errors(&second, &SerialPort::errorOccurred);
+        const int other = ::open(QFile::encodeName(sim.linkPath()).constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        SerialPort port;
+        QSignalSpy errors(&port, &SerialPort::errorOccurred);
+        QSignalSpy states(&port, &SerialPort::stateChanged);
 
-        QVERIFY(!second.open(sim.linkPath(), 115200));
+        QVERIFY(!port.open(sim.linkPath(), 115200));
 
-        const QString last = errors.last().at(0).toString();
-        const QString prefix = QStringLiteral("打开 %1 失败：").arg(sim.linkPath());
-        const QString suffix = QStringLiteral(" —— ") + openfailure::explanation(openfailure::Cause::Busy);
-        QVERIFY2(last.startsWith(prefix) && last.endsWith(suffix), qPrintable(last));
-        QVERIFY(last.size() > prefix.size() + suffix.size()); // the platform's own text between them
+        QVERIFY(!port.isOpen());
+        QCOMPARE(states.count(), 0);
+        expectBusy(errors, sim.linkPath());
+        ::close(other);
+        QVERIFY(port.open(sim.linkPath(), 115200));
+    }
+
+    // A burst from a network serial server arrives whole, in bounded slices.
+    void aFloodArrivesInBoundedSlices()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--tcp"), QStringLiteral("0")}), qPrintable(sim.errorString()));
+        SerialPort port;
+        QSignalSpy opened(&port, &SerialPort::stateChanged);
+        QVERIFY(port.open(sim.linkPath(), 115200));
+        QVERIFY(opened.wait(3000));
+        qint64 arrived = 0;
+        int largest = 0;
+        connect(&port, &SerialPort::received, this, [&](const QByteArray &data) {
+            arrived += data.size();
+            largest = qMax(largest, int(data.size()));
+        });
+        const int burst = 2 * 1000 * 1000;
+        QVERIFY(sim.send(QStringLiteral("flood %1").arg(burst)));
+        QTRY_COMPARE_WITH_TIMEOUT(arrived, qint64(burst), 30000);
+        QVERIFY2(largest <= SerialPort::readSliceBytes, qPrintable(QString::number(largest)));
+    }
+
+    // Bytes that keep coming do not hold a request's timeout back: a silent
+    // device under a flood times out, the deadline a deadline.
+    void aTimeoutHoldsUnderAFlood()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--tcp"), QStringLiteral("0")}), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("silent on")));
+        DeviceSession session;
+        QString error;
+        QVERIFY2(session.open(sim.linkPath(), 115200, &error), qPrintable(error));
+        QVERIFY(sim.send(QStringLiteral("flood on")));
+        session.setTimeoutMs(200);
+        QList<quint16> values;
+        for (int poll = 0; poll < 5; ++poll) {
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(!session.readRegisters(0, 1, &values, &error));
+            QCOMPARE(error, QStringLiteral("200 ms 内没有应答"));
+            // Far above the timeout, for a loaded machine; a held-back timer takes seconds.
+            QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        }
+        QVERIFY(sim.send(QStringLiteral("flood off")));
     }
 
     void writeWhileClosedIsRefused()

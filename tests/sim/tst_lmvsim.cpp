@@ -175,6 +175,8 @@ private slots:
         QTest::newRow("value too large") << "set 1 65536";
         QTest::newRow("odd noise") << "noise 0A 2";
         QTest::newRow("replug while plugged") << "replug";
+        QTest::newRow("flood of nothing") << "flood 0";
+        QTest::newRow("drip without on or off") << "drip";
     }
     void refusesBadControlLines()
     {
@@ -183,6 +185,24 @@ private slots:
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         QVERIFY(!sim.send(line));
         QVERIFY(!sim.waitForLine(QStringLiteral("error ")).isNull());
+    }
+
+    // A dripping answer leaves one byte per second, whole and in order.
+    void dripSendsTheAnswerOneByteASecond()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("drip on")));
+        SerialPort port;
+        QVERIFY(port.open(sim.linkPath(), 115200));
+        QByteArray arrived;
+        connect(&port, &SerialPort::received, this, [&arrived](const QByteArray &data) { arrived += data; });
+        ModbusRtu rtu;
+        port.write(rtu.buildReadHoldingRegisters(5, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 2, 5000);
+        QCOMPARE(arrived, QByteArray::fromHex("0103"));
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 7, 8000);
+        QCOMPARE(arrived, ModbusRtu::appendCrc(QByteArray::fromHex("0103020001")));
     }
 
     void endOfInputRemovesTheLink()

@@ -5,6 +5,7 @@
 #include "tcplink.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -60,6 +62,10 @@ Control lines on standard input, one per line, each acknowledged with
   as-slave N|off   answers carry address N instead of the sensor's own
   exception CODE   answer the next request with exception CODE (1-10)
   short N          answer the next read with N registers fewer than asked
+  flood BYTES      send BYTES random bytes once, as fast as the line takes
+                   them; requests are still served meanwhile
+  flood on|off     send random bytes without end / stop the flood
+  drip on|off      send every answer one byte per second / at once again
   clamp REG MAX    writes store at most MAX in register REG
   set REG VALUE    put VALUE into register REG (address and rate stay);
                    the distance (2-3) moves on every read while register 4 is 1
@@ -80,6 +86,8 @@ Output, one line each:
                    silent, or the framing error libmodbus reported
   refuse WHAT      a write refused with exception 3
   noise HEX, tx HEX  bytes sent
+  drip HEX         an answer that leaves one byte per second
+  flooded N        a flood of N bytes has been sent whole
   slave N, baud N  new address or rate, taken after the reply
   unplug, replug LINK
 
@@ -214,6 +222,40 @@ struct Faults
     int asSlave = 0;         // 0: the sensor's own address
     int exceptionCode = 0;   // once
     int shortBy = 0;         // once, on the next read
+    bool drip = false;
+};
+
+// Random bytes sent as fast as the line takes them, once or without end.
+class Flood
+{
+public:
+    void start(long long bytes) { left = bytes, total = bytes, endless = false; }
+    void startEndless() { endless = true; }
+    void stop() { left = 0, endless = false; }
+    bool pending() const { return endless || left > 0; }
+
+    // Writes what the descriptor takes now; the whole burst once it is out.
+    std::optional<long long> writeSome(int fd)
+    {
+        while (pending()) {
+            const size_t size = endless ? chunk.size() : size_t(std::min<long long>(left, chunk.size()));
+            for (size_t i = 0; i < size; ++i)
+                chunk[i] = uint8_t(generator());
+            const ssize_t written = write(fd, chunk.data(), size);
+            if (written <= 0)
+                return std::nullopt; // full for now (EAGAIN), or gone
+            if (!endless && (left -= written) == 0)
+                return total;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::array<uint8_t, 64 * 1024> chunk{};
+    std::mt19937 generator{2024};
+    long long left = 0;
+    long long total = 0;
+    bool endless = false;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -244,6 +286,8 @@ private:
     std::string control(const std::string &line);
     void applyFaults(Bytes &frame, uint8_t requestFunction);
     void sendDue();
+    void dripDue();
+    void queue(const char *label, const Bytes &bytes);
     void send(const char *label, const Bytes &bytes);
     int pollTimeoutMs() const;
 
@@ -251,6 +295,9 @@ private:
     Sensor sensor;
     Faults faults;
     std::deque<Outgoing> outbox;
+    Flood flood;
+    std::deque<uint8_t> dripping;
+    Clock::time_point nextDrip;
     std::string pendingInput;
     bool quitRequested = false;
 };
@@ -306,8 +353,10 @@ int Simulator::run()
 
     while (!stopRequested && !quitRequested) {
         // ppoll() skips a negative descriptor: no pty, no client, no listener.
-        pollfd fds[3] = {
-            {STDIN_FILENO, POLLIN, 0}, {transport->dataFd(), POLLIN, 0}, {transport->listenFd(), POLLIN, 0}};
+        const short dataEvents = short(POLLIN | (flood.pending() ? POLLOUT : 0));
+        pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
+                         {transport->dataFd(), dataEvents, 0},
+                         {transport->listenFd(), POLLIN, 0}};
         const int timeoutMs = pollTimeoutMs();
         timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
         const int ready = ppoll(fds, 3, timeoutMs < 0 ? nullptr : &timeout, &waiting);
@@ -322,17 +371,24 @@ int Simulator::run()
             serveRequest();
         if (ready > 0 && (fds[2].revents & POLLIN) && fds[2].fd == transport->listenFd())
             takeClient();
+        if (ready > 0 && (fds[1].revents & POLLOUT) && fds[1].fd == transport->dataFd()) {
+            if (const std::optional<long long> sent = flood.writeSome(transport->dataFd()))
+                say("flooded " + std::to_string(*sent));
+        }
         sendDue();
+        dripDue();
     }
     return 0;
 }
 
 int Simulator::pollTimeoutMs() const
 {
-    if (outbox.empty())
+    if (outbox.empty() && dripping.empty())
         return -1;
-    const auto wait =
-        std::chrono::duration_cast<std::chrono::milliseconds>(outbox.front().due - Clock::now());
+    Clock::time_point due = dripping.empty() ? outbox.front().due : nextDrip;
+    if (!outbox.empty())
+        due = std::min(due, outbox.front().due);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
     return std::max(0, int(wait.count()));
 }
 
@@ -340,6 +396,8 @@ void Simulator::serveRequest()
 {
     if (transport->dropIfClosed()) {
         outbox.clear();
+        dripping.clear();
+        flood.stop();
         say("disconnect");
         return;
     }
@@ -405,8 +463,8 @@ void Simulator::sendDue()
         const Outgoing out = std::move(outbox.front());
         outbox.pop_front();
         if (!out.noise.empty())
-            send("noise", out.noise);
-        send("tx", out.answer.frame);
+            queue("noise", out.noise);
+        queue("tx", out.answer.frame);
         if (out.answer.newSlave) {
             sensor.setSlave(out.answer.newSlave);
             say("slave " + std::to_string(out.answer.newSlave));
@@ -416,6 +474,31 @@ void Simulator::sendDue()
             say("baud " + std::to_string(out.answer.newBaud));
         }
     }
+}
+
+// While dripping, the bytes join the queue that leaves one byte per second,
+// the first a second from now when the queue was empty.
+void Simulator::queue(const char *label, const Bytes &bytes)
+{
+    if (!faults.drip) {
+        send(label, bytes);
+        return;
+    }
+    if (dripping.empty())
+        nextDrip = Clock::now() + std::chrono::seconds(1);
+    dripping.insert(dripping.end(), bytes.begin(), bytes.end());
+    say(std::string("drip ") + hexText(bytes));
+}
+
+void Simulator::dripDue()
+{
+    if (dripping.empty() || nextDrip > Clock::now() || transport->dataFd() < 0)
+        return;
+    const uint8_t byte = dripping.front();
+    dripping.pop_front();
+    if (write(transport->dataFd(), &byte, 1) != 1)
+        say(std::string("ignore write: ") + std::strerror(errno));
+    nextDrip += std::chrono::seconds(1);
 }
 
 void Simulator::send(const char *label, const Bytes &bytes)
@@ -479,6 +562,17 @@ std::string Simulator::control(const std::string &line)
         faults.exceptionCode = a;
     } else if (command == "short" && parseInt(first, 1, 125, &a)) {
         faults.shortBy = a;
+    } else if (command == "flood" && (first == "on" || first == "off")) {
+        if (first == "on")
+            flood.startEndless();
+        else
+            flood.stop();
+    } else if (command == "flood" && parseInt(first, 1, 1000000000, &a)) {
+        flood.start(a);
+    } else if (command == "drip" && (first == "on" || first == "off")) {
+        faults.drip = first == "on";
+        if (!faults.drip)
+            dripping.clear();
     } else if (command == "clamp" && parseInt(first, 0, 0xFFFF, &a) && parseInt(second, 0, 0xFFFF, &b)) {
         if (!sensor.clamp(a, b))
             return "no register " + first;
@@ -488,6 +582,8 @@ std::string Simulator::control(const std::string &line)
     } else if (command == "unplug" && transport->isPlugged()) {
         transport->unplug();
         outbox.clear();
+        dripping.clear();
+        flood.stop();
         say("unplug");
     } else if (command == "replug" && !transport->isPlugged()) {
         if (!plug())
