@@ -1322,14 +1322,16 @@ Discarded bytes %6</translation>
         <translation>Reopened %1 at %2 8N1</translation>
     </message>
     <message>
-        <source>找不到这个串口：USB-485 可能已拔出，或串口名写错了；插好后再试，用 lmv-cli ports 列出串口，或检查给出的路径</source>
-        <translation>Port not found: the USB-485 adapter may be unplugged or the name mistyped; plug it in and try again, list the ports with lmv-cli ports, or check the path given</translation>
         <source>%1，共 %2 字节，只列出前 %3 个</source>
         <translation>%1, %2 bytes, only the first %3 listed</translation>
     </message>
     <message>
         <source>另有 %1 次丢弃（共 %2 字节）未逐条列出：线路上的杂乱数据太多</source>
         <translation>%1 more discards (%2 bytes) not listed one by one: too much noise on the line</translation>
+    </message>
+    <message>
+        <source>找不到这个串口：USB-485 可能已拔出，或串口名写错了；插好后再试，用 lmv-cli ports 列出串口，或检查给出的路径</source>
+        <translation>Port not found: the USB-485 adapter may be unplugged or the name mistyped; plug it in and try again, list the ports with lmv-cli ports, or check the path given</translation>
     </message>
 </context>
 <context>
