@@ -13,6 +13,7 @@
 #include "product/productconfig.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
