@@ -88,8 +88,8 @@ void BatchWriter::startBatchWrite()
         return;
     }
     // Only the current row written unchanged can be refused here: an edit is the user's value.
-    const QString refusal = unchangedRowRefusal(rows.first());
-    if (!refusal.isEmpty()) {
+    const LiveText refusal = unchangedRowRefusal(rows.first());
+    if (!refusal.text().isEmpty()) {
         cancelBatch(rows.first(), refusal);
         return;
     }
@@ -106,14 +106,19 @@ void BatchWriter::startBatchWrite()
 
 // Written back unchanged, a value of another device would be copied to this
 // one, and the value a device kept instead of the user's would pass for confirmed.
-QString BatchWriter::unchangedRowRefusal(int row) const
+LiveText BatchWriter::unchangedRowRefusal(int row) const
 {
-    const QString name = paramTable->field(row).shownName();
+    const FieldSpec field = paramTable->field(row);
     if (paramTable->isFromOtherDevice(row))
-        return WindowText::tr("「%1」的值读自之前连接的设备，请先「读取全部参数」或改值再写入").arg(name);
+        return LiveText([field] {
+            return WindowText::tr("「%1」的值读自之前连接的设备，请先「读取全部参数」或改值再写入")
+                .arg(field.shownName());
+        });
     if (const ParamTable::RejectedWrite *rejected = paramTable->rejectedWrite(row))
-        return WindowText::tr("「%1」上次写入 %2 未生效，设备实际 %3；改值后再点「写入参数」")
-            .arg(name, rejected->written, rejected->deviceHolds);
+        return LiveText([field, written = rejected->written, holds = rejected->deviceHolds] {
+            return WindowText::tr("「%1」上次写入 %2 未生效，设备实际 %3；改值后再点「写入参数」")
+                .arg(field.shownName(), written, holds);
+        });
     return {};
 }
 
@@ -124,7 +129,7 @@ bool BatchWriter::encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *it
         qint32 raw = 0;
         QString error;
         if (!paramTable->validateAndEncode(row, &raw, &error)) {
-            cancelBatch(row, error);
+            cancelBatch(row, validationError(row, error));
             return false;
         }
         items->append({paramTable->field(row), raw});
@@ -132,11 +137,11 @@ bool BatchWriter::encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *it
     return true;
 }
 
-void BatchWriter::cancelBatch(int row, const QString &error)
+void BatchWriter::cancelBatch(int row, const LiveText &reason)
 {
     tblParams->setCurrentCell(row, ParamTable::valueColumn);
-    livelabel::show(labParamHint, validationError(row, error));
-    log->appendError(WindowText::tr("写入已取消：%1").arg(error));
+    livelabel::show(labParamHint, reason);
+    log->appendError(WindowText::tr("写入已取消：%1").arg(reason.text()));
     core.dropBatchWrite();
 }
 

@@ -37,9 +37,9 @@ public:
 
 private:
     QList<int> rowsInWriteOrder() const;
-    QString unchangedRowRefusal(int row) const;
+    LiveText unchangedRowRefusal(int row) const;
     bool encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *items);
-    void cancelBatch(int row, const QString &error);
+    void cancelBatch(int row, const LiveText &reason);
     LiveText validationError(int row, const QString &error) const;
     void showRejectedWrite(int index, const QList<quint16> &words, const QString &shown,
                            const QString &written);

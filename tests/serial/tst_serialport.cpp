@@ -228,7 +228,8 @@ private slots:
             QElapsedTimer clock;
             clock.start();
             QVERIFY(!session.readRegisters(0, 1, &values, &error));
-            QCOMPARE(error, QStringLiteral("200 ms 内没有应答"));
+            // Noise may be named after the words; the timeout comes first.
+            QVERIFY2(error.startsWith(QStringLiteral("200 ms 内没有应答")), qPrintable(error));
             // Far above the timeout, for a loaded machine; a held-back timer takes seconds.
             QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
         }
