@@ -126,6 +126,7 @@ QList<FieldResult> runBatch(Link &link, const QList<BatchWrite::Item> &items, co
     SerialPort &port = link.session.serialPort();
     ModbusRtu &master = link.session.modbusMaster();
     BatchWrite job(port, master, report);
+    job.setStepTimeoutMs(link.session.timeout());
     QEventLoop loop;
     job.takeAnswersFrom(master);
     // What the master threw away during a step names why it failed, e.g. an

@@ -281,7 +281,11 @@ void BatchWrite::stepTimedOut()
     readBackPending = false;
     ++failed;
     const QString reason =
-        WindowText::tr("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.shownName());
+        stepTimeoutMs == defaultStepTimeoutMs
+            ? WindowText::tr("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(field.shownName())
+            : WindowText::tr("写入「%1」超时：%2 ms 内没有收到设备确认或回读")
+                  .arg(field.shownName())
+                  .arg(stepTimeoutMs);
     emit fieldFailed(stepIndex, reason);
     report.appendError(reason);
     emit statusChanged(LiveText([field] { return WindowText::tr("「%1」写入超时").arg(field.shownName()); }));

@@ -33,7 +33,10 @@ class BatchWrite : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int stepTimeoutMs = 1000;
+    static constexpr int defaultStepTimeoutMs = 1000;
+
+    // How long a step waits for the device's confirmation, then for its read-back.
+    void setStepTimeoutMs(int ms) { stepTimeoutMs = ms; }
 
     struct Item
     {
@@ -124,4 +127,5 @@ private:
     bool readBackPending = false;
     int pendingBaud = 0;
     QTimer *stepTimer;
+    int stepTimeoutMs = defaultStepTimeoutMs;
 };

@@ -504,6 +504,21 @@ private slots:
                  false);
     }
 
+    // Each step of a write waits as long as a read does.
+    void aWriteWaitsForTheTimeoutGiven()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("late 1500")));
+        const Run tooShort = runCli({"read", "--port", sim.linkPath(), "--timeout", "500"});
+        QCOMPARE(tooShort.exitCode, 1);
+        const Run run = runCli({"write", "--port", sim.linkPath(), "--timeout", "3000", "delay=300"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(QString::fromUtf8(run.out).trimmed(), QStringLiteral("delay\t300\tconfirmed"));
+        QVERIFY(sim.send(QStringLiteral("late 0")));
+        QCOMPARE(readValue(sim, QStringLiteral("delay")), QStringLiteral("300"));
+    }
+
     void aValueTheDeviceStoresDifferentlyFails()
     {
         SimProcess sim;

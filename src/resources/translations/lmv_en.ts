@@ -1333,6 +1333,10 @@ Discarded bytes %6</translation>
         <source>找不到这个串口：USB-485 可能已拔出，或串口名写错了；插好后再试，用 lmv-cli ports 列出串口，或检查给出的路径</source>
         <translation>Port not found: the USB-485 adapter may be unplugged or the name mistyped; plug it in and try again, list the ports with lmv-cli ports, or check the path given</translation>
     </message>
+    <message>
+        <source>写入「%1」超时：%2 ms 内没有收到设备确认或回读</source>
+        <translation>Writing &quot;%1&quot; timed out: no confirmation or read-back within %2 ms</translation>
+    </message>
 </context>
 <context>
     <name>ModbusRtu</name>
