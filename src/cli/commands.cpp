@@ -109,7 +109,7 @@ QByteArray frameToSend(const QByteArray &given, bool appendCrc)
     if (appendCrc)
         return ModbusRtu::appendCrc(given);
     const QByteArray expected = ModbusRtu::appendCrc(given.left(given.size() - 2)).right(2);
-    if (given.size() >= 4 && !given.endsWith(expected))
+    if (given.size() >= 4 && !ModbusRtu::crcHolds(given))
         err() << CliText::tr("The frame's CRC is wrong: it ends in %1, the CRC of the bytes before is %2. "
                              "A frame without its CRC is sent with --crc, which appends it: %3")
                      .arg(hexText(given.right(2)), hexText(expected), hexText(ModbusRtu::appendCrc(given)))

@@ -132,9 +132,10 @@ QList<FieldResult> runBatch(Link &link, const QList<BatchWrite::Item> &items, co
     // What the master threw away during a step names why it failed, e.g. an
     // answer from another slave address.
     DiscardNote discarded;
-    QObject::connect(
-        &master, &ModbusRtu::frameDiscarded, &job,
-        [&discarded](const QByteArray &bytes, const QString &reason) { discarded.note(bytes, reason); });
+    QObject::connect(&master, &ModbusRtu::frameDiscarded, &job,
+                     [&discarded](const QByteArray &bytes, const QString &reason, int length) {
+                         discarded.note(bytes, reason, length);
+                     });
     QObject::connect(&job, &BatchWrite::stepStarted, &job, [&discarded] { discarded.clear(); });
     QObject::connect(&job, &BatchWrite::fieldConfirmed, &job,
                      [&results](int index, const QList<quint16> &, const QString &shown) {

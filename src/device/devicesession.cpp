@@ -154,7 +154,9 @@ bool DeviceSession::exchange(const QByteArray &request, QString *error)
     QObject guard;
     connect(&master, &ModbusRtu::frameReceived, &guard, [&answered] { answered = true; });
     connect(&master, &ModbusRtu::frameDiscarded, &guard,
-            [&discarded](const QByteArray &bytes, const QString &reason) { discarded.note(bytes, reason); });
+            [&discarded](const QByteArray &bytes, const QString &reason, int length) {
+                discarded.note(bytes, reason, length);
+            });
     if (port.write(request) < 0) {
         master.cancelRequest();
         *error = linkError;

@@ -9,10 +9,7 @@ namespace {
 // A frame with its own correct CRC: sent by some device, not line noise.
 bool isWholeFrame(const QByteArray &bytes)
 {
-    if (bytes.size() < modbusanswer::exceptionLength)
-        return false;
-    const quint16 carried = quint16(quint8(bytes.at(bytes.size() - 2)) | quint8(bytes.back()) << 8);
-    return ModbusRtu::crc16(bytes.left(bytes.size() - 2)) == carried;
+    return bytes.size() >= modbusanswer::exceptionLength && ModbusRtu::crcHolds(bytes);
 }
 
 } // namespace
@@ -22,7 +19,7 @@ void DiscardNote::clear()
     *this = DiscardNote();
 }
 
-void DiscardNote::note(const QByteArray &bytes, const QString &why)
+void DiscardNote::note(const QByteArray &bytes, const QString &why, int length)
 {
     if (wholeFrame || why.isEmpty())
         return;
@@ -30,7 +27,7 @@ void DiscardNote::note(const QByteArray &bytes, const QString &why)
     if (!isEmpty() && !whole)
         return;
     frame = bytes.left(shownBytes);
-    byteCount = bytes.size();
+    byteCount = qMax(length, bytes.size());
     reason = why;
     wholeFrame = whole;
 }

@@ -15,8 +15,8 @@ public:
     static constexpr int shownBytes = 64;
 
     void clear();
-    // For ModbusRtu::frameDiscarded.
-    void note(const QByteArray &bytes, const QString &why);
+    // For ModbusRtu::frameDiscarded: bytes are the first of the discard's length.
+    void note(const QByteArray &bytes, const QString &why, int length);
     bool isEmpty() const { return reason.isEmpty(); }
     // A frame with its own correct CRC was among the discards: some device sent it.
     bool hasWholeFrame() const { return wholeFrame; }

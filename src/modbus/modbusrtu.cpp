@@ -69,13 +69,6 @@ private:
     int count = 0;
 };
 
-bool crcHolds(const QByteArray &frame)
-{
-    const int length = frame.size();
-    return length >= 4 && crcOf(frame.constData(), length - 2) ==
-                              quint16(byteAt(frame, length - 2) | (byteAt(frame, length - 1) << 8));
-}
-
 } // namespace
 
 ModbusRtu::ModbusRtu(QObject *parent) : QObject(parent) {}
@@ -147,6 +140,13 @@ QByteArray ModbusRtu::buildWriteMultipleRegisters(quint16 start, const QList<qui
     for (const quint16 value : values)
         appendWord(frame, value);
     return startRequest({slaveAddr, 0x10, start, count, 0}, frame);
+}
+
+bool ModbusRtu::crcHolds(const QByteArray &frame)
+{
+    const int length = frame.size();
+    return length >= 4 && crcOf(frame.constData(), length - 2) ==
+                              quint16(byteAt(frame, length - 2) | (byteAt(frame, length - 1) << 8));
 }
 
 // A whole request as the builders make it, with its CRC, for a slave that

@@ -25,6 +25,8 @@ public:
     static quint16 crc16(const QByteArray &data);
     // The bytes followed by their CRC, low byte first.
     static QByteArray appendCrc(const QByteArray &data);
+    // The frame ends in the CRC of the bytes before it.
+    static bool crcHolds(const QByteArray &frame);
 
     // Each builder makes its request the outstanding one and empties the
     // receive buffer: leftovers of an earlier exchange cannot answer it.

@@ -19,7 +19,9 @@ DeviceSearch::DeviceSearch(QObject *parent) : QObject(parent), tryTimer(new QTim
         endTry();
     });
     connect(&master, &ModbusRtu::frameDiscarded, this,
-            [this](const QByteArray &bytes, const QString &reason) { tryDiscards.note(bytes, reason); });
+            [this](const QByteArray &bytes, const QString &reason, int length) {
+                tryDiscards.note(bytes, reason, length);
+            });
     connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
     connect(&master, &ModbusRtu::registersRead, this,
             [this](quint16, const QList<quint16> &values) { onAnswer(values); });

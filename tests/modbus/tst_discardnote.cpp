@@ -51,19 +51,28 @@ private slots:
         DiscardNote note;
         char reason = 'A';
         for (const QByteArray &discard : discards)
-            note.note(discard, QString(QLatin1Char(reason++)));
+            note.note(discard, QString(QLatin1Char(reason++)), discard.size());
         QCOMPARE(note.text(), text);
         QCOMPARE(note.isEmpty(), text.isEmpty());
+    }
+
+    // The master hands over only the first bytes of a long run, with its length.
+    void aRunTheMasterCutIsToldWithItsLength()
+    {
+        DiscardNote note;
+        note.note(QByteArray(DiscardNote::shownBytes, '\x11'), QStringLiteral("A"), 300);
+        QCOMPARE(note.text(), QStringLiteral("丢弃数据帧（A）：%1 …（共 300 字节）")
+                                  .arg(QStringLiteral("11 ").repeated(64).trimmed()));
     }
 
     void clearForgetsTheLastRequest()
     {
         DiscardNote note;
-        note.note(answerFromSlave2(), QStringLiteral("B"));
+        note.note(answerFromSlave2(), QStringLiteral("B"), answerFromSlave2().size());
         note.clear();
         QVERIFY(note.isEmpty());
         QVERIFY(!note.hasWholeFrame());
-        note.note(hex("00ff"), QStringLiteral("A"));
+        note.note(hex("00ff"), QStringLiteral("A"), 2);
         QCOMPARE(note.text(), QStringLiteral("丢弃数据帧（A）：00 FF"));
     }
 };
