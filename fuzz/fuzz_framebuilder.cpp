@@ -1,7 +1,7 @@
 // The frame builder's number fields over any text; the first byte picks the register count
 // (1 … 125). A number that is taken reads back the same in hexadecimal and in decimal; values
 // that are taken are exactly count words and read back the same when written out.
-#include "console/framebuilder.h"
+#include "core/console/framebuilder.h"
 #include "fuzzcheck.h"
 
 #include <QStringList>

@@ -9,7 +9,7 @@
 // records of one control byte and a chunk: control 0xFF ends the first
 // master's request (a timeout), 0xFE makes it ask again; otherwise its low
 // six bits are the chunk's length.
-#include "modbus/modbusrtu.h"
+#include "core/modbus/modbusrtu.h"
 
 #include <QVector>
 

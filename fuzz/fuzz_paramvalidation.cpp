@@ -2,9 +2,9 @@
 // field. A text that validates gives a raw value within the field's limits that survives the
 // trip through the registers, and whose shown text validates again to the same raw value.
 #include "fuzzcheck.h"
-#include "params/fieldcodec.h"
-#include "params/paramvalidation.h"
-#include "product/productconfig.h"
+#include "core/params/fieldcodec.h"
+#include "core/params/paramvalidation.h"
+#include "core/product/productconfig.h"
 #include "resources/lmvresources.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The send box's HEX parser over any text: bytes or a reason, never both, and the bytes
 // written out as the frame trace shows them read back the same.
 #include "fuzzcheck.h"
-#include "serial/serialport.h"
+#include "core/channel/serialport.h"
 
 #include <cstddef>
 #include <cstdint>

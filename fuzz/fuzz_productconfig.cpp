@@ -1,10 +1,10 @@
 // The product loader over any document: it either refuses with a message and leaves the
 // record alone, or gives a record that keeps every promise the rest of the program relies on.
-#include "console/framebuilder.h"
+#include "core/console/framebuilder.h"
 #include "fuzzcheck.h"
-#include "params/fieldcodec.h"
-#include "params/paramvalidation.h"
-#include "product/productconfig.h"
+#include "core/params/fieldcodec.h"
+#include "core/params/paramvalidation.h"
+#include "core/product/productconfig.h"
 
 #include <cstddef>
 #include <cstdint>

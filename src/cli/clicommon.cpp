@@ -1,8 +1,8 @@
 #include "cli/clicommon.h"
 
-#include "params/fieldcodec.h"
-#include "product/productsource.h"
-#include "serial/tcpaddress.h"
+#include "core/params/fieldcodec.h"
+#include "core/product/productsource.h"
+#include "core/channel/tcpaddress.h"
 
 #include <QDir>
 #include <QJsonArray>

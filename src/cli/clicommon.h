@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/eventreport.h"
-#include "device/devicesession.h"
-#include "product/productconfig.h"
+#include "core/report/eventreport.h"
+#include "core/device/devicesession.h"
+#include "core/product/productconfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

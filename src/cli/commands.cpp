@@ -1,8 +1,8 @@
 #include "cli/commands.h"
 
-#include "curve/csvrecorder.h"
-#include "curve/plotvalue.h"
-#include "params/fieldreadings.h"
+#include "core/sampling/csvrecorder.h"
+#include "core/sampling/plotvalue.h"
+#include "core/params/fieldreadings.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>

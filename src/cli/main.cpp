@@ -1,11 +1,11 @@
 // lmv-cli: the device core without a window, for scripts and end-of-line stations.
-#include "app/language.h"
-#include "app/linefile.h"
+#include "core/language.h"
+#include "core/linefile.h"
 #include "cli/commands.h"
 #include "cli/scancommand.h"
 #include "cli/writecommand.h"
 #include "resources/lmvresources.h"
-#include "serial/openfailure.h"
+#include "core/channel/openfailure.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "cli/scancommand.h"
 
-#include "params/fieldcodec.h"
-#include "product/productsource.h"
-#include "serial/devicesearch.h"
+#include "core/params/fieldcodec.h"
+#include "core/product/productsource.h"
+#include "core/device/devicesearch.h"
 
 #include <QEventLoop>
 #include <QJsonObject>

@@ -1,10 +1,10 @@
 #include "cli/writecommand.h"
 
-#include "modbus/discardnote.h"
-#include "params/batchwrite.h"
-#include "params/fieldcodec.h"
-#include "params/paramvalidation.h"
-#include "product/fieldroles.h"
+#include "core/modbus/discardnote.h"
+#include "core/params/batchwrite.h"
+#include "core/params/fieldcodec.h"
+#include "core/params/paramvalidation.h"
+#include "core/product/fieldroles.h"
 
 #include <QEventLoop>
 #include <QJsonArray>

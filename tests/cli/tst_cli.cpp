@@ -1,4 +1,4 @@
-#include "modbus/modbusrtu.h"
+#include "core/modbus/modbusrtu.h"
 #include "support/fifo.h"
 #include "support/simprocess.h"
 

@@ -1,5 +1,5 @@
-#include "modbus/modbusrtu.h"
-#include "serial/serialport.h"
+#include "core/modbus/modbusrtu.h"
+#include "core/channel/serialport.h"
 #include "support/modbusrecorder.h"
 #include "support/simprocess.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "product/productconfig.h"
+#include "core/product/productconfig.h"
 #include "resources/lmvresources.h"
 
 #include <QtGlobal>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "modbus/modbusrtu.h"
-#include "serial/devicelink.h"
-#include "serial/serialport.h"
+#include "core/modbus/modbusrtu.h"
+#include "core/device/devicelink.h"
+#include "core/channel/serialport.h"
 #include "support/recordedreport.h"
 
 // The connection on a real port, without a window: its probe master is fed

@@ -1,6 +1,6 @@
 #include "support/modbusrecorder.h"
 
-#include "modbus/modbusrtu.h"
+#include "core/modbus/modbusrtu.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/eventreport.h"
+#include "core/report/eventreport.h"
 
 #include <QStringList>
 

@@ -3,8 +3,8 @@
 // Drives a real MainWindow the way a user would: by the object names of its
 // widgets. For window and end-to-end tests (they link lmvgui).
 
-#include "app/appidentity.h"
-#include "app/mainwindow.h"
+#include "gui/appidentity.h"
+#include "gui/window/mainwindow.h"
 
 #include <QtTest>
 #include <QtWidgets>

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/modbus/modbusanswer.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class DeviceCore;
+class EventReport;
+class QTimer;
+struct CommandSpec;
+
+// Sends the user's own requests through the parameter master: the product's
+// named commands, a single-register write that the device's echo confirms,
+// and requests typed into the send box, whose answer is described in the log.
+// Each waits a second for its answer. Refused like any write while the port
+// is closed or a batch write runs, and while the parameter master still waits
+// for another answer. A request takes its turn on the bus like a batch write:
+// sampling pauses, the request goes out once no poll is outstanding, and
+// sampling resumes when the request has ended.
+class CommandSender : public QObject
+{
+    Q_OBJECT
+public:
+    CommandSender(DeviceCore &core, EventReport &report, QObject *parent);
+
+    // Why no request can go now; empty when one can.
+    QString refusal() const;
+    // Reports a refusal; otherwise the command is under way until its echo,
+    // an exception, the timeout or a close.
+    void send(const CommandSpec &command, quint8 slaveAddress);
+    // A frame that ModbusRtu::adoptRequest takes, sent exactly as given;
+    // false when it is none, and then nothing is sent. Otherwise like send.
+    bool sendRequest(const QByteArray &frame);
+    bool isPending() const { return pending; }
+
+private:
+    bool refuse();
+    void writeCommand();
+    void writeTypedRequest();
+    void startWaiting();
+    void onEcho(quint16 reg, quint16 value);
+    void onAnswer(const QByteArray &frame);
+    void onException(quint8 code);
+    void onTimeout();
+    void endPending();
+
+    DeviceCore &core;
+    EventReport &report;
+    QTimer *answerTimer;
+    bool pending = false; // from send until the request has ended
+    // The command's, or the typed request's when typedFrame is not empty.
+    QString name;
+    quint16 address = 0;
+    quint16 value = 0;
+    QByteArray typedFrame;
+    ModbusRequest awaited;
+};

@@ -1,0 +1,159 @@
+#include "core/device/devicecore.h"
+
+#include "core/device/baudswitch.h"
+#include "core/device/commandsender.h"
+#include "core/device/devicelink.h"
+#include "core/device/linksupervisor.h"
+#include "core/modbus/linkhealthbinder.h"
+#include "core/params/batchwrite.h"
+#include "core/params/paramreader.h"
+#include "core/report/eventreport.h"
+#include "core/sampling/sampler.h"
+#include "core/windowtext.h"
+
+#include <utility>
+
+// The order of construction is the order of the signal connections, and so
+// of the log lines: the sampler and the reader hear the masters before the
+// link, and a close stops sampling before it aborts the batch write.
+DeviceCore::DeviceCore(const ProductConfig &product, EventReport &eventReport, const QString &csvFolder,
+                       QObject *parent)
+    : QObject(parent), report(eventReport), batchJob(new BatchWrite(port, paramRtu, report, this)),
+      curveSampler(new Sampler(
+          port, curveRtu, product, report, csvFolder, [this] { return batchWriteBusy(); }, this)),
+      paramReader(new ParamReader(
+          port, paramRtu, report,
+          {[this] { return curveSampler->isRunning(); }, [this] { return batchWriteBusy(); }}, this))
+{
+    feedMasters();
+    // Before the link: the counters start afresh on an open before the link's
+    // own handling sends anything (the baud switch's probe, a restarted poll).
+    health = new LinkHealthBinder(port, {&paramRtu, &curveRtu, &probeRtu}, this);
+    setUpLink();
+    paramReader->shareMasterWith(*batchJob);
+    connect(batchJob, &BatchWrite::finished, this,
+            [this](int, int, int newBaud) { onBatchFinished(newBaud); });
+    connect(curveSampler, &Sampler::readyForBatchWrite, this, &DeviceCore::startTurn);
+    commandSender = new CommandSender(*this, report, this);
+}
+
+// The port closes as the core goes, when the window's report may be gone
+// already: nobody is to hear of that close.
+DeviceCore::~DeviceCore()
+{
+    port.blockSignals(true);
+}
+
+// Every received byte reaches the three masters in this order; each one
+// assembles and checks frames on its own.
+void DeviceCore::feedMasters()
+{
+    connect(&port, &SerialPort::received, &paramRtu, &ModbusRtu::feed);
+    connect(&port, &SerialPort::received, &curveRtu, &ModbusRtu::feed);
+    connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
+    const auto toPort = [this](const QByteArray &frame) { return port.write(frame) >= 0; };
+    for (ModbusRtu *master : {&paramRtu, &curveRtu, &probeRtu})
+        master->setTransport(toPort);
+    // An answer to one master's request passes the others without a discard.
+    paramRtu.setFellowMasters({&curveRtu, &probeRtu});
+    curveRtu.setFellowMasters({&paramRtu, &probeRtu});
+    probeRtu.setFellowMasters({&paramRtu, &curveRtu});
+}
+
+// On a close, sampling stops and its value goes stale before the batch write
+// aborts, so the log tells them in that order.
+void DeviceCore::setUpLink()
+{
+    deviceLink = new DeviceLink(port, probeRtu, report, this);
+    DeviceLink::Hooks hooks;
+    hooks.busHeldByFeature = [this] {
+        return curveSampler->isRunning() || batchWriteBusy() || paramReader->isRunning();
+    };
+    hooks.lastRequestMs = [this] { return lastRequestClock ? lastRequestClock() : 0; };
+    hooks.samplingActive = [this] { return curveSampler->isRunning() || curveSampler->isPausedForWrite(); };
+    hooks.restartSampling = [this] { curveSampler->startSampling(); };
+    deviceLink->setHooks(hooks);
+    // The answers to the parameter reads and to the polls tell of the device as well.
+    deviceLink->supervisor()->hearAnswersOf(paramRtu);
+    deviceLink->supervisor()->hearAnswersOf(curveRtu);
+    connect(deviceLink, &DeviceLink::portClosed, curveSampler, [this] {
+        turnStart = nullptr;
+        curveSampler->stopSampling();
+        curveSampler->markLiveValueStale();
+    });
+    connect(deviceLink, &DeviceLink::portClosed, this, &DeviceCore::abortBatchWrite);
+    deviceLink->baudSwitch()->setResumeSamplingAfterWrite([this] { endBusTurn(); });
+}
+
+bool DeviceCore::batchWriteBusy() const
+{
+    return curveSampler->isWriteWaitingForPoll() || batchJob->isBusy() || commandSender->isPending();
+}
+
+bool DeviceCore::requestBatchWrite()
+{
+    if (!port.isOpen()) {
+        report.reportError(WindowText::tr("串口未打开，无法写入"));
+        return false;
+    }
+    if (commandSender->isPending()) {
+        report.reportError(WindowText::tr("正在发送命令，请等设备应答后再写入参数"));
+        return false;
+    }
+    if (batchWriteBusy()) {
+        report.reportError(WindowText::tr("上一批参数还在写入，请等写完再点"));
+        return false;
+    }
+    // The read-all's answer would overwrite the table under the batch.
+    if (paramRtu.isWaiting()) {
+        report.reportError(WindowText::tr("正在读取全部参数，请等读完再写入"));
+        return false;
+    }
+    takeBusTurn(Sampler::WriteKind::Parameters, [this] { emit batchWriteMayStart(); });
+    return true;
+}
+
+void DeviceCore::dropBatchWrite()
+{
+    endBusTurn();
+}
+
+void DeviceCore::takeBusTurn(Sampler::WriteKind kind, std::function<void()> start)
+{
+    turnStart = std::move(start);
+    curveSampler->pauseSamplingForWrite(kind);
+    curveSampler->waitForLastPollThenWrite();
+}
+
+void DeviceCore::startTurn()
+{
+    const std::function<void()> start = std::exchange(turnStart, nullptr);
+    if (start)
+        start();
+}
+
+void DeviceCore::endBusTurn()
+{
+    curveSampler->resumeSamplingAfterWrite();
+}
+
+// A written baud rate hands the port to the baud switch, which restarts
+// sampling through the reopen; otherwise sampling resumes here.
+void DeviceCore::onBatchFinished(int newBaud)
+{
+    if (newBaud > 0)
+        deviceLink->baudSwitch()->applyNewBaud(newBaud);
+    else
+        endBusTurn();
+}
+
+// Stopping sampling, just before, has already dropped a wait for the last
+// poll, so this only acts on a batch that has sent something. No summary;
+// the steps not yet run are dropped.
+void DeviceCore::abortBatchWrite()
+{
+    if (!batchJob->abort())
+        return;
+    emit batchWriteAborted();
+    report.appendError(WindowText::tr("串口已关闭，未完成的参数写入已中止"));
+}

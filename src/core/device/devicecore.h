@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/sampling/sampler.h"
+#include "core/modbus/modbusrtu.h"
+#include "core/channel/serialport.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class BatchWrite;
+class CommandSender;
+class DeviceLink;
+class EventReport;
+class LinkHealthBinder;
+class ParamReader;
+class ProductConfig;
+
+// The device side of the program, without a window: the port, the three
+// masters it feeds, the link with its supervision and reconnection, the
+// sampling loop, reading all parameters and the batch write, and the rules
+// between them. The panels bind their widgets to the objects it hands out.
+//
+// A write and sampling take turns on the bus: takeBusTurn pauses sampling and
+// starts the write once no poll is outstanding; endBusTurn resumes sampling.
+// For a batch write, requestBatchWrite takes the turn and batchWriteMayStart
+// tells the caller to start the job (or dropBatchWrite when nothing is to be
+// written). Sampling resumes when the batch ends, unless a written baud rate
+// hands the port to the baud switch, whose reopen restarts it.
+class DeviceCore : public QObject
+{
+    Q_OBJECT
+public:
+    // csvFolder receives the sampler's CSV recordings.
+    DeviceCore(const ProductConfig &product, EventReport &report, const QString &csvFolder,
+               QObject *parent = nullptr);
+    ~DeviceCore() override;
+
+    SerialPort &serialPort() { return port; }
+    ModbusRtu &paramMaster() { return paramRtu; }
+    DeviceLink &link() const { return *deviceLink; }
+    Sampler &sampler() const { return *curveSampler; }
+    ParamReader &reader() const { return *paramReader; }
+    BatchWrite &batchWrite() const { return *batchJob; }
+    LinkHealthBinder &linkHealth() const { return *health; }
+    CommandSender &commands() const { return *commandSender; }
+
+    // When the last request was traced as sent: the idle probe waits for a
+    // quiet bus, also after raw frames the user sent.
+    void setLastRequestClock(std::function<qint64()> clock) { lastRequestClock = std::move(clock); }
+
+    // A write holds the bus: a batch or a command waits for the last poll, a
+    // batch still has steps to run, or a command waits for its echo. Sampling
+    // and reading all parameters do not start meanwhile.
+    bool batchWriteBusy() const;
+    // The user's write: refused with a report while the port is closed, a
+    // batch runs or a read-all is awaited; otherwise sampling pauses and
+    // Sampler::readyForBatchWrite follows once no poll is outstanding.
+    bool requestBatchWrite();
+    // The batch ends before its first step; sampling goes on.
+    void dropBatchWrite();
+
+    // Sampling pauses; start runs once no poll is outstanding, at once when
+    // none is. A close in between drops the turn.
+    void takeBusTurn(Sampler::WriteKind kind, std::function<void()> start);
+    void endBusTurn();
+
+signals:
+    // Sampling is out of the way: the requested batch starts now.
+    void batchWriteMayStart();
+    // The port closed under a running batch, which stopped where it was.
+    void batchWriteAborted();
+
+private:
+    void feedMasters();
+    void setUpLink();
+    void onBatchFinished(int newBaud);
+    void abortBatchWrite();
+    void startTurn();
+
+    EventReport &report;
+    std::function<qint64()> lastRequestClock;
+    std::function<void()> turnStart;
+    SerialPort port;
+    ModbusRtu paramRtu;
+    ModbusRtu curveRtu;
+    ModbusRtu probeRtu;
+    BatchWrite *batchJob;
+    Sampler *curveSampler;
+    ParamReader *paramReader;
+    DeviceLink *deviceLink = nullptr;
+    LinkHealthBinder *health = nullptr;
+    CommandSender *commandSender = nullptr;
+};

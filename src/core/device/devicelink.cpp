@@ -1,0 +1,135 @@
+#include "core/device/devicelink.h"
+
+#include "core/report/eventreport.h"
+#include "core/windowtext.h"
+#include "core/device/baudswitch.h"
+#include "core/device/linksupervisor.h"
+#include "core/channel/serialport.h"
+#include "core/channel/tcpaddress.h"
+
+DeviceLink::DeviceLink(SerialPort &serialPort, ModbusRtu &probeRtu, EventReport &eventReport, QObject *parent)
+    : QObject(parent), port(serialPort), report(eventReport),
+      linkSupervisor(new LinkSupervisor(port, probeRtu, lastPortName, currentBaud, report, this)),
+      switcher(new BaudSwitch(port, currentBaud, userClosing, report, this))
+{
+    connect(&port, &SerialPort::errorOccurred, this, &DeviceLink::onPortError);
+    connect(&port, &SerialPort::stateChanged, this, &DeviceLink::onPortOpenStateChanged);
+    setHooks({});
+}
+
+// The baud switch proves a new rate with the first answer after its probe.
+void DeviceLink::setHooks(Hooks newHooks)
+{
+    hooks = std::move(newHooks);
+    LinkSupervisor::Hooks supervision;
+    supervision.busHeldByFeature = hooks.busHeldByFeature;
+    supervision.lastRequestMs = hooks.lastRequestMs;
+    supervision.restartSampling = hooks.restartSampling;
+    supervision.startBaudVerifyTimer = [this] { switcher->startVerifyTimer(); };
+    supervision.deviceAnswered = [this] { switcher->onDeviceAnswered(); };
+    supervision.baudVerifying = [this] { return switcher->isVerifying(); };
+    linkSupervisor->setHooks(supervision);
+}
+
+void DeviceLink::setSlaveAddress(int address)
+{
+    slaveAddress = address;
+    linkSupervisor->setSlaveAddress(address);
+}
+
+bool DeviceLink::isReconnecting() const
+{
+    return linkSupervisor->isReconnecting();
+}
+
+bool DeviceLink::open(const QString &name, int baud)
+{
+    if (name.isEmpty()) {
+        report.reportError(WindowText::tr("没有可用串口，请先刷新列表"));
+        return false;
+    }
+    // A mistyped address is refused before it could end a running reconnection.
+    TcpAddress address;
+    QString error;
+    if (isTcpPortName(name) && !parseTcpPortName(name, &address, &error)) {
+        report.reportError(WindowText::tr("打开 %1 失败：%2").arg(name, error));
+        return false;
+    }
+    // The user's choice ends a running reconnection, even if this open fails.
+    linkSupervisor->stopReconnecting();
+    lastPortName = name;
+    currentBaud = baud;
+    return port.open(name, baud);
+}
+
+void DeviceLink::close()
+{
+    if (!port.isOpen())
+        return;
+    userClosing = true;
+    port.close();
+}
+
+void DeviceLink::onPortError(const QString &message)
+{
+    report.appendError(message);
+    // While reconnecting, every failed attempt reports here; the connection label says enough.
+    if (linkSupervisor->isReconnecting())
+        linkSupervisor->announceConnection();
+    else
+        report.showStatus(message, true);
+}
+
+void DeviceLink::onPortOpenStateChanged(bool open)
+{
+    if (open)
+        onPortOpened();
+    else
+        onPortClosed();
+    emit openStateChanged(open);
+}
+
+void DeviceLink::onPortOpened()
+{
+    lastPortName = port.portName();
+    if (shownBaud > 0)
+        currentBaud = shownBaud;
+    if (linkSupervisor->isReconnecting())
+        linkSupervisor->completeReconnection();
+    else
+        logOpened();
+    linkSupervisor->watchOpenedPort();
+    if (switcher->isVerifyPending())
+        linkSupervisor->sendBaudVerifyProbe();
+}
+
+void DeviceLink::logOpened()
+{
+    const QString slave = QString::number(slaveAddress);
+    if (port.isNetworkLink())
+        report.appendLog(
+            WindowText::tr("打开 %1 成功（网络串口服务器，从机地址 %2）").arg(lastPortName, slave));
+    else
+        report.appendLog(WindowText::tr("打开 %1 成功（%2 8N1，从机地址 %3）")
+                             .arg(lastPortName, QString::number(currentBaud), slave));
+}
+
+// A close the user did not ask for (adapter pulled, baud switch) hands the
+// reopen to the reconnection, which restarts sampling if it was active.
+void DeviceLink::onPortClosed()
+{
+    const bool samplingWasActive = hooks.samplingActive && hooks.samplingActive();
+    report.appendLog(WindowText::tr("串口已关闭"));
+    linkSupervisor->stopWatching();
+    emit portClosed();
+    if (userClosing) {
+        userClosing = false;
+        linkSupervisor->stopReconnecting();
+        linkSupervisor->announceConnection();
+    } else if (switcher->isClosingToReopen()) {
+        linkSupervisor->startAutoReconnect(samplingWasActive, LinkSupervisor::CloseCause::BaudSwitch);
+    } else {
+        switcher->onLinkDropped();
+        linkSupervisor->startAutoReconnect(samplingWasActive);
+    }
+}

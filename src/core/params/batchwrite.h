@@ -1,0 +1,131 @@
+#pragma once
+
+#include "core/livetext.h"
+#include "core/product/productconfig.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class EventReport;
+class ModbusRtu;
+class QTimer;
+class SerialPort;
+
+// Writes a batch of fields to the device one at a time: send the write, wait
+// up to 1 s for the device's echo, read the registers back, wait up to 1 s
+// for them, compare. A new slave address is read back there first and
+// followed when the device answers there; a new baud rate is handed on with
+// finished(), for the caller to switch its port after the batch.
+//
+//   Idle --start, first write sent--> AwaitingConfirmation
+//   AwaitingConfirmation --echo--> AwaitingReadBack
+//   AwaitingReadBack --the field's words--> next step
+//   AwaitingReadBack --1 s at a new slave address--> AwaitingReadBack at the old one
+//   AwaitingConfirmation / AwaitingReadBack --exception--> next step (failure)
+//   AwaitingConfirmation / AwaitingReadBack --1 s--> next step (failure, or a baud write taken as done)
+//   any busy state --abort--> Idle
+// "next step" is the next queued write, or the end of the batch. The master
+// delivers only answers to the request of the step, so a late, stray or
+// repeated frame never counts. The master's answers come in through
+// takeAnswersFrom, or the caller routes them here while a step is in flight.
+class BatchWrite : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int defaultStepTimeoutMs = 1000;
+
+    // How long a step waits for the device's confirmation, then for its read-back.
+    void setStepTimeoutMs(int ms) { stepTimeoutMs = ms; }
+
+    struct Item
+    {
+        FieldSpec field;
+        qint32 raw = 0;
+    };
+
+    // Positions into fields in the order a batch writes them: ordinary
+    // fields as given, then the slave address (so the rest of the batch
+    // still reaches the device), then the baud rate (so the switch comes
+    // after everything else).
+    static QList<int> writeOrder(const QList<FieldSpec> &fields);
+    static QString summaryText(int succeeded, int failed);
+
+    BatchWrite(SerialPort &port, ModbusRtu &master, EventReport &report, QObject *parent = nullptr);
+
+    // Writes the items in the order given, starting at slaveAddress.
+    void start(const QList<Item> &items, quint8 slaveAddress);
+
+    bool isBusy() const { return stepIndex >= 0 || !queue.isEmpty(); }
+    // A read answer belongs to the batch while one of its steps is in flight.
+    bool stepInFlight() const { return stepIndex >= 0; }
+    // The address the device is written at: the start's, or the one it followed.
+    quint8 slaveAddress() const { return writeSlave; }
+
+    // For a master that serves the batch alone: its answers go straight here.
+    void takeAnswersFrom(ModbusRtu &answering);
+
+    void onWriteConfirmed();
+    void onRegistersRead(quint16 startReg, const QList<quint16> &values);
+    // The device answered the step's write or read-back with this exception code.
+    void onStepException(quint8 code);
+    // Ends a busy batch at once, without a summary. True when one was busy.
+    bool abort();
+    // The steps not yet started are dropped; the batch ends after the current one.
+    void forgetQueued() { queue.clear(); }
+
+signals:
+    // A line for the progress display: the step under way, a result, the summary.
+    void statusChanged(const LiveText &text);
+    // The item at index (into start()'s list) is being written; position counts from 1.
+    void stepStarted(int index, int position, int total);
+    // The device holds the item's value: read back equal, as these words,
+    // shown as the table shows them.
+    void fieldConfirmed(int index, const QList<quint16> &words, const QString &shown);
+    // The device keeps another value than the item's: it holds these words,
+    // shown as the table shows them; written is the item's value shown so.
+    // fieldFailed follows.
+    void fieldDiffers(int index, const QList<quint16> &words, const QString &shown, const QString &written);
+    // The item failed; reason is the line also reported as an error.
+    void fieldFailed(int index, const QString &reason);
+    // A new baud rate was confirmed but not read back: the device is taken to
+    // talk at the new rate already.
+    void baudTakenWithoutReadBack(int index, int baud);
+    // The device answered at the new slave address; later steps go there.
+    void slaveAddressFollowed(quint8 address);
+    // newBaud > 0: the batch wrote this baud rate, for the caller to switch to.
+    void finished(int succeeded, int failed, int newBaud);
+
+private:
+    enum class State { Idle, AwaitingConfirmation, AwaitingReadBack };
+    State state() const;
+    const Item &stepItem() const { return items.at(stepIndex); }
+
+    void writeNextQueued();
+    void dropRestAfterSendFailure();
+    void sendReadBack(quint8 slave);
+    bool readBackAtNewAddress() const;
+    void settleSlaveAddress();
+    void stepSucceeded(const QList<quint16> &words, const QString &shown);
+    void stepFailed(const LiveText &message);
+    void onStepTimeout();
+    void takeBaudWithoutReadBack();
+    void stepTimedOut();
+    void endStep();
+    void endBatch();
+
+    SerialPort &port;
+    ModbusRtu &master;
+    EventReport &report;
+
+    QList<Item> items;
+    QList<int> queue; // indexes into items not yet started
+    int succeeded = 0;
+    int failed = 0;
+    int stepIndex = -1;
+    quint8 writeSlave = 0; // the address the step's write went to
+    bool readBackPending = false;
+    int pendingBaud = 0;
+    QTimer *stepTimer;
+    int stepTimeoutMs = defaultStepTimeoutMs;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/livetext.h"
+#include "core/params/blockread.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class BatchWrite;
+class DiscardReport;
+class EventReport;
+class ModbusRtu;
+class QTimer;
+class SerialPort;
+
+// Reads the device's whole register block through the parameter master, in
+// chunks of at most 125 registers, each awaited up to 1 s; the block is handed
+// out only once every chunk has arrived. It also takes the master's answers
+// for the batch write that shares the master: while a write step is in
+// flight, a read answer or an exception belongs to that step.
+//
+//   Idle --readAll, refused (port closed, sampling, batch write)--> Idle
+//   Idle --readAll, first chunk sent--> Waiting
+//   Waiting --the pending chunk, more to come--> Waiting (next chunk sent)
+//   Waiting --the last chunk--> Idle (completed)
+//   Waiting --exception / 1 s without the chunk--> Idle (failed)
+//   Waiting --readAll--> Waiting, from the first chunk again
+// The master delivers only answers to its outstanding request, and the
+// request is cancelled at the timeout, so a stray, late or repeated frame is
+// never taken for a chunk.
+class ParamReader : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int chunkTimeoutMs = 1000;
+
+    struct Refusals
+    {
+        std::function<bool()> samplingRunning;
+        std::function<bool()> batchWriteBusy;
+    };
+
+    ParamReader(SerialPort &port, ModbusRtu &paramRtu, EventReport &report, Refusals refusals,
+                QObject *parent = nullptr);
+
+    // The batch write's confirmations go to it, and the read answers and
+    // exceptions while one of its steps is in flight.
+    void shareMasterWith(BatchWrite &job);
+
+    // Registers 0 … registersTotal − 1 of the device at slaveAddress, unless
+    // refused; a refusal is reported and nothing is sent.
+    void readAll(quint8 slaveAddress, int registersTotal);
+    // A chunk is awaited.
+    bool isRunning() const;
+
+signals:
+    // A chunk went out and its answer is awaited.
+    void progress(const LiveText &text);
+    // The whole block, with the line that says so.
+    void completed(const QList<quint16> &registers, const LiveText &text);
+    // The read ended without the block: the device answered with an exception, or fell silent.
+    void failed(const LiveText &text);
+
+private:
+    QString refusal() const;
+    void sendChunk();
+    void onRegistersRead(quint16 startReg, const QList<quint16> &values);
+    void onChunkAnswer(quint16 startReg, const QList<quint16> &values);
+    void onException(quint8 function, quint8 code);
+    void onTimeout();
+    bool writeStepInFlight() const;
+
+    SerialPort &port;
+    ModbusRtu &master;
+    EventReport &report;
+    Refusals refusals;
+    BatchWrite *batchWrite = nullptr;
+    BlockRead block;
+    QTimer *readTimeoutTimer;
+    DiscardReport *discards;
+};

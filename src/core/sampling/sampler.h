@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/sampling/csvrecorder.h"
+
+#include <QList>
+#include <QObject>
+#include <functional>
+
+class EventReport;
+class ModbusRtu;
+class ProductConfig;
+class QTimer;
+class SerialPort;
+struct FieldSpec;
+
+// The live curve's sampling loop: one read of the plot field per interval
+// through its own Modbus master, at most one request outstanding, each
+// accepted answer handed on as a sample and recorded to CSV. Sampling runs
+// exactly while pollTimer is active. A batch parameter write pauses it, waits
+// for the last poll and resumes it afterwards.
+//
+//   Idle --startSampling--> Running --pauseSamplingForWrite--> PausedForWrite
+//   PausedForWrite --resumeSamplingAfterWrite, port open--> Running (same run, same file)
+//   any --stopSampling--> Idle
+//
+// Widgets stay outside: the values come in through setters, the outcomes go
+// out as signals and through the event report.
+class Sampler : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int pollTimeoutMs = 500;
+    // A batch write waits at most this long for the last poll; longer than
+    // the poll timeout, so normally the answer or the timeout comes first.
+    static constexpr int writeStartGuardMs = 700;
+    static constexpr int defaultIntervalMs = 200;
+
+    // What a pause for a write is for, as the user is told.
+    enum class WriteKind { Parameters, Command };
+
+    // csvDir receives the CSV recordings; writeBusy answers whether a
+    // parameter write is under way (no start then).
+    Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, EventReport &report,
+            QString csvDir, std::function<bool()> writeBusy, QObject *parent = nullptr);
+
+    // Taken at once while running, else at the next start or resume.
+    void setInterval(int intervalMs);
+    int interval() const { return intervalMs; }
+    // Polled from the next start by the button or the next resume on.
+    void setSlaveAddress(int address) { slaveAddress = quint8(address); }
+    // While sampling runs, frames are traced only when this is set.
+    void setPollFramesTraced(bool traced) { pollFramesTraced = traced; }
+
+    bool isRunning() const;
+    // A batch write waits for the poll in flight.
+    bool isWriteWaitingForPoll() const { return writeWaitingForPoll; }
+    // Stopped for a batch write or a command and to go on after it.
+    bool isPausedForWrite() const { return samplingPausedForWrite; }
+    WriteKind pausedWriteKind() const { return pausedFor; }
+    bool frameTraceMuted() const;
+
+    // The start button: stops a run, or starts one when the link and the
+    // parameter writes allow it.
+    void toggleSampling();
+    // A fresh run, without the button's checks.
+    void startSampling();
+    void stopSampling();
+
+    // The hand-over with the batch write, called in this order.
+    void pauseSamplingForWrite(WriteKind kind = WriteKind::Parameters);
+    void waitForLastPollThenWrite();
+    void startPendingWrite();
+    void resumeSamplingAfterWrite();
+
+    void stopCsvRecording();
+    // The link is lost: the last reading no longer holds.
+    void markLiveValueStale();
+
+signals:
+    // An accepted answer: when it came, the plotted value and its text.
+    void sampleTaken(qint64 timeMs, double value, const QString &text);
+    // A fresh run has begun (not a resume).
+    void started();
+    // The run has ended, or nothing ran: every stopSampling, and a resume
+    // that finds the port closed.
+    void stopped();
+    void pausedForWrite();
+    void resumed();
+    // The poll ticks start over at this interval from now.
+    void pollTimerRestarted(int intervalMs);
+    void liveValueStale();
+    // The batch write waits for the answer to the poll in flight.
+    void waitingForLastPoll();
+    // The way is clear: no poll outstanding, the curve's master emptied. The
+    // batch write starts its first step now.
+    void readyForBatchWrite();
+
+private:
+    void onPollTick();
+    void onPollTimeout();
+    void onDistanceRead(quint16 startReg, const QList<quint16> &values);
+    void onFrameReceived(const QByteArray &frame);
+    void takeSample(const FieldSpec &field, quint32 raw);
+    void logValueOncePerSecond(const FieldSpec &field, const QString &text);
+    void startTimers();
+    void startCsvRecording();
+    void appendCsvRow(qint64 nowMs, quint32 raw);
+
+    SerialPort &port;
+    ModbusRtu &curveRtu;
+    const ProductConfig &product;
+    EventReport &log;
+    QString logsDir;
+    std::function<bool()> batchWriteBusy;
+
+    int intervalMs = defaultIntervalMs;
+    quint8 slaveAddress = 1;
+    bool pollFramesTraced = false;
+
+    QTimer *pollTimer;
+    QTimer *pollTimeoutTimer;
+    QTimer *writeStartGuardTimer;
+    bool pollInFlight = false;
+    bool pollTimeoutReported = false;
+    bool samplingPausedForWrite = false;
+    WriteKind pausedFor = WriteKind::Parameters;
+    bool writeWaitingForPoll = false;
+    qint64 lastValueLogMs = 0;
+    CsvRecorder csv;
+};

@@ -1,0 +1,247 @@
+#include "gui/connection/porttoolbar.h"
+
+#include "gui/messagelog.h"
+#include "core/windowtext.h"
+#include "core/device/baudswitch.h"
+#include "core/params/fieldcodec.h"
+#include "core/device/devicelink.h"
+#include "gui/connection/devicesearchdialog.h"
+#include "core/device/linksupervisor.h"
+#include "core/channel/serialport.h"
+#include "core/channel/tcpaddress.h"
+#include "ui_mainwindow.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+PortToolbar::PortToolbar(Ui::MainWindow *form, SerialPort &serialPort, DeviceLink &deviceLink,
+                         MessageLog *messageLog, QWidget *parentWindow)
+    : QObject(parentWindow), ui(form), port(serialPort), link(deviceLink), log(messageLog),
+      window(parentWindow), label(new QLabel(parentWindow))
+{
+    fillBaudList();
+    label->setMinimumWidth(300);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    followLink();
+    setUpPortBox();
+}
+
+LinkSupervisor *PortToolbar::supervisor() const
+{
+    return link.supervisor();
+}
+
+void PortToolbar::fillBaudList()
+{
+    ui->cmbBaud->clear();
+    for (int rate : fieldcodec::standardBaudRates())
+        ui->cmbBaud->addItem(QString::number(rate), rate);
+}
+
+// The link learns the slave address and the rate the box shows at once and on every change.
+void PortToolbar::followLink()
+{
+    // A failed network attempt ends the connecting look.
+    connect(&port, &SerialPort::errorOccurred, this, [this] { updateOpenButton(port.isOpen()); });
+    connect(&link, &DeviceLink::openStateChanged, this, &PortToolbar::onLinkOpenStateChanged);
+    connect(link.supervisor(), &LinkSupervisor::connectionChanged, this, &PortToolbar::showConnection);
+    connect(link.baudSwitch(), &BaudSwitch::baudChosen, this, &PortToolbar::selectBaudItem);
+    link.setSlaveAddress(ui->spnSlaveAddr->value());
+    connect(ui->spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), &link, &DeviceLink::setSlaveAddress);
+    link.setShownBaud(ui->cmbBaud->currentText().toInt());
+    connect(ui->cmbBaud, &QComboBox::currentTextChanged, &link,
+            [this](const QString &text) { link.setShownBaud(text.toInt()); });
+}
+
+// A rate outside the list leaves the box on its item; the reconnection still
+// opens at the rate given.
+void PortToolbar::selectBaudItem(int baud)
+{
+    const int index = ui->cmbBaud->findText(QString::number(baud), Qt::MatchExactly);
+    if (index >= 0)
+        ui->cmbBaud->setCurrentIndex(index);
+}
+
+void PortToolbar::showConnection(LinkSupervisor::LinkState state, const QString &text)
+{
+    static const QString connectedStyle = QStringLiteral("color:#1a7f37;");
+    static const QString waitingStyle = QStringLiteral("color:#595959;");
+    static const QString troubleStyle = QStringLiteral("color:#b42318;");
+    label->setText(text);
+    switch (state) {
+    case LinkSupervisor::LinkState::Connected:
+    case LinkSupervisor::LinkState::ConnectedOnline:
+        label->setStyleSheet(connectedStyle);
+        return;
+    case LinkSupervisor::LinkState::ConnectedWaiting:
+    case LinkSupervisor::LinkState::Reopening:
+        label->setStyleSheet(waitingStyle);
+        return;
+    case LinkSupervisor::LinkState::Reconnecting:
+    case LinkSupervisor::LinkState::ConnectedOffline:
+        label->setStyleSheet(troubleStyle);
+        return;
+    case LinkSupervisor::LinkState::Disconnected:
+        break;
+    }
+    label->setStyleSheet(QString());
+}
+
+void PortToolbar::refreshPorts()
+{
+    const QString remembered = ui->cmbPort->currentData().toString();
+    ui->cmbPort->clear();
+    const QVector<SerialPort::PortListing> ports = SerialPort::availablePorts();
+    for (const SerialPort::PortListing &listed : ports) {
+        const QString text = listed.description.isEmpty()
+                                 ? listed.name
+                                 : QStringLiteral("%1 — %2").arg(listed.name, listed.description);
+        ui->cmbPort->addItem(text, listed.name);
+    }
+    listRecentNetworkPorts();
+    const int index = ui->cmbPort->findData(remembered);
+    if (index >= 0)
+        ui->cmbPort->setCurrentIndex(index);
+
+    if (ports.isEmpty())
+        log->showStatus(WindowText::tr("未发现串口 —— 请确认 USB-485 已插好并装好驱动"), true);
+    else if (!port.isOpen())
+        log->showStatus(WindowText::tr("发现 %1 个串口，等待打开").arg(ports.size()), false);
+}
+
+// The port box is editable because the platform does not list every usable
+// port (virtual ports, pseudo-terminals, network serial servers): text that
+// is not one of the listed items is taken as a typed port name. Enter in the
+// box opens what it shows; it adds no item (a typed port becomes one once it
+// has opened).
+void PortToolbar::setUpPortBox()
+{
+    connect(ui->cmbPort->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (ui->btnOpen->isEnabled() && !port.isOpen())
+            openOrClose();
+    });
+    connect(ui->cmbPort, &QComboBox::editTextChanged, this, &PortToolbar::updateBaudBox);
+}
+
+void PortToolbar::restoreRecentNetworkPorts(const QStringList &names)
+{
+    recentNetworkNames = names.mid(0, maxRecentNetworkPorts);
+    listRecentNetworkPorts();
+}
+
+// The platform never lists a network address: the recent ones stay items
+// across refreshes and restarts, the newest first.
+void PortToolbar::listRecentNetworkPorts()
+{
+    for (const QString &name : qAsConst(recentNetworkNames)) {
+        if (ui->cmbPort->findData(name) < 0)
+            ui->cmbPort->addItem(name, name);
+    }
+}
+
+void PortToolbar::rememberNetworkPort(const QString &name)
+{
+    recentNetworkNames.removeAll(name);
+    recentNetworkNames.prepend(name);
+    while (recentNetworkNames.size() > maxRecentNetworkPorts)
+        recentNetworkNames.removeLast();
+}
+
+// A network link has no rate of its own (the server's serial side has one),
+// so the box is off for a network name, and for a network link while it is
+// open or being reconnected whatever the box shows meanwhile.
+void PortToolbar::updateBaudBox()
+{
+    const bool networkLinkActive = port.isNetworkLink() && (port.isOpen() || link.isReconnecting());
+    const bool network = networkLinkActive || isTcpPortName(chosenPortName());
+    ui->cmbBaud->setEnabled(!network && !port.isOpen());
+    ui->cmbBaud->setToolTip(network ? WindowText::tr("网络串口服务器的波特率在服务器上设置，这里不起作用")
+                                    : QString());
+}
+
+QString PortToolbar::chosenPortName() const
+{
+    const QString text = ui->cmbPort->currentText().trimmed();
+    const int listed = ui->cmbPort->findText(ui->cmbPort->currentText());
+    const QString listedName = listed >= 0 ? ui->cmbPort->itemData(listed).toString() : QString();
+    return listedName.isEmpty() ? text : listedName;
+}
+
+// A typed port that opened becomes an item, so it is saved like a listed one.
+void PortToolbar::keepOpenedPortListed(const QString &name)
+{
+    if (isTcpPortName(name))
+        rememberNetworkPort(name);
+    int index = ui->cmbPort->findData(name);
+    if (index < 0) {
+        ui->cmbPort->addItem(name, name);
+        index = ui->cmbPort->count() - 1;
+    }
+    ui->cmbPort->setCurrentIndex(index);
+}
+
+void PortToolbar::openOrClose()
+{
+    if (port.isOpen()) {
+        link.close();
+        return;
+    }
+    // A network server answers later; until then a second click would only
+    // restart the attempt.
+    if (link.open(chosenPortName(), ui->cmbBaud->currentText().toInt()) && !port.isOpen())
+        showConnecting();
+}
+
+void PortToolbar::showPortState()
+{
+    // The button is off only while a network server is being reached: that look stays.
+    if (ui->btnOpen->isEnabled())
+        updateOpenButton(port.isOpen());
+    else
+        showConnecting();
+    link.supervisor()->announceConnection();
+}
+
+void PortToolbar::updateOpenButton(bool open)
+{
+    ui->btnOpen->setText(open ? WindowText::tr("关闭串口") : WindowText::tr("打开串口"));
+    ui->btnOpen->setEnabled(true);
+    ui->cmbPort->setEnabled(!open);
+    ui->btnRefresh->setEnabled(!open);
+    updateBaudBox();
+}
+
+void PortToolbar::showConnecting()
+{
+    ui->btnOpen->setText(WindowText::tr("正在连接…"));
+    ui->btnOpen->setEnabled(false);
+    ui->cmbPort->setEnabled(false);
+    ui->btnRefresh->setEnabled(false);
+    updateBaudBox();
+}
+
+// The button follows once the link has started or ended the reconnection,
+// which the baud box looks at.
+void PortToolbar::onLinkOpenStateChanged(bool open)
+{
+    if (open) {
+        keepOpenedPortListed(link.portName());
+        ui->txtSend->setFocus();
+    }
+    updateOpenButton(open);
+}
+
+// The search needs the port to itself; the dialog says so while the window holds it.
+void PortToolbar::openDeviceSearch(const ProductConfig &product)
+{
+    auto *dialog = new DeviceSearchDialog(
+        product, chosenPortName(), ui->cmbBaud->currentData().toInt(),
+        [this] { return port.isOpen() || link.isReconnecting(); }, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &DeviceSearchDialog::deviceChosen, this, [this](const DeviceSearchResult &found) {
+        if (!port.isOpen())
+            DeviceSearchDialog::useFind(found, {ui->cmbPort, ui->cmbBaud, ui->spnSlaveAddr, ui->btnOpen});
+    });
+    dialog->open();
+}

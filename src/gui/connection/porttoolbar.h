@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include "core/device/linksupervisor.h"
+
+class DeviceLink;
+class MessageLog;
+class ProductConfig;
+class SerialPort;
+class QLabel;
+class QWidget;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The connection toolbar of the window: port list, open/close button, baud
+// box and the connection label of the status bar. It hands the chosen port
+// and rate to the device link and shows what the link reports.
+class PortToolbar : public QObject
+{
+public:
+    PortToolbar(Ui::MainWindow *ui, SerialPort &port, DeviceLink &link, MessageLog *log, QWidget *window);
+
+    QLabel *connectionLabel() const { return label; }
+    LinkSupervisor *supervisor() const;
+
+    void refreshPorts();
+    void openOrClose();
+
+    QStringList recentNetworkPorts() const { return recentNetworkNames; }
+    void restoreRecentNetworkPorts(const QStringList &names);
+
+    // The button, boxes and label as the port's state and the language have them.
+    void showPortState();
+    // 设备搜索: a find the user picks is opened here with its rate and address.
+    void openDeviceSearch(const ProductConfig &product);
+
+private:
+    void fillBaudList();
+    void setUpPortBox();
+    void followLink();
+    QString chosenPortName() const;
+    void keepOpenedPortListed(const QString &name);
+    void listRecentNetworkPorts();
+    void rememberNetworkPort(const QString &name);
+    void updateBaudBox();
+    void updateOpenButton(bool open);
+    void showConnecting();
+    void onLinkOpenStateChanged(bool open);
+    void selectBaudItem(int baud);
+    void showConnection(LinkSupervisor::LinkState state, const QString &text);
+
+    static constexpr int maxRecentNetworkPorts = 8;
+
+    Ui::MainWindow *ui;
+    SerialPort &port;
+    DeviceLink &link;
+    MessageLog *log;
+    QWidget *window;
+    QStringList recentNetworkNames;
+    QLabel *label;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/modbus/modbusrtu.h"
+
+#include <QObject>
+
+class CommandSender;
+class LogFileController;
+class MessageLog;
+class ProductConfig;
+class SerialPort;
+class QWidget;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The debug tab: the send box with its raw bytes, the frame builder that
+// fills it, and the quick-log and manual log files. Typed bytes that are a
+// request go through the command sender, so that they wait for the bus and
+// their answer like the program's own requests.
+class ConsolePanel : public QObject
+{
+public:
+    ConsolePanel(Ui::MainWindow *ui, SerialPort &port, CommandSender &requests, const ProductConfig &product,
+                 MessageLog *log, const QString &logsFolder, QWidget *window);
+
+    // Text of HEX byte pairs with HEX mode off asks once whether it is meant
+    // as HEX; the answer can be remembered until HEX mode is switched by hand.
+    void sendTypedBytes();
+    void saveLogManually();
+    void openLogDir();
+    void stopQuickLog();
+
+    // The register list follows the product's fields.
+    void fillFrameRegisterCombo();
+    void retranslate();
+
+private:
+    bool portOpenForSending();
+    void askHowToSend(const QString &text);
+    void sendText(const QString &text, bool asHex);
+    void sendBytes(const QByteArray &bytes);
+    void connectWidgets();
+    void nameFrameRegisterItems();
+    void nameFrameFunctions();
+    void onFrameFunctionChanged();
+    void matchCountToPickedField();
+    void onFrameRegisterChanged(int index);
+    void onFrameAddressChanged(int value);
+    void onBuildFrameClicked();
+    QByteArray builtFrame(QString *error);
+
+    Ui::MainWindow *ui;
+    SerialPort &port;
+    CommandSender &requests;
+    QWidget *window;
+    const ProductConfig &product;
+    MessageLog *log;
+    // Only builds frames; it is never fed.
+    ModbusRtu builderRtu;
+    LogFileController *logFiles;
+};

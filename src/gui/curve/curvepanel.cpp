@@ -1,0 +1,56 @@
+#include "gui/curve/curvepanel.h"
+
+#include "gui/messagelog.h"
+#include "gui/curve/chartmarkerlines.h"
+#include "gui/curve/chartmeasurepanel.h"
+#include "gui/curve/chartview.h"
+#include "core/sampling/sampler.h"
+#include "gui/curve/samplerbinder.h"
+#include "gui/curve/trendchart.h"
+#include "ui_mainwindow.h"
+
+CurvePanel::CurvePanel(Ui::MainWindow *form, Sampler &curveSampler, const ProductConfig &config,
+                       MessageLog *messageLog, QWidget *parentWindow)
+    : QObject(parentWindow), ui(form), product(config), log(messageLog), window(parentWindow),
+      trendChart(new TrendChart(config, ui->labDistance, ui->labDistanceUnit, window)), sampler(curveSampler)
+{
+    binder = new SamplerBinder(sampler, *trendChart, product,
+                               {ui->btnCurveStart, ui->spnInterval, ui->spnSlaveAddr, ui->chkShowPollFrames,
+                                ui->labDistance, ui->labParamHint},
+                               this);
+    // While sampling runs, no frame is traced unless "显示采集报文" is checked.
+    log->setFrameTraceMuted([this] { return sampler.frameTraceMuted(); });
+}
+
+void CurvePanel::setUpChart()
+{
+    trendChart->setUpChart(ui->wdgChart);
+    auto *measure = new ChartMeasurePanel(trendChart, product, log, window);
+    ui->verticalLayoutCurve->insertWidget(ui->verticalLayoutCurve->indexOf(ui->wdgChart) + 1,
+                                          measure->widget());
+    markers = new ChartMarkerLines(trendChart, product, this);
+}
+
+void CurvePanel::onStartClicked()
+{
+    sampler.toggleSampling();
+}
+
+void CurvePanel::setAntialiasing(bool on)
+{
+    TrendChart::setAntialiasing(trendChart->view(), on);
+}
+
+void CurvePanel::clearForNewProduct()
+{
+    sampler.stopSampling();
+    trendChart->clearChartData();
+    ui->labDistance->setText(QStringLiteral("--"));
+}
+
+void CurvePanel::retranslate()
+{
+    binder->showStartButtonState();
+    trendChart->retranslate();
+    markers->retranslate();
+}

@@ -1,0 +1,107 @@
+#include "gui/curve/samplerbinder.h"
+
+#include "gui/livelabel.h"
+#include "core/windowtext.h"
+#include "core/sampling/sampler.h"
+#include "gui/curve/trendchart.h"
+#include "core/product/productconfig.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace {
+
+const QString staleValueStyle = QStringLiteral("color:#9e9e9e;");
+
+} // namespace
+
+SamplerBinder::SamplerBinder(Sampler &curveSampler, TrendChart &trendChart, const ProductConfig &config,
+                             const Widgets &widgets, QObject *parent)
+    : QObject(parent), sampler(curveSampler), chart(trendChart), product(config), ui(widgets)
+{
+    feedSettings();
+    connect(&sampler, &Sampler::started, this, &SamplerBinder::showFreshRun);
+    connect(&sampler, &Sampler::stopped, this, &SamplerBinder::showHalt);
+    connect(&sampler, &Sampler::pausedForWrite, this, &SamplerBinder::showHalt);
+    connect(&sampler, &Sampler::resumed, this, &SamplerBinder::showStartButtonState);
+    connect(&sampler, &Sampler::pollTimerRestarted, &chart, &TrendChart::startFlushingBetweenPolls);
+    connect(&sampler, &Sampler::sampleTaken, this, &SamplerBinder::showSample);
+    connect(&sampler, &Sampler::liveValueStale, this, &SamplerBinder::greyLiveValue);
+    connect(&sampler, &Sampler::waitingForLastPoll, this, &SamplerBinder::showWaitForLastPoll);
+    connect(&sampler, &Sampler::readyForBatchWrite, this, &SamplerBinder::endWaitForLastPoll);
+}
+
+void SamplerBinder::showWaitForLastPoll()
+{
+    hintBeforeWait = livelabel::current(ui.labParamHint);
+    livelabel::show(ui.labParamHint, LiveText(&SamplerBinder::waitForLastPollText));
+}
+
+// A batch write has put its progress there by now; a command shows nothing of
+// its own, so the hint goes back to what it said before the wait.
+void SamplerBinder::endWaitForLastPoll()
+{
+    if (ui.labParamHint->text() == waitForLastPollText())
+        livelabel::show(ui.labParamHint, hintBeforeWait);
+}
+
+QString SamplerBinder::waitForLastPollText()
+{
+    return WindowText::tr("采集已暂停，等待最后一帧采样应答…");
+}
+
+void SamplerBinder::feedSettings()
+{
+    sampler.setInterval(ui.spnInterval->value());
+    sampler.setSlaveAddress(ui.spnSlaveAddr->value());
+    sampler.setPollFramesTraced(ui.chkShowPollFrames->isChecked());
+    connect(ui.spnInterval, qOverload<int>(&QSpinBox::valueChanged), &sampler, &Sampler::setInterval);
+    // A batch write that moves the device sets the box; the resumed curve follows.
+    connect(ui.spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), &sampler, &Sampler::setSlaveAddress);
+    connect(ui.chkShowPollFrames, &QCheckBox::toggled, &sampler, &Sampler::setPollFramesTraced);
+}
+
+void SamplerBinder::showStartButtonState()
+{
+    ui.btnCurveStart->setEnabled(!sampler.isPausedForWrite());
+    if (!sampler.isPausedForWrite())
+        ui.btnCurveStart->setText(sampler.isRunning() ? WindowText::tr("停止采集")
+                                                      : WindowText::tr("开始采集"));
+    else if (sampler.pausedWriteKind() == Sampler::WriteKind::Command)
+        ui.btnCurveStart->setText(WindowText::tr("发送命令中…"));
+    else
+        ui.btnCurveStart->setText(WindowText::tr("写入参数中…"));
+}
+
+void SamplerBinder::showFreshRun()
+{
+    chart.clearChartData();
+    chart.startFollowing(product.plotWindowSec);
+    showStartButtonState();
+}
+
+void SamplerBinder::showHalt()
+{
+    chart.chartFlushTimer()->stop();
+    chart.flushPendingPoints();
+    showStartButtonState();
+}
+
+void SamplerBinder::showSample(qint64 timeMs, double value, const QString &text)
+{
+    ui.labDistance->setText(text);
+    if (!ui.labDistance->styleSheet().isEmpty()) {
+        ui.labDistance->setStyleSheet(QString());
+        ui.labDistance->setToolTip(QString());
+    }
+    chart.appendPoint(timeMs, value);
+}
+
+void SamplerBinder::greyLiveValue()
+{
+    ui.labDistance->setStyleSheet(staleValueStyle);
+    ui.labDistance->setToolTip(WindowText::tr("通信中断前的最后读数，收到新数据后恢复"));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/livetext.h"
+
+#include <QObject>
+
+class ProductConfig;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class Sampler;
+class TrendChart;
+
+// Binds the sampler to the curve's widgets: the spin and check boxes feed its
+// settings, its signals fill the start button, the live value, the parameter
+// hint and the trend chart.
+class SamplerBinder : public QObject
+{
+public:
+    struct Widgets
+    {
+        QPushButton *btnCurveStart;
+        QSpinBox *spnInterval;
+        QSpinBox *spnSlaveAddr;
+        QCheckBox *chkShowPollFrames;
+        QLabel *labDistance;
+        QLabel *labParamHint;
+    };
+
+    SamplerBinder(Sampler &sampler, TrendChart &chart, const ProductConfig &product, const Widgets &widgets,
+                  QObject *parent);
+
+    // The start button's text for the current state: start, stop, or writing.
+    void showStartButtonState();
+
+private:
+    void feedSettings();
+    void showFreshRun();
+    // Paused or stopped: every sample taken so far goes onto the chart.
+    void showHalt();
+    void showSample(qint64 timeMs, double value, const QString &text);
+    void greyLiveValue();
+    void showWaitForLastPoll();
+    void endWaitForLastPoll();
+    static QString waitForLastPollText();
+
+    Sampler &sampler;
+    TrendChart &chart;
+    const ProductConfig &product;
+    Widgets ui;
+    LiveText hintBeforeWait;
+};

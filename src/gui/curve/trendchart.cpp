@@ -1,0 +1,376 @@
+#include "gui/curve/trendchart.h"
+
+#include "core/sampling/chartrange.h"
+#include "gui/curve/chartview.h"
+#include "core/sampling/plotvalue.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+using namespace QtCharts;
+
+namespace {
+
+constexpr int flushIntervalMs = 500;
+constexpr int maxTimeTicks = 6;
+constexpr double startValueMin = 0.0;
+constexpr double startValueMax = 2.0;
+
+// The axis keeps milliseconds since the epoch and shows them in local time; handing it
+// UTC times spares two time-zone conversions each way on every move of the window.
+void setTimeRange(QDateTimeAxis *axis, qint64 fromMs, qint64 toMs)
+{
+    axis->setRange(QDateTime::fromMSecsSinceEpoch(fromMs, Qt::UTC),
+                   QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC));
+}
+
+template <typename T> QVector<T> picked(const QVector<T> &items, const QVector<int> &indexes)
+{
+    QVector<T> result;
+    result.reserve(indexes.size());
+    for (int index : indexes)
+        result.append(items.at(index));
+    return result;
+}
+
+QFont boldCopy(const QFont &font, int pointSize)
+{
+    QFont copy = font;
+    copy.setPointSize(pointSize);
+    copy.setWeight(QFont::Bold);
+    return copy;
+}
+
+} // namespace
+
+TrendChart::TrendChart(const ProductConfig &config, QLabel *valueLabel, QLabel *unitLabel,
+                       QWidget *mainWindow)
+    : QObject(mainWindow), product(config), labDistance(valueLabel), labDistanceUnit(unitLabel),
+      window(mainWindow), flushTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("trendChart"));
+    flushTimer->setObjectName(QStringLiteral("chartFlushTimer"));
+}
+
+void TrendChart::setUpChart(QWidget *host)
+{
+    series = new QLineSeries;
+    chart = new QChart;
+    chart->addSeries(series);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->hide();
+
+    timeAxis = new QDateTimeAxis;
+    timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
+    timeAxis->setTickCount(maxTimeTicks);
+    chart->addAxis(timeAxis, Qt::AlignBottom);
+    series->attachAxis(timeAxis);
+
+    valueAxis = new QValueAxis;
+    valueAxis->setLabelFormat(QStringLiteral("%.3f"));
+    valueAxis->setRange(startValueMin, startValueMax);
+    chart->addAxis(valueAxis, Qt::AlignLeft);
+    series->attachAxis(valueAxis);
+
+    chartView = new ChartView(chart, window);
+    setAntialiasing(chartView, false);
+    auto *layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(chartView);
+
+    connect(chart, &QChart::plotAreaChanged, this, &TrendChart::fitTimeTicks);
+    connect(chartView, &ChartView::userInteracted, this, &TrendChart::onChartUserInteracted);
+    connect(chartView, &ChartView::autoFollowRequested, this, &TrendChart::onChartAutoFollowRequested);
+    connect(chartView, &ChartView::hoverMoved, this, &TrendChart::showHoverReadout);
+    connect(chartView, &ChartView::hoverLeft, this, &TrendChart::hideHoverReadout);
+
+    // Empty, the chart shows the product's window ending now, not six times 00:00:00.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    setTimeRange(timeAxis, now - qint64(product.plotWindowSec) * 1000, now);
+    retranslate();
+
+    flushTimer->setInterval(flushIntervalMs);
+    flushTimer->setTimerType(Qt::PreciseTimer);
+    connect(flushTimer, &QTimer::timeout, this, &TrendChart::onFlushTick);
+
+    labDistance->setFont(boldCopy(labDistance->font(), 28));
+    labDistanceUnit->setFont(boldCopy(labDistanceUnit->font(), 18));
+    fitLiveValueLabel();
+}
+
+// Room for the widest value the plot field can show, fixed: a new value never
+// clips and never asks the tab for a new layout.
+void TrendChart::fitLiveValueLabel()
+{
+    const FieldSpec *field = plotFieldSpec(product);
+    const quint32 largest = std::numeric_limits<quint32>::max();
+    const QString widest = field ? formatPlotValue(*field, largest) : QString::number(largest);
+    const QFontMetrics metrics(labDistance->font());
+    int digitWidth = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        digitWidth = qMax(digitWidth, metrics.horizontalAdvance(QLatin1Char(digit)));
+    int width = 0;
+    for (const QChar c : widest)
+        width += c.isDigit() ? digitWidth : metrics.horizontalAdvance(c);
+    const int margin = 2 * labDistance->margin() + metrics.averageCharWidth() / 2;
+    labDistance->setFixedSize(qMax(180, width + margin), qMax(46, metrics.height()));
+    // Opaque, so a new value repaints the label alone and not the panels behind it.
+    labDistance->setAutoFillBackground(true);
+}
+
+// As many time labels as fit side by side: the axis gives each label an equal
+// share of its width and cuts a longer one to "19:3…", which a narrow chart (a
+// small window, a longer interface language beside it) would show on every tick.
+void TrendChart::fitTimeTicks(const QRectF &plotArea)
+{
+    const QFontMetrics metrics(timeAxis->labelsFont());
+    const int labelRoom = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 12;
+    const int ticks = std::clamp(int(plotArea.width()) / labelRoom, 2, maxTimeTicks);
+    if (ticks != timeAxis->tickCount())
+        timeAxis->setTickCount(ticks);
+}
+
+void TrendChart::setAntialiasing(QChartView *view, bool on)
+{
+    view->setRenderHint(QPainter::Antialiasing, on);
+    view->viewport()->update();
+}
+
+void TrendChart::clearChartData()
+{
+    series->clear();
+    pointTimes.clear();
+    pendingPoints.clear();
+}
+
+void TrendChart::appendPoint(qint64 timeMs, double value)
+{
+    pendingPoints.append(QPointF(double(timeMs), value));
+}
+
+// Coarse timers of 50 and 500 ms fire on the same boundaries, so every tenth
+// poll waited for the flush (and its repaint). The ticks of both are spaced
+// by multiples of their common step g = gcd(interval, 500); starting the
+// flush g/2 after the poll keeps it g/2 away from every poll tick (25 ms at
+// 50 ms). Both timers are precise, so the phase holds.
+void TrendChart::startFlushingBetweenPolls(int pollIntervalMs)
+{
+    const int phaseMs = std::gcd(pollIntervalMs, flushIntervalMs) / 2;
+    flushTimer->start(phaseMs);
+}
+
+void TrendChart::onFlushTick()
+{
+    if (flushTimer->interval() != flushIntervalMs)
+        flushTimer->setInterval(flushIntervalMs); // after the phase, the steady period
+    flushPendingPoints();
+}
+
+void TrendChart::flushPendingPoints()
+{
+    if (pendingPoints.isEmpty())
+        return;
+    // One replace: Qt's append of a list still signals every point and the
+    // chart redoes its geometry each time (10 new points at 900 cost ~10 ms
+    // that way, ~0.5 ms as one replace).
+    QVector<QPointF> points = series->pointsVector();
+    points.reserve(points.size() + pendingPoints.size());
+    for (const QPointF &point : qAsConst(pendingPoints)) {
+        points.append(point);
+        pointTimes.append(qint64(point.x()));
+    }
+    const qint64 lastMs = pointTimes.last();
+    pendingPoints.clear();
+
+    const QVector<int> kept = chartrange::keptIndexes(pointTimes, manualView());
+    if (kept.size() < pointTimes.size()) {
+        points = picked(points, kept);
+        pointTimes = picked(pointTimes, kept);
+    }
+    series->replace(points);
+    if (autoFollow && lastMs > 0)
+        followLatest(lastMs);
+}
+
+std::optional<chartrange::TimeRange> TrendChart::manualView() const
+{
+    if (autoFollow)
+        return std::nullopt;
+    return chartrange::TimeRange{timeAxis->min().toMSecsSinceEpoch(), timeAxis->max().toMSecsSinceEpoch()};
+}
+
+void TrendChart::followLatest(qint64 lastMs)
+{
+    const chartrange::TimeRange span = chartrange::followTimeRange(lastMs);
+    setTimeRange(timeAxis, span.from, span.to);
+
+    const QVector<QPointF> points = series->pointsVector();
+    QVector<double> values;
+    values.reserve(points.size());
+    for (const QPointF &point : points)
+        values.append(point.y());
+    if (const auto range = chartrange::followValueRange(pointTimes, values, lastMs))
+        setValueRange(*range);
+}
+
+void TrendChart::setValueRange(const chartrange::ValueRange &range)
+{
+    const chartrange::ValueTicks ticks = chartrange::roundTicks(range);
+    valueAxis->setRange(ticks.lo, ticks.hi);
+    valueAxis->setTickCount(ticks.count);
+}
+
+void TrendChart::startFollowing(int windowSec)
+{
+    autoFollow = true;
+    updateChartTitles();
+    chart->zoomReset();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    setTimeRange(timeAxis, now - qint64(windowSec) * 1000, now);
+    setValueRange({startValueMin, startValueMax});
+}
+
+void TrendChart::retranslate()
+{
+    series->setName(tr("实测值"));
+    timeAxis->setTitleText(tr("时间"));
+    updateChartTitles();
+}
+
+void TrendChart::updateChartTitles()
+{
+    const FieldSpec *field = plotFieldSpec(product);
+    const QString suffix = autoFollow ? QString() : tr(" —— 手动查看中，双击图表恢复自动跟随");
+    chart->setTitle(fieldTitle() + suffix);
+    valueAxis->setTitleText(fieldTitle());
+    const int decimals = field ? qBound(0, field->decimals, 6) : 0;
+    valueAxis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+    labDistanceUnit->setText(field ? field->displayUnit : QString());
+    fitLiveValueLabel();
+}
+
+QString TrendChart::fieldTitle() const
+{
+    const FieldSpec *field = plotFieldSpec(product);
+    const QString name = field ? field->shownName() : tr("实测值");
+    const QString unit = field ? field->displayUnit : QString();
+    return unit.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, unit);
+}
+
+QString TrendChart::exportTitle() const
+{
+    const QString dateAndTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QDateTime from = timeAxis->min().toLocalTime();
+    const QDateTime to = timeAxis->max().toLocalTime();
+    const QString toText = to.toString(to.date() == from.date() ? QStringLiteral("HH:mm:ss") : dateAndTime);
+    return QStringLiteral("%1    %2 – %3").arg(fieldTitle(), from.toString(dateAndTime), toText);
+}
+
+// The chart is laid out afresh at the image's size, so a small window still
+// gives a readable file; the view is back as it was before it next paints.
+QImage TrendChart::renderedImage(const QSize &size)
+{
+    const QString shownTitle = chart->title();
+    const QSizeF shownSize = chart->size();
+    chart->setTitle(exportTitle());
+    chart->resize(size);
+    chart->layout()->activate();
+
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    chart->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)),
+                           chart->mapRectToScene(QRectF(QPointF(0, 0), QSizeF(size))));
+    painter.end();
+
+    chart->setTitle(shownTitle);
+    chart->resize(shownSize);
+    chart->layout()->activate();
+    return image;
+}
+
+void TrendChart::onChartUserInteracted()
+{
+    if (!autoFollow)
+        return;
+    autoFollow = false;
+    updateChartTitles();
+}
+
+void TrendChart::onChartAutoFollowRequested()
+{
+    autoFollow = true;
+    updateChartTitles();
+    if (!pointTimes.isEmpty())
+        followLatest(pointTimes.last());
+}
+
+int TrendChart::nearestPointIndex(double timeMs) const
+{
+    int best = 0;
+    double bestDistance = std::abs(series->at(0).x() - timeMs);
+    for (int i = 1; i < series->count(); ++i) {
+        const double distance = std::abs(series->at(i).x() - timeMs);
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+QString TrendChart::hoverText(QPoint viewPos) const
+{
+    const std::optional<QPointF> sample = sampleNear(viewPos);
+    if (!sample)
+        return QString();
+    const QPointF point = *sample;
+
+    const QString time =
+        QDateTime::fromMSecsSinceEpoch(qint64(point.x())).toString(QStringLiteral("HH:mm:ss.zzz"));
+    const FieldSpec *field = plotFieldSpec(product);
+    const QString value =
+        field ? QString::number(point.y(), 'f', field->decimals) : QString::number(point.y(), 'g', 6);
+    const QString unit = field ? field->displayUnit : QString();
+    return QStringLiteral("%1    %2 %3").arg(time, value, unit);
+}
+
+std::optional<QPointF> TrendChart::sampleNear(QPoint viewPos) const
+{
+    if (series->count() == 0 || !chart->plotArea().contains(viewPos))
+        return std::nullopt;
+    const double timeMs = chart->mapToValue(viewPos, series).x();
+    return series->at(nearestPointIndex(timeMs));
+}
+
+void TrendChart::showHoverReadout(QPoint viewPos)
+{
+    const QString text = hoverText(viewPos);
+    if (text.isEmpty()) {
+        hideHoverReadout();
+        return;
+    }
+    QToolTip::showText(chartView->viewport()->mapToGlobal(viewPos), text, chartView);
+}
+
+void TrendChart::hideHoverReadout()
+{
+    QToolTip::hideText();
+}

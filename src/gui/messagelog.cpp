@@ -1,0 +1,198 @@
+#include "gui/messagelog.h"
+
+#include "gui/appidentity.h"
+#include "gui/cappedlog.h"
+#include "core/localclock.h"
+#include "core/report/logformat.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QColor>
+#include <QDateTime>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+namespace {
+// The status line's error red, "color:#b42318;".
+const QColor errorColour(0xb4, 0x23, 0x18);
+
+bool showsItsEnd(const QPlainTextEdit *view)
+{
+    const QScrollBar *downwards = view->verticalScrollBar();
+    return downwards->value() == downwards->maximum();
+}
+} // namespace
+
+MessageLog::MessageLog(QPlainTextEdit *frameView, QLabel *statusLabel, QObject *parent)
+    : QObject(parent), view(frameView), status(statusLabel), clearTimer(new QTimer(parent))
+{
+    prepareView(view);
+    view->setFont(appidentity::preferredFont(QStringLiteral("Consolas"), 11, QFontDatabase::FixedFont));
+    clearTimer->setObjectName(QStringLiteral("statusClearTimer"));
+    clearTimer->setSingleShot(true);
+    clearTimer->setInterval(statusClearMs);
+    connect(clearTimer, &QTimer::timeout, status, &QLabel::clear);
+}
+
+void MessageLog::setEventView(QPlainTextEdit *eventView)
+{
+    events = eventView;
+    prepareView(events);
+}
+
+void MessageLog::appendLog(const QString &message)
+{
+    appendLine(logformat::eventLine(logTimestamp(), message), LineKind::Event);
+}
+
+void MessageLog::appendError(const QString &message)
+{
+    appendLine(logformat::eventLine(logTimestamp(), message), LineKind::Error);
+}
+
+void MessageLog::reportError(const QString &message)
+{
+    appendError(message);
+    showStatus(message, true);
+}
+
+void MessageLog::logFrame(bool isTx, const QByteArray &frame)
+{
+    if (admitFrame(isTx))
+        appendLine(logformat::frameLine(logTimestamp(), isTx, frame), LineKind::Frame);
+}
+
+void MessageLog::logDiscardedFrame(const QByteArray &frame, const QString &reason)
+{
+    if (admitFrame(false))
+        appendLine(logformat::discardedFrameLine(logTimestamp(), frame, reason), LineKind::Frame);
+}
+
+bool MessageLog::admitFrame(bool isTx)
+{
+    if (isTx)
+        lastTx = QDateTime::currentMSecsSinceEpoch();
+    return !(frameTraceMuted && frameTraceMuted());
+}
+
+void MessageLog::showStatus(const QString &text, bool isError)
+{
+    status->setText(text);
+    status->setStyleSheet(isError ? QStringLiteral("color:#b42318;") : QStringLiteral("color:#595959;"));
+    clearTimer->start();
+}
+
+void MessageLog::appendLine(const QString &line, LineKind kind)
+{
+    if (kind == LineKind::Frame)
+        appendToView(view, line, QColor());
+    else if (events)
+        appendToView(events, line, kind == LineKind::Error ? errorColour : QColor());
+    history.append(line);
+    if (lineSink)
+        lineSink(line);
+}
+
+QString MessageLog::logTimestamp() const
+{
+    return localclock::text(QDateTime::currentMSecsSinceEpoch(), logformat::timestampFormat);
+}
+
+void MessageLog::clearView()
+{
+    view->clear();
+}
+
+void MessageLog::clearEvents()
+{
+    if (events)
+        events->clear();
+}
+
+void MessageLog::prepareView(QPlainTextEdit *target)
+{
+    target->setMaximumBlockCount(maxViewBlocks);
+    target->installEventFilter(this);
+}
+
+// Every line carries its own format, so a plain line never inherits the
+// colour of the line before. The view stays where the user left it sideways:
+// a long line must not scroll the timestamps of the others out of sight.
+// Scrolled up to read, the user keeps the place: at the cap the oldest line
+// goes and the text would move up under the reader.
+void MessageLog::appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour)
+{
+    QTextCharFormat format;
+    if (colour.isValid())
+        format.setForeground(colour);
+    const int sideways = target->horizontalScrollBar()->value();
+    QScrollBar *const downwards = target->verticalScrollBar();
+    const bool followNewest = followsNewest(target);
+    const int rowsDropped = cappedlog::appendLine(target, line, format);
+    if (!followNewest && rowsDropped > 0)
+        downwards->setValue(downwards->value() - rowsDropped);
+    // Out of sight the view is brought to its end when it is shown again.
+    if (followNewest && target->isVisible())
+        showNewest(target);
+    target->horizontalScrollBar()->setValue(sideways);
+}
+
+bool MessageLog::followsNewest(QPlainTextEdit *target) const
+{
+    return target->isVisible() ? showsItsEnd(target) : followedWhenHidden.value(target, true);
+}
+
+// The view's cursor waits at the start of a line: at the end of a long line
+// it would drag the view sideways with it. It is moved only when an append
+// pushed it off a line's start (as the first line of an empty view does) or
+// a click placed it inside a line: placing it computes the line's character
+// layout, which the line then keeps, about 9 KB each, 44 MB for a full view
+// of frame lines. A selection the user is making stays.
+void MessageLog::showNewest(QPlainTextEdit *target)
+{
+    const QTextCursor cursor = target->textCursor();
+    if (!cursor.hasSelection() && cursor.positionInBlock() != 0)
+        target->setTextCursor(QTextCursor(target->document()->lastBlock()));
+    QScrollBar *const downwards = target->verticalScrollBar();
+    downwards->setValue(downwards->maximum());
+}
+
+bool MessageLog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->spontaneous())
+        return false;
+    auto *target = static_cast<QPlainTextEdit *>(watched);
+    if (event->type() == QEvent::Hide)
+        followedWhenHidden.insert(watched, showsItsEnd(target));
+    else if (event->type() == QEvent::Show)
+        catchUpOnShow(target);
+    return false;
+}
+
+// Out of sight a plain-text view counts its scroll range as if one row
+// fitted, so its end shows only the last row, and showing the view does not
+// count again: the document's size notice makes it.
+void MessageLog::catchUpOnShow(QPlainTextEdit *target)
+{
+    const bool followNewest = followedWhenHidden.value(target, true);
+    followedWhenHidden.remove(target);
+    QAbstractTextDocumentLayout *layout = target->document()->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
+    if (followNewest) {
+        const int sideways = target->horizontalScrollBar()->value();
+        showNewest(target);
+        target->horizontalScrollBar()->setValue(sideways);
+    }
+}
+
+void MessageLog::setFrameTraceMuted(std::function<bool()> muted)
+{
+    frameTraceMuted = std::move(muted);
+}
+
+void MessageLog::setLineSink(std::function<void(const QString &)> sink)
+{
+    lineSink = std::move(sink);
+}

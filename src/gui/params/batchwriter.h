@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/params/batchwrite.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class DeviceCore;
+class MessageLog;
+class ParamTable;
+class QLabel;
+class QSpinBox;
+class QTableWidget;
+
+// Binds the core's batch write to the window: collects the modified rows of
+// the parameter table, encodes them for the job, and shows its progress in
+// the cells, the hint line and the slave address spin box. The table is
+// locked while the batch runs; the core takes sampling out of its way.
+//
+//   Idle --click, refused by the core--> Idle
+//   Idle --click--> (core pauses sampling, waits for the last poll) --> startBatchWrite
+//   startBatchWrite: nothing to write or a row invalid --> Idle
+//                    otherwise the BatchWrite runs --> Idle when it finishes
+//   running --port closed--> Idle (the core aborts the job)
+class BatchWriter : public QObject
+{
+    Q_OBJECT
+public:
+    BatchWriter(DeviceCore &core, ParamTable *paramTable, QTableWidget *tblParams, QLabel *labParamHint,
+                QSpinBox *spnSlaveAddr, MessageLog *log, QObject *parent);
+
+    void onBtnWriteParamClicked();
+    void startBatchWrite();
+    // A new product's rows replace the old ones.
+    void forgetQueuedWrites();
+
+private:
+    QList<int> rowsInWriteOrder() const;
+    LiveText unchangedRowRefusal(int row) const;
+    bool encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *items);
+    void cancelBatch(int row, const LiveText &reason);
+    LiveText validationError(int row, const QString &error) const;
+    void showRejectedWrite(int index, const QList<quint16> &words, const QString &shown,
+                           const QString &written);
+    void showSummary(int succeeded, int failed);
+    void confirmSwitchedBaud(int baud);
+
+    DeviceCore &core;
+    ParamTable *paramTable;
+    QTableWidget *tblParams;
+    QLabel *labParamHint;
+    QSpinBox *spnSlaveAddr;
+    MessageLog *log;
+    BatchWrite &job;
+    QList<int> batchRows;          // the table row of each item of the running batch
+    QList<LiveText> rejectedNotes; // the values the device did not keep, for the summary
+    // The baud row written but not read back: confirmed once the port talks at the new rate.
+    int rowAwaitingBaudSwitch = -1;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "gui/params/paramtable.h"
+
+#include <QObject>
+
+class BatchWriter;
+class CommandBar;
+class DeviceCore;
+class MessageLog;
+class ProductConfig;
+class QKeyEvent;
+class QTableWidgetItem;
+class QWidget;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The parameter table on the main tab: shows what reading all parameters
+// brings, edits values by mouse or keyboard, and starts the batch write with
+// the baud switch that may follow it.
+class ParamPanel : public QObject
+{
+public:
+    // The core's reader and batch write fill the table and take its edits.
+    ParamPanel(Ui::MainWindow *ui, DeviceCore &core, const ProductConfig &product, MessageLog *log,
+               QWidget *window);
+
+    void setUpBatchWrite();
+    // Only once the table is built and restored: neither counts as an edit.
+    void startTrackingEdits();
+    // A cell editor still open commits when the widgets go: no edit handler
+    // may run on a half-destroyed window then.
+    void stopTrackingEdits();
+
+    void buildTable();
+    // Rebuilds the table for another product; queued writes and edit marks go.
+    void showNewProduct();
+
+    void readAll();
+    void writeParams();
+
+    ParamTable *table() const { return paramTable; }
+
+    void retranslate();
+
+protected:
+    // Installed on the application object, so it sees the keys of every widget.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showReadOutcome();
+    void watchConnectedDevice();
+    DeviceIdentity connectedDevice() const;
+    void noteConnectedDevice();
+    // Texts set in code: at construction, and after a language change.
+    void nameCodeTexts();
+    void onParamItemChanged(QTableWidgetItem *item);
+    bool handleParamKey(QKeyEvent *event);
+    void editCurrentValue();
+
+    Ui::MainWindow *ui;
+    DeviceCore &core;
+    const ProductConfig &product;
+    MessageLog *log;
+    ParamTable *paramTable;
+    // The device the read-all in flight asked.
+    DeviceIdentity readingFrom;
+    BatchWriter *writer = nullptr;
+    // The product's commands, beside 写入参数.
+    CommandBar *commands;
+};

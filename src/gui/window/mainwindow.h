@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/product/productconfig.h"
+
+#include <QMainWindow>
+
+class ConsolePanel;
+class CurvePanel;
+class DeviceCore;
+class LinkHealthPopup;
+class MessageLog;
+class ParamBackupPanel;
+class ParamPanel;
+class PortToolbar;
+class ProductSwitcher;
+class QAction;
+class QLabel;
+class QMenu;
+class QMessageBox;
+
+namespace Ui {
+class MainWindow;
+}
+
+// Owns every object of the program for the whole run. It builds the form,
+// creates the core and the panels that bind the form's widgets to it, wires
+// them in a fixed order and keeps the slots the form connects by name.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Reporting used by every feature.
+    void appendLog(const QString &message);
+    void logFrame(bool isTx, const QByteArray &frame);
+    void showStatus(const QString &text, bool isError);
+    QStringList logLines() const;
+
+    // The about box, built but not shown (onAbout shows it modally).
+    QMessageBox *createAboutBox();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void on_btnRefresh_clicked();
+    void on_btnOpen_clicked();
+    void on_btnSend_clicked();
+    void on_btnClearLog_clicked();
+    void on_btnReadAll_clicked();
+    void on_btnCurveStart_clicked();
+    void onAbout();
+
+private:
+    void setUpEventsView();
+    void setUpStatusBar();
+    void buildMenus();
+    void nameMenuEntries();
+    // The logo's tool tip: at construction, and with the form's texts after a language change.
+    void nameLogo();
+    void retranslate();
+    void showAppliedProduct();
+    void applyProductToWindow();
+    void updateWindowTitle();
+    void saveSettings();
+    void restoreSettings();
+    // The send box is a multi-line editor without a return-pressed signal, so
+    // nothing calls this; Return breaks the line and Ctrl+Return sends.
+    void on_txtSend_returnPressed();
+
+    Ui::MainWindow *ui;
+    // CSV recordings and log files, decided once at start.
+    QString logsFolder;
+    ProductConfig product;
+
+    MessageLog *messageLog = nullptr;
+    DeviceCore *core = nullptr;
+    ConsolePanel *console = nullptr;
+    CurvePanel *curve = nullptr;
+    ParamPanel *params = nullptr;
+    ProductSwitcher *productSwitcher = nullptr;
+    PortToolbar *portToolbar = nullptr;
+    ParamBackupPanel *paramBackup = nullptr;
+    LinkHealthPopup *linkHealthPopup = nullptr;
+    QLabel *logoLabel = nullptr;
+
+    // The hint label's form text in the current language, to tell it from a message.
+    QString formParamHint;
+
+    QMenu *fileMenu = nullptr;
+    QMenu *viewMenu = nullptr;
+    QMenu *helpMenu = nullptr;
+    QAction *actQuit = nullptr;
+    QAction *actAbout = nullptr;
+    QAction *actSaveLog = nullptr;
+    QAction *actOpenLogDir = nullptr;
+    QAction *actAntialias = nullptr;
+    QAction *actOnlineProbe = nullptr;
+    QMenu *toolsMenu = nullptr;
+    QAction *actDeviceSearch = nullptr;
+};

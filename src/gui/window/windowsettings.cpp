@@ -1,0 +1,80 @@
+// The settings that survive a restart: connection choices, product, the
+// window's geometry and splitter position, whether the events view is folded
+// and the HEX choice of the send box.
+#include "gui/window/mainwindow.h"
+
+#include "core/windowfit.h"
+#include "gui/connection/porttoolbar.h"
+#include "ui_mainwindow.h"
+
+#include <QScreen>
+#include <QSettings>
+
+namespace {
+const QString keyPort = QStringLiteral("connection/port");
+const QString keyRecentNetworkPorts = QStringLiteral("connection/recentNetworkPorts");
+const QString keyBaud = QStringLiteral("connection/baud");
+const QString keySlave = QStringLiteral("connection/slave");
+const QString keyProduct = QStringLiteral("product/id");
+const QString keyGeometry = QStringLiteral("ui/geometry");
+const QString keySplitter = QStringLiteral("ui/splitter");
+const QString keyEventsShown = QStringLiteral("ui/eventsShown");
+const QString keyHexSend = QStringLiteral("console/hexSend");
+
+QRect availableArea()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        return screen->availableGeometry();
+    return {0, 0, 1366, 768};
+}
+} // namespace
+
+void MainWindow::saveSettings()
+{
+    QSettings settings;
+    settings.setValue(keyPort, ui->cmbPort->currentData().toString());
+    settings.setValue(keyRecentNetworkPorts, portToolbar->recentNetworkPorts());
+    settings.setValue(keyBaud, ui->cmbBaud->currentText());
+    settings.setValue(keySlave, ui->spnSlaveAddr->value());
+    settings.setValue(keyProduct, product.id);
+    settings.setValue(keyGeometry, saveGeometry());
+    settings.setValue(keySplitter, ui->splitterMain->saveState());
+    settings.setValue(keyEventsShown, ui->btnToggleEvents->isChecked());
+    settings.setValue(keyHexSend, ui->chkHexSend->isChecked());
+}
+
+void MainWindow::restoreSettings()
+{
+    QSettings settings;
+    if (settings.contains(keyGeometry))
+        restoreGeometry(settings.value(keyGeometry).toByteArray());
+    if (settings.contains(keySplitter))
+        ui->splitterMain->restoreState(settings.value(keySplitter).toByteArray());
+
+    setMinimumSize(1000, 620);
+    // Moving a window drops its maximised state; a window closed maximised
+    // reopens maximised, over the clamped normal geometry.
+    const Qt::WindowStates restoredState = windowState();
+    setGeometry(windowfit::clampedInto(geometry(), availableArea()));
+    setWindowState(restoredState);
+
+    portToolbar->restoreRecentNetworkPorts(settings.value(keyRecentNetworkPorts).toStringList());
+    const QString portName = settings.value(keyPort).toString();
+    const int portIndex = portName.isEmpty() ? -1 : ui->cmbPort->findData(portName);
+    if (portIndex >= 0)
+        ui->cmbPort->setCurrentIndex(portIndex);
+    else if (portName.contains(QLatin1Char('/')))
+        ui->cmbPort->setEditText(portName); // a typed path; the platform lists bare names only
+
+    const QString baud = settings.value(keyBaud).toString();
+    const int baudIndex = baud.isEmpty() ? -1 : ui->cmbBaud->findText(baud);
+    if (baudIndex >= 0)
+        ui->cmbBaud->setCurrentIndex(baudIndex);
+
+    const int slave = settings.value(keySlave, 0).toInt();
+    if (slave > 0)
+        ui->spnSlaveAddr->setValue(slave);
+
+    ui->btnToggleEvents->setChecked(settings.value(keyEventsShown, true).toBool());
+    ui->chkHexSend->setChecked(settings.value(keyHexSend, false).toBool());
+}

@@ -1,0 +1,213 @@
+#include "core/sampling/sampler.h"
+#include "core/device/devicecore.h"
+#include "core/params/batchwrite.h"
+#include "core/params/paramreader.h"
+#include "core/device/commandsender.h"
+#include "core/device/devicelink.h"
+#include "core/device/linksupervisor.h"
+#include "support/builtinproduct.h"
+#include "support/recordedreport.h"
+#include "support/simprocess.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Room for a reconnect attempt and the first polls after it.
+constexpr int settleMs = 3 * LinkSupervisor::reconnectIntervalMs;
+
+const QString pausedLine = QStringLiteral("采集已暂停，准备写入参数（写完自动续采）");
+const QString resumedLine = QStringLiteral("采集已恢复");
+const QString abortedLine = QStringLiteral("串口已关闭，未完成的参数写入已中止");
+
+// The core on the simulated sensor, without a window; the batch starts with
+// these items whenever the sampler clears the way.
+struct Bench
+{
+    SimProcess sim;
+    ProductConfig product = builtInProduct();
+    RecordedReport report;
+    QTemporaryDir csvFolder;
+    DeviceCore core{product, report, csvFolder.path()};
+    QList<BatchWrite::Item> batch;
+    QSignalSpy samples{&core.sampler(), &Sampler::sampleTaken};
+    QSignalSpy finished{&core.batchWrite(), &BatchWrite::finished};
+    // What the close set off, in the order it came.
+    QStringList closeOrder;
+
+    Bench()
+    {
+        QObject::connect(&core, &DeviceCore::batchWriteMayStart,
+                         [this] { core.batchWrite().start(batch, 1); });
+        QObject::connect(&core.sampler(), &Sampler::stopped,
+                         [this] { closeOrder << QStringLiteral("stopped"); });
+        QObject::connect(&core.sampler(), &Sampler::liveValueStale,
+                         [this] { closeOrder << QStringLiteral("stale"); });
+        QObject::connect(&core, &DeviceCore::batchWriteAborted,
+                         [this] { closeOrder << QStringLiteral("aborted"); });
+    }
+
+    bool open()
+    {
+        if (!sim.start()) {
+            qWarning("%s", qPrintable(sim.errorString()));
+            return false;
+        }
+        return core.link().open(sim.linkPath(), 115200) && core.serialPort().isOpen();
+    }
+
+    // Sampling runs and has delivered a fresh sample.
+    bool sampling()
+    {
+        const int before = samples.size();
+        core.sampler().setInterval(50);
+        if (!core.sampler().isRunning())
+            core.sampler().toggleSampling();
+        return core.sampler().isRunning() && (samples.size() > before || samples.wait(3000));
+    }
+
+    void queue(const QString &id, qint32 raw)
+    {
+        batch << BatchWrite::Item{product.fields.at(product.indexOfField(id)), raw};
+    }
+
+    // The log lines among these, in the order they were logged.
+    QStringList linesAmong(const QStringList &wanted) const
+    {
+        QStringList found;
+        for (const QString &line : report.lines)
+            if (wanted.contains(line))
+                found << line;
+        return found;
+    }
+};
+
+} // namespace
+
+// The rules between the link, sampling, reading all parameters and the batch
+// write, as the core wires them, against the simulated sensor.
+class TestDeviceCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every answer reaches the reader although all three masters are fed;
+    // while sampling runs the read is refused and nothing is sent.
+    void readAllCompletesAndIsRefusedWhileSampling()
+    {
+        Bench b;
+        QVERIFY(b.open());
+        QCOMPARE(b.report.lines.value(0),
+                 QStringLiteral("打开 %1 成功（115200 8N1，从机地址 1）").arg(b.sim.linkPath()));
+        QSignalSpy completed(&b.core.reader(), &ParamReader::completed);
+        b.core.reader().readAll(1, b.product.registersTotal);
+        QVERIFY(completed.wait(3000));
+        QCOMPARE(completed.first().at(0).value<QList<quint16>>().size(), b.product.registersTotal);
+
+        QVERIFY(b.sampling());
+        const int errorsBefore = b.report.errors.size();
+        b.core.reader().readAll(1, b.product.registersTotal);
+        QVERIFY(!b.core.reader().isRunning());
+        QCOMPARE(b.report.errors.size(), errorsBefore + 1);
+        QCOMPARE(completed.size(), 1);
+    }
+
+    void batchWriteTakesTurnsWithSampling()
+    {
+        Bench b;
+        QVERIFY(!b.core.requestBatchWrite());
+        QCOMPARE(b.report.errors.value(0), QStringLiteral("串口未打开，无法写入"));
+        QVERIFY(b.open());
+        QVERIFY(b.sampling());
+        b.queue(QStringLiteral("delay"), 37);
+        QSignalSpy confirmed(&b.core.batchWrite(), &BatchWrite::fieldConfirmed);
+
+        QVERIFY(b.core.requestBatchWrite());
+        QVERIFY(!b.core.sampler().isRunning());
+        QVERIFY(b.core.batchWriteBusy());
+        QVERIFY(!b.core.requestBatchWrite());
+        QCOMPARE(b.report.errors.last(), QStringLiteral("上一批参数还在写入，请等写完再点"));
+
+        QVERIFY(b.finished.wait(5000));
+        QCOMPARE(confirmed.size(), 1);
+        QVERIFY(b.core.sampler().isRunning());
+        QVERIFY(!b.core.batchWriteBusy());
+        const QString summary = QStringLiteral("批量写入结束：成功 1 个，失败 0 个");
+        QCOMPARE(b.linesAmong({pausedLine, summary, resumedLine}),
+                 QStringList({pausedLine, summary, resumedLine}));
+        const int before = b.samples.size();
+        QTRY_VERIFY_WITH_TIMEOUT(b.samples.size() > before, 3000);
+    }
+
+    // The command is asked for while a poll waits for its slow answer: it goes
+    // out only after that answer, no poll goes out before its echo, and
+    // sampling then goes on.
+    void aCommandTakesItsTurnLikeABatch()
+    {
+        Bench b;
+        QVERIFY(b.open());
+        QVERIFY(b.sampling());
+        QVERIFY(b.sim.send(QStringLiteral("late 300")));
+        const int polls = b.sim.requests().size();
+        QTRY_VERIFY_WITH_TIMEOUT(b.sim.requests().size() > polls, 3000);
+
+        b.core.commands().send(b.product.commands.first(), 1);
+        QVERIFY(b.core.commands().isPending());
+        QVERIFY(!b.core.sampler().isRunning());
+        // Nothing else gets onto the bus meanwhile.
+        QVERIFY(!b.core.requestBatchWrite());
+        QCOMPARE(b.report.errors.last(), QStringLiteral("正在发送命令，请等设备应答后再写入参数"));
+        b.core.reader().readAll(1, b.product.registersTotal);
+        QVERIFY(!b.core.reader().isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.core.commands().isPending(), 3000);
+        QVERIFY(b.core.sampler().isRunning());
+        const QString paused = QStringLiteral("采集已暂停，准备发送命令（发完自动续采）");
+        const QString done = QStringLiteral("写入成功：开始测距 = 1");
+        QCOMPARE(b.linesAmong({paused, pausedLine, done, resumedLine}),
+                 QStringList({paused, done, resumedLine}));
+        const int before = b.samples.size();
+        QTRY_VERIFY_WITH_TIMEOUT(b.samples.size() > before, 3000);
+
+        // Request and answer alternate on the line from the first poll to the last.
+        QVERIFY(b.sim.send(QStringLiteral("late 0")));
+        const QStringList exchange = b.sim.exchange();
+        QVERIFY(b.sim.requests().contains(QStringLiteral("01 06 00 04 00 01 09 CB")));
+        for (int i = 1; i < exchange.size(); ++i)
+            QVERIFY2(exchange.at(i) != exchange.at(i - 1), qPrintable(exchange.join(' ')));
+    }
+
+    // The device falls silent so that the batch is still at its steps when
+    // the adapter goes; the reconnection brings sampling back.
+    void unplugStopsSamplingAbortsTheBatchAndReconnectionRestartsSampling()
+    {
+        Bench b;
+        QVERIFY(b.open());
+        QVERIFY(b.sampling());
+        const QStringList ids{"delay", "offset", "asp", "aep", "out1_low"};
+        for (const QString &id : ids)
+            b.queue(id, 5);
+        QVERIFY(b.sim.send(QStringLiteral("silent on")));
+        QVERIFY(b.core.requestBatchWrite());
+        QTRY_VERIFY_WITH_TIMEOUT(b.core.batchWrite().stepInFlight(), 3000);
+        b.closeOrder.clear();
+
+        QVERIFY(b.sim.send(QStringLiteral("unplug")));
+        QTRY_VERIFY_WITH_TIMEOUT(b.core.link().isReconnecting(), settleMs);
+        QVERIFY(!b.core.sampler().isRunning());
+        QVERIFY(!b.core.batchWriteBusy());
+        QCOMPARE(b.closeOrder, QStringList({"stopped", "stale", "aborted"}));
+        QVERIFY(b.report.errors.contains(abortedLine));
+        QVERIFY(b.finished.isEmpty());
+
+        QVERIFY(b.sim.send(QStringLiteral("silent off")));
+        QVERIFY(b.sim.send(QStringLiteral("replug")));
+        QTRY_VERIFY_WITH_TIMEOUT(b.core.sampler().isRunning(), settleMs);
+        const int before = b.samples.size();
+        QTRY_VERIFY_WITH_TIMEOUT(b.samples.size() > before, 3000);
+        QVERIFY(b.finished.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceCore)
+#include "tst_devicecore.moc"
