@@ -1,46 +1,14 @@
 #pragma once
 
-#include <QByteArray>
-#include <QStringList>
-#include <QTextCharFormat>
+#include "core/report/linehistory.h"
 
-#include <deque>
+#include <QTextCharFormat>
 
 class QPlainTextEdit;
 
-// Line stores that keep only their newest lines, at a cost per line that
-// does not grow once they are full.
+// Views that keep only their newest lines, at a cost per line that does not
+// grow once they are full (the history beside them: core/report/linehistory.h).
 namespace cappedlog {
-
-// The newest lines up to a cap, in little memory: lines are kept as UTF-8,
-// and every linesPerBlock of them are compressed together (log lines repeat
-// much, and as QStrings a full history took about 10 MiB).
-class LineHistory
-{
-public:
-    static constexpr int linesPerBlock = 256;
-
-    explicit LineHistory(int maxLines) : cap(maxLines) {}
-    // Appends line, then drops the oldest lines beyond the cap.
-    void append(const QString &line);
-    bool isEmpty() const { return count == 0; }
-    int size() const { return count; }
-    // The lines, oldest first.
-    QStringList lines() const;
-
-private:
-    void dropOldest();
-
-    int cap;
-    int count = 0;
-    // Full blocks, compressed, oldest first; the first may begin with lines
-    // already beyond the cap, skipped until the whole block goes.
-    std::deque<QByteArray> sealed;
-    int skippedInFirst = 0;
-    // The newest lines, not yet a full block.
-    QByteArray open;
-    int openLines = 0;
-};
 
 // Appends line as a new paragraph in format to view, which keeps at most its
 // maximumBlockCount() blocks (no limit when 0); the oldest go first. Returns

@@ -2,12 +2,9 @@
 
 #include "gui/appidentity.h"
 #include "gui/cappedlog.h"
-#include "core/localclock.h"
-#include "core/report/logformat.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QColor>
-#include <QDateTime>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -26,8 +23,10 @@ bool showsItsEnd(const QPlainTextEdit *view)
 } // namespace
 
 MessageLog::MessageLog(QPlainTextEdit *frameView, QLabel *statusLabel, QObject *parent)
-    : QObject(parent), view(frameView), status(statusLabel), clearTimer(new QTimer(parent))
+    : EventLog(parent), view(frameView), status(statusLabel), clearTimer(new QTimer(parent))
 {
+    connect(this, &EventLog::lineAdded, this, &MessageLog::showLine);
+    connect(this, &EventLog::statusShown, this, &MessageLog::showStatusText);
     prepareView(view);
     view->setFont(appidentity::preferredFont(QStringLiteral("Consolas"), 11, QFontDatabase::FixedFont));
     clearTimer->setObjectName(QStringLiteral("statusClearTimer"));
@@ -42,62 +41,19 @@ void MessageLog::setEventView(QPlainTextEdit *eventView)
     prepareView(events);
 }
 
-void MessageLog::appendLog(const QString &message)
-{
-    appendLine(logformat::eventLine(logTimestamp(), message), LineKind::Event);
-}
-
-void MessageLog::appendError(const QString &message)
-{
-    appendLine(logformat::eventLine(logTimestamp(), message), LineKind::Error);
-}
-
-void MessageLog::reportError(const QString &message)
-{
-    appendError(message);
-    showStatus(message, true);
-}
-
-void MessageLog::logFrame(bool isTx, const QByteArray &frame)
-{
-    if (admitFrame(isTx))
-        appendLine(logformat::frameLine(logTimestamp(), isTx, frame), LineKind::Frame);
-}
-
-void MessageLog::logDiscardedFrame(const QByteArray &frame, const QString &reason)
-{
-    if (admitFrame(false))
-        appendLine(logformat::discardedFrameLine(logTimestamp(), frame, reason), LineKind::Frame);
-}
-
-bool MessageLog::admitFrame(bool isTx)
-{
-    if (isTx)
-        lastTx = QDateTime::currentMSecsSinceEpoch();
-    return !(frameTraceMuted && frameTraceMuted());
-}
-
-void MessageLog::showStatus(const QString &text, bool isError)
+void MessageLog::showStatusText(const QString &text, bool isError)
 {
     status->setText(text);
     status->setStyleSheet(isError ? QStringLiteral("color:#b42318;") : QStringLiteral("color:#595959;"));
     clearTimer->start();
 }
 
-void MessageLog::appendLine(const QString &line, LineKind kind)
+void MessageLog::showLine(const QString &line, LineKind kind)
 {
     if (kind == LineKind::Frame)
         appendToView(view, line, QColor());
     else if (events)
         appendToView(events, line, kind == LineKind::Error ? errorColour : QColor());
-    history.append(line);
-    if (lineSink)
-        lineSink(line);
-}
-
-QString MessageLog::logTimestamp() const
-{
-    return localclock::text(QDateTime::currentMSecsSinceEpoch(), logformat::timestampFormat);
 }
 
 void MessageLog::clearView()
@@ -185,14 +141,4 @@ void MessageLog::catchUpOnShow(QPlainTextEdit *target)
         showNewest(target);
         target->horizontalScrollBar()->setValue(sideways);
     }
-}
-
-void MessageLog::setFrameTraceMuted(std::function<bool()> muted)
-{
-    frameTraceMuted = std::move(muted);
-}
-
-void MessageLog::setLineSink(std::function<void(const QString &)> sink)
-{
-    lineSink = std::move(sink);
 }
