@@ -109,9 +109,10 @@ void DeviceCore::fillParamStore()
     });
 }
 
+// Outside 1 to 255 the address would wrap to another slave or to the broadcast.
 void DeviceCore::setSlaveAddress(int address)
 {
-    if (address == slave)
+    if (address < 1 || address > 255 || address == slave)
         return;
     slave = address;
     deviceLink->setSlaveAddress(address);

@@ -49,7 +49,8 @@ public:
     CommandSender &commands() const { return *commandSender; }
     ParamStore &params() const { return *paramStore; }
 
-    // The slave the probe, the polls, the reads, the writes and the commands ask.
+    // The slave the probe, the polls, the reads, the writes and the commands
+    // ask; an address outside 1 to 255 is ignored.
     int slaveAddress() const { return slave; }
     void setSlaveAddress(int address);
     // The port and slave address now in use.

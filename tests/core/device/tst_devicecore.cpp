@@ -141,8 +141,10 @@ private slots:
         QVERIFY2(b.sim.requests().last().startsWith(QStringLiteral("02 03 ")),
                  qPrintable(b.sim.requests().last()));
 
-        b.core.setSlaveAddress(2);
+        for (int ignored : {2, 0, 256, -1})
+            b.core.setSlaveAddress(ignored);
         QCOMPARE(changed.size(), 1);
+        QCOMPARE(b.core.slaveAddress(), 2);
         b.core.setSlaveAddress(7);
         QCOMPARE(changed.size(), 2);
         QVERIFY(!b.core.params().registersFromConnectedDevice());
