@@ -272,7 +272,7 @@ void MainWindow::showAppliedProduct()
 
 void MainWindow::applyProductToWindow()
 {
-    ui->spnSlaveAddr->setValue(product.defaultSlave);
+    core->setSlaveAddress(product.defaultSlave);
     const int baudIndex = ui->cmbBaud->findText(QString::number(product.defaultBaud));
     if (baudIndex >= 0)
         ui->cmbBaud->setCurrentIndex(baudIndex);
