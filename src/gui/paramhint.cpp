@@ -4,22 +4,29 @@
 
 #include <QLabel>
 
-ParamHint::ParamHint(QLabel *hintLabel) : QObject(hintLabel), label(hintLabel), shownText(hintLabel->text())
+ParamHint::ParamHint(QLabel *hintLabel) : QObject(hintLabel), label(hintLabel)
 {
+    now.shown = label->text();
 }
 
 void ParamHint::show(const LiveText &text)
 {
     waitingForLastPoll = false;
-    message = text;
-    hasMessage = true;
-    shownText = message.text();
-    label->setText(shownText);
+    say({text, true, {}});
+}
+
+// A message is made again as it is shown, so it comes in the current language.
+void ParamHint::say(const Said &what)
+{
+    now = what;
+    if (now.hasMessage)
+        now.shown = now.message.text();
+    label->setText(now.shown);
 }
 
 void ParamHint::showWaitForLastPoll()
 {
-    const Said before{message, hasMessage, label->text()};
+    const Said before = now;
     show(LiveText([] { return WindowText::tr("采集已暂停，等待最后一帧采样应答…"); }));
     beforeWait = before;
     waitingForLastPoll = true;
@@ -30,24 +37,18 @@ void ParamHint::endWaitForLastPoll()
     if (!waitingForLastPoll)
         return;
     waitingForLastPoll = false;
-    message = beforeWait.message;
-    hasMessage = beforeWait.hasMessage;
-    shownText = hasMessage ? message.text() : beforeWait.shown;
-    label->setText(shownText);
+    say(beforeWait);
 }
 
 void ParamHint::renewWithForm(const std::function<void()> &renewForm)
 {
     const QString shown = label->text();
-    const bool ownMessage = hasMessage && shown == shownText;
-    const bool formText = !hasMessage && shown == shownText;
+    const bool ours = shown == now.shown;
     renewForm();
-    if (ownMessage) {
-        shownText = message.text();
-        label->setText(shownText);
-    } else if (formText) {
-        shownText = label->text();
-    } else {
+    if (!ours)
         label->setText(shown);
-    }
+    else if (now.hasMessage)
+        say(now);
+    else
+        now.shown = label->text();
 }

@@ -27,7 +27,8 @@ public:
     void renewWithForm(const std::function<void()> &renewForm);
 
 private:
-    // A message shown here, or the form's own text (no message).
+    // A message shown here, or the form's own text (no message), and the
+    // text it put on the label: any other was put there by someone else.
     struct Said
     {
         LiveText message;
@@ -35,12 +36,10 @@ private:
         QString shown;
     };
 
+    void say(const Said &what);
+
     QLabel *label;
-    LiveText message;
-    bool hasMessage = false;
-    // The text last put on the label, by the form or through here: any other
-    // was put there by someone else.
-    QString shownText;
+    Said now;
     // What the line said before the wait for the last poll, while it waits.
     Said beforeWait;
     bool waitingForLastPoll = false;

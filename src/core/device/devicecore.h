@@ -21,8 +21,8 @@ class ProductConfig;
 // The device side of the program, without a window: the port, the three
 // masters it feeds, the slave address they all ask, the link with its
 // supervision and reconnection, the sampling loop, reading all parameters
-// into the parameter store and the batch write, and the rules between them. The panels bind their widgets to
-// the objects it hands out.
+// into the parameter store and the batch write, and the rules between them.
+// The panels bind their widgets to the objects it hands out.
 //
 // A write and sampling take turns on the bus: takeBusTurn pauses sampling and
 // starts the write once no poll is outstanding; endBusTurn resumes sampling.
