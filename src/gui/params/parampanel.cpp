@@ -1,4 +1,4 @@
-// Reading all parameters fills the table once the whole block is in.
+// Reading all parameters fills the store, and so the table, once the whole block is in.
 // Editing parameters in the table: a committed change marks its row, and the
 // keyboard path on the main tab (digits pick a writable parameter, space
 // opens its editor, Ctrl+Enter reads all, Alt+Enter writes).
@@ -12,7 +12,6 @@
 #include "core/params/paramreader.h"
 #include "gui/params/paramtable.h"
 #include "gui/params/commandbar.h"
-#include "core/device/devicelink.h"
 #include "ui_mainwindow.h"
 #include "core/params/paramstore.h"
 #include "gui/paramhint.h"
