@@ -23,7 +23,8 @@ DeviceCore::DeviceCore(const ProductConfig &product, EventReport &eventReport, c
           port, curveRtu, product, report, csvFolder, [this] { return batchWriteBusy(); }, this)),
       paramReader(new ParamReader(
           port, paramRtu, report,
-          {[this] { return curveSampler->isRunning(); }, [this] { return batchWriteBusy(); }}, this))
+          {[this] { return curveSampler->isRunning(); }, [this] { return batchWriteBusy(); }}, this)),
+      paramStore(new ParamStore(product, this))
 {
     feedMasters();
     // Before the link: the counters start afresh on an open before the link's
@@ -35,6 +36,7 @@ DeviceCore::DeviceCore(const ProductConfig &product, EventReport &eventReport, c
             [this](int, int, int newBaud) { onBatchFinished(newBaud); });
     connect(curveSampler, &Sampler::readyForBatchWrite, this, &DeviceCore::startTurn);
     commandSender = new CommandSender(*this, report, this);
+    fillParamStore();
 }
 
 // The port closes as the core goes, when the window's report may be gone
@@ -83,6 +85,52 @@ void DeviceCore::setUpLink()
     });
     connect(deviceLink, &DeviceLink::portClosed, this, &DeviceCore::abortBatchWrite);
     deviceLink->baudSwitch()->setResumeSamplingAfterWrite([this] { endBusTurn(); });
+}
+
+// Another port, or another slave on the bus, is another device: the values
+// read so far are not its own. A device moved to a new address by a write
+// stays the same device.
+void DeviceCore::fillParamStore()
+{
+    connect(paramReader, &ParamReader::completed, this,
+            [this](const QList<quint16> &registers, const LiveText &text) {
+                paramStore->takeDeviceValues(registers, readingFrom);
+                emit paramsRead(text);
+                // The port or the address may have changed while the answer was awaited.
+                paramStore->noteConnectedDevice(connectedDevice());
+            });
+    connect(deviceLink, &DeviceLink::openStateChanged, this, [this](bool open) {
+        if (open)
+            paramStore->noteConnectedDevice(connectedDevice());
+    });
+    connect(batchJob, &BatchWrite::slaveAddressFollowed, this, [this](quint8 address) {
+        paramStore->followSlaveAddress(address);
+        setSlaveAddress(address);
+    });
+}
+
+// Outside 1 to 255 the address would wrap to another slave or to the broadcast.
+void DeviceCore::setSlaveAddress(int address)
+{
+    if (address < 1 || address > 255 || address == slave)
+        return;
+    slave = address;
+    deviceLink->setSlaveAddress(address);
+    // The curve's master takes it with the next poll or when sampling resumes.
+    curveSampler->setSlaveAddress(address);
+    paramStore->noteConnectedDevice(connectedDevice());
+    emit slaveAddressChanged(address);
+}
+
+DeviceIdentity DeviceCore::connectedDevice() const
+{
+    return {deviceLink->portName(), slave};
+}
+
+void DeviceCore::readAllParams(int registersTotal)
+{
+    readingFrom = connectedDevice();
+    paramReader->readAll(quint8(slave), registersTotal);
 }
 
 bool DeviceCore::batchWriteBusy() const

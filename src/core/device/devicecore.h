@@ -3,6 +3,8 @@
 #include "core/sampling/sampler.h"
 #include "core/modbus/modbusrtu.h"
 #include "core/channel/serialport.h"
+#include "core/livetext.h"
+#include "core/params/paramstore.h"
 
 #include <QObject>
 #include <QString>
@@ -17,9 +19,10 @@ class ParamReader;
 class ProductConfig;
 
 // The device side of the program, without a window: the port, the three
-// masters it feeds, the link with its supervision and reconnection, the
-// sampling loop, reading all parameters and the batch write, and the rules
-// between them. The panels bind their widgets to the objects it hands out.
+// masters it feeds, the slave address they all ask, the link with its
+// supervision and reconnection, the sampling loop, reading all parameters
+// into the parameter store and the batch write, and the rules between them.
+// The panels bind their widgets to the objects it hands out.
 //
 // A write and sampling take turns on the bus: takeBusTurn pauses sampling and
 // starts the write once no poll is outstanding; endBusTurn resumes sampling.
@@ -44,6 +47,18 @@ public:
     BatchWrite &batchWrite() const { return *batchJob; }
     LinkHealthBinder &linkHealth() const { return *health; }
     CommandSender &commands() const { return *commandSender; }
+    ParamStore &params() const { return *paramStore; }
+
+    // The slave the probe, the polls, the reads, the writes and the commands
+    // ask; an address outside 1 to 255 is ignored.
+    int slaveAddress() const { return slave; }
+    void setSlaveAddress(int address);
+    // The port and slave address now in use.
+    DeviceIdentity connectedDevice() const;
+
+    // Reads every register of the product from the device now connected; the
+    // values go into the parameter store.
+    void readAllParams(int registersTotal);
 
     // When the last request was traced as sent: the idle probe waits for a
     // quiet bus, also after raw frames the user sent.
@@ -70,6 +85,9 @@ signals:
     void batchWriteMayStart();
     // The port closed under a running batch, which stopped where it was.
     void batchWriteAborted();
+    void slaveAddressChanged(int address);
+    // A read of all parameters is in the store; text tells of it.
+    void paramsRead(const LiveText &text);
 
 private:
     void feedMasters();
@@ -77,6 +95,7 @@ private:
     void onBatchFinished(int newBaud);
     void abortBatchWrite();
     void startTurn();
+    void fillParamStore();
 
     EventReport &report;
     std::function<qint64()> lastRequestClock;
@@ -91,4 +110,8 @@ private:
     DeviceLink *deviceLink = nullptr;
     LinkHealthBinder *health = nullptr;
     CommandSender *commandSender = nullptr;
+    ParamStore *paramStore;
+    int slave = 1;
+    // The device the read-all in flight asked.
+    DeviceIdentity readingFrom;
 };

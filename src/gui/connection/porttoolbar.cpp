@@ -10,15 +10,16 @@
 #include "core/channel/serialport.h"
 #include "core/channel/tcpaddress.h"
 #include "ui_mainwindow.h"
+#include "core/device/devicecore.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
-PortToolbar::PortToolbar(Ui::MainWindow *form, SerialPort &serialPort, DeviceLink &deviceLink,
-                         MessageLog *messageLog, QWidget *parentWindow)
-    : QObject(parentWindow), ui(form), port(serialPort), link(deviceLink), log(messageLog),
-      window(parentWindow), label(new QLabel(parentWindow))
+PortToolbar::PortToolbar(Ui::MainWindow *form, DeviceCore &deviceCore, MessageLog *messageLog,
+                         QWidget *parentWindow)
+    : QObject(parentWindow), ui(form), core(deviceCore), port(core.serialPort()), link(core.link()),
+      log(messageLog), window(parentWindow), label(new QLabel(parentWindow))
 {
     fillBaudList();
     label->setMinimumWidth(300);
@@ -39,7 +40,8 @@ void PortToolbar::fillBaudList()
         ui->cmbBaud->addItem(QString::number(rate), rate);
 }
 
-// The link learns the slave address and the rate the box shows at once and on every change.
+// The link learns the rate the box shows at once and on every change; the
+// address box and the core's slave address follow each other.
 void PortToolbar::followLink()
 {
     // A failed network attempt ends the connecting look.
@@ -47,8 +49,9 @@ void PortToolbar::followLink()
     connect(&link, &DeviceLink::openStateChanged, this, &PortToolbar::onLinkOpenStateChanged);
     connect(link.supervisor(), &LinkSupervisor::connectionChanged, this, &PortToolbar::showConnection);
     connect(link.baudSwitch(), &BaudSwitch::baudChosen, this, &PortToolbar::selectBaudItem);
-    link.setSlaveAddress(ui->spnSlaveAddr->value());
-    connect(ui->spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), &link, &DeviceLink::setSlaveAddress);
+    ui->spnSlaveAddr->setValue(core.slaveAddress());
+    connect(ui->spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), &core, &DeviceCore::setSlaveAddress);
+    connect(&core, &DeviceCore::slaveAddressChanged, ui->spnSlaveAddr, &QSpinBox::setValue);
     link.setShownBaud(ui->cmbBaud->currentText().toInt());
     connect(ui->cmbBaud, &QComboBox::currentTextChanged, &link,
             [this](const QString &text) { link.setShownBaud(text.toInt()); });

@@ -5,6 +5,7 @@
 
 #include "core/device/linksupervisor.h"
 
+class DeviceCore;
 class DeviceLink;
 class MessageLog;
 class ProductConfig;
@@ -17,12 +18,14 @@ class MainWindow;
 }
 
 // The connection toolbar of the window: port list, open/close button, baud
-// box and the connection label of the status bar. It hands the chosen port
-// and rate to the device link and shows what the link reports.
+// box, slave address box and the connection label of the status bar. It hands
+// the chosen port and rate to the device link and shows what the link
+// reports; the address box shows the core's slave address and asks the core
+// to change it.
 class PortToolbar : public QObject
 {
 public:
-    PortToolbar(Ui::MainWindow *ui, SerialPort &port, DeviceLink &link, MessageLog *log, QWidget *window);
+    PortToolbar(Ui::MainWindow *ui, DeviceCore &core, MessageLog *log, QWidget *window);
 
     QLabel *connectionLabel() const { return label; }
     LinkSupervisor *supervisor() const;
@@ -56,6 +59,7 @@ private:
     static constexpr int maxRecentNetworkPorts = 8;
 
     Ui::MainWindow *ui;
+    DeviceCore &core;
     SerialPort &port;
     DeviceLink &link;
     MessageLog *log;

@@ -38,11 +38,11 @@ bool looksLikeHexBytes(const QString &text)
 } // namespace
 
 ConsolePanel::ConsolePanel(Ui::MainWindow *form, SerialPort &serialPort, CommandSender &requestSender,
-                           const ProductConfig &config, MessageLog *messageLog, const QString &logsFolder,
-                           QWidget *parentWindow)
+                           const ProductConfig &config, MessageLog *messageLog, ParamHint *hint,
+                           const QString &logsFolder, QWidget *parentWindow)
     : QObject(parentWindow), ui(form), port(serialPort), requests(requestSender), window(parentWindow),
       product(config), log(messageLog),
-      logFiles(new LogFileController(messageLog, ui->chkQuickLog, ui->labParamHint, logsFolder, parentWindow))
+      logFiles(new LogFileController(messageLog, ui->chkQuickLog, hint, logsFolder, parentWindow))
 {
     ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     for (int function : {3, 6, 16})

@@ -7,6 +7,7 @@
 class CommandSender;
 class LogFileController;
 class MessageLog;
+class ParamHint;
 class ProductConfig;
 class SerialPort;
 class QWidget;
@@ -23,7 +24,7 @@ class ConsolePanel : public QObject
 {
 public:
     ConsolePanel(Ui::MainWindow *ui, SerialPort &port, CommandSender &requests, const ProductConfig &product,
-                 MessageLog *log, const QString &logsFolder, QWidget *window);
+                 MessageLog *log, ParamHint *hint, const QString &logsFolder, QWidget *window);
 
     // Text of HEX byte pairs with HEX mode off asks once whether it is meant
     // as HEX; the answer can be remembered until HEX mode is switched by hand.

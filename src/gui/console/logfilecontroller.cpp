@@ -1,8 +1,8 @@
 #include "gui/console/logfilecontroller.h"
 
-#include "gui/livelabel.h"
 #include "gui/messagelog.h"
 #include "core/windowtext.h"
+#include "gui/paramhint.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -11,13 +11,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
 
-LogFileController::LogFileController(MessageLog *log, QAbstractButton *quickLogCheckBox, QLabel *hintLabel,
+LogFileController::LogFileController(MessageLog *log, QAbstractButton *quickLogCheckBox, ParamHint *hintLine,
                                      QString logsDir, QWidget *parentWindow)
-    : QObject(parentWindow), messageLog(log), quickLogBox(quickLogCheckBox), hint(hintLabel),
+    : QObject(parentWindow), messageLog(log), quickLogBox(quickLogCheckBox), hint(hintLine),
       window(parentWindow), logs(std::move(logsDir))
 {
     askSavePath = [parentWindow](const QString &caption, const QString &proposedPath,
@@ -37,7 +36,7 @@ void LogFileController::startQuickLog()
 {
     LiveText message;
     const bool started = quickLog.start(logsSubDir("quick"), QDateTime::currentDateTime(), &message);
-    livelabel::show(hint, message);
+    hint->show(message);
     if (started)
         return;
     messageLog->reportError(message.text());
@@ -49,7 +48,7 @@ void LogFileController::stopQuickLog()
     LiveText message;
     if (!quickLog.stop(QDateTime::currentDateTime(), &message))
         return;
-    livelabel::show(hint, message);
+    hint->show(message);
     if (quickLog.hasFailed())
         messageLog->reportError(message.text());
 }
@@ -65,7 +64,7 @@ void LogFileController::writeQuickLogLine(const QString &line)
 
 void LogFileController::reportQuickLogFailure(const LiveText &message)
 {
-    livelabel::show(hint, message);
+    hint->show(message);
     quickLogBox->setChecked(false);
     messageLog->reportError(message.text());
 }

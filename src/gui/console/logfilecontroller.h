@@ -8,7 +8,7 @@
 
 class MessageLog;
 class QAbstractButton;
-class QLabel;
+class ParamHint;
 class QUrl;
 class QWidget;
 
@@ -27,7 +27,7 @@ public:
 
     // Every line the log finishes from now on is offered to the quick-log file.
     // logsDir holds the "quick" and "manual" folders.
-    LogFileController(MessageLog *log, QAbstractButton *quickLogCheckBox, QLabel *hintLabel, QString logsDir,
+    LogFileController(MessageLog *log, QAbstractButton *quickLogCheckBox, ParamHint *hint, QString logsDir,
                       QWidget *parentWindow);
 
     void startQuickLog();
@@ -46,7 +46,7 @@ private:
 
     MessageLog *messageLog;
     QAbstractButton *quickLogBox;
-    QLabel *hint;
+    ParamHint *hint;
     QWidget *window;
     QString logs;
     QuickLog quickLog;

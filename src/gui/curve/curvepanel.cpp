@@ -10,14 +10,13 @@
 #include "ui_mainwindow.h"
 
 CurvePanel::CurvePanel(Ui::MainWindow *form, Sampler &curveSampler, const ProductConfig &config,
-                       MessageLog *messageLog, QWidget *parentWindow)
+                       MessageLog *messageLog, ParamHint *hint, QWidget *parentWindow)
     : QObject(parentWindow), ui(form), product(config), log(messageLog), window(parentWindow),
       trendChart(new TrendChart(config, ui->labDistance, ui->labDistanceUnit, window)), sampler(curveSampler)
 {
-    binder = new SamplerBinder(sampler, *trendChart, product,
-                               {ui->btnCurveStart, ui->spnInterval, ui->spnSlaveAddr, ui->chkShowPollFrames,
-                                ui->labDistance, ui->labParamHint},
-                               this);
+    binder = new SamplerBinder(
+        sampler, *trendChart, product,
+        {ui->btnCurveStart, ui->spnInterval, ui->chkShowPollFrames, ui->labDistance, hint}, this);
     // While sampling runs, no frame is traced unless "显示采集报文" is checked.
     log->setFrameTraceMuted([this] { return sampler.frameTraceMuted(); });
 }

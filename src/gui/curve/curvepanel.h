@@ -4,6 +4,7 @@
 
 class ChartMarkerLines;
 class MessageLog;
+class ParamHint;
 class ProductConfig;
 class Sampler;
 class SamplerBinder;
@@ -21,7 +22,7 @@ class CurvePanel : public QObject
 {
 public:
     CurvePanel(Ui::MainWindow *ui, Sampler &sampler, const ProductConfig &product, MessageLog *log,
-               QWidget *window);
+               ParamHint *hint, QWidget *window);
 
     // Once the product is loaded: the chart takes its titles and units from it.
     void setUpChart();

@@ -1,10 +1,10 @@
 #include "gui/curve/samplerbinder.h"
 
-#include "gui/livelabel.h"
 #include "core/windowtext.h"
 #include "core/sampling/sampler.h"
 #include "gui/curve/trendchart.h"
 #include "core/product/productconfig.h"
+#include "gui/paramhint.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -30,37 +30,17 @@ SamplerBinder::SamplerBinder(Sampler &curveSampler, TrendChart &trendChart, cons
     connect(&sampler, &Sampler::pollTimerRestarted, &chart, &TrendChart::startFlushingBetweenPolls);
     connect(&sampler, &Sampler::sampleTaken, this, &SamplerBinder::showSample);
     connect(&sampler, &Sampler::liveValueStale, this, &SamplerBinder::greyLiveValue);
-    connect(&sampler, &Sampler::waitingForLastPoll, this, &SamplerBinder::showWaitForLastPoll);
-    connect(&sampler, &Sampler::readyForBatchWrite, this, &SamplerBinder::endWaitForLastPoll);
-}
-
-void SamplerBinder::showWaitForLastPoll()
-{
-    hintBeforeWait = livelabel::current(ui.labParamHint);
-    livelabel::show(ui.labParamHint, LiveText(&SamplerBinder::waitForLastPollText));
-}
-
-// A batch write has put its progress there by now; a command shows nothing of
-// its own, so the hint goes back to what it said before the wait.
-void SamplerBinder::endWaitForLastPoll()
-{
-    if (ui.labParamHint->text() == waitForLastPollText())
-        livelabel::show(ui.labParamHint, hintBeforeWait);
-}
-
-QString SamplerBinder::waitForLastPollText()
-{
-    return WindowText::tr("采集已暂停，等待最后一帧采样应答…");
+    // A batch write has put its progress on the hint by now; a command shows
+    // nothing of its own, so the hint goes back to what it said before the wait.
+    connect(&sampler, &Sampler::waitingForLastPoll, ui.paramHint, &ParamHint::showWaitForLastPoll);
+    connect(&sampler, &Sampler::readyForBatchWrite, ui.paramHint, &ParamHint::endWaitForLastPoll);
 }
 
 void SamplerBinder::feedSettings()
 {
     sampler.setInterval(ui.spnInterval->value());
-    sampler.setSlaveAddress(ui.spnSlaveAddr->value());
     sampler.setPollFramesTraced(ui.chkShowPollFrames->isChecked());
     connect(ui.spnInterval, qOverload<int>(&QSpinBox::valueChanged), &sampler, &Sampler::setInterval);
-    // A batch write that moves the device sets the box; the resumed curve follows.
-    connect(ui.spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), &sampler, &Sampler::setSlaveAddress);
     connect(ui.chkShowPollFrames, &QCheckBox::toggled, &sampler, &Sampler::setPollFramesTraced);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "core/livetext.h"
-
 #include <QObject>
 
+class ParamHint;
 class ProductConfig;
 class QCheckBox;
 class QLabel;
@@ -22,10 +21,9 @@ public:
     {
         QPushButton *btnCurveStart;
         QSpinBox *spnInterval;
-        QSpinBox *spnSlaveAddr;
         QCheckBox *chkShowPollFrames;
         QLabel *labDistance;
-        QLabel *labParamHint;
+        ParamHint *paramHint;
     };
 
     SamplerBinder(Sampler &sampler, TrendChart &chart, const ProductConfig &product, const Widgets &widgets,
@@ -41,13 +39,9 @@ private:
     void showHalt();
     void showSample(qint64 timeMs, double value, const QString &text);
     void greyLiveValue();
-    void showWaitForLastPoll();
-    void endWaitForLastPoll();
-    static QString waitForLastPollText();
 
     Sampler &sampler;
     TrendChart &chart;
     const ProductConfig &product;
     Widgets ui;
-    LiveText hintBeforeWait;
 };

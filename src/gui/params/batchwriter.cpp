@@ -1,6 +1,5 @@
 #include "gui/params/batchwriter.h"
 
-#include "gui/livelabel.h"
 #include "gui/messagelog.h"
 #include "core/windowtext.h"
 #include "core/device/devicecore.h"
@@ -9,33 +8,26 @@
 #include "gui/params/paramtable.h"
 #include "core/params/paramvalidation.h"
 #include "core/device/devicelink.h"
+#include "core/params/paramstore.h"
+#include "gui/paramhint.h"
 
-#include <QLabel>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <utility>
 
-BatchWriter::BatchWriter(DeviceCore &deviceCore, ParamTable *table, QTableWidget *tableWidget, QLabel *hint,
-                         QSpinBox *slaveAddr, MessageLog *messageLog, QObject *parent)
-    : QObject(parent), core(deviceCore), paramTable(table), tblParams(tableWidget), labParamHint(hint),
-      spnSlaveAddr(slaveAddr), log(messageLog), job(core.batchWrite())
+BatchWriter::BatchWriter(DeviceCore &deviceCore, ParamTable *table, QTableWidget *tableWidget,
+                         ParamHint *paramHint, MessageLog *messageLog, QObject *parent)
+    : QObject(parent), core(deviceCore), paramTable(table), store(core.params()), tblParams(tableWidget),
+      hint(paramHint), log(messageLog), job(core.batchWrite())
 {
-    connect(&job, &BatchWrite::statusChanged, this,
-            [this](const LiveText &text) { livelabel::show(labParamHint, text); });
+    connect(&job, &BatchWrite::statusChanged, hint, &ParamHint::show);
     connect(&job, &BatchWrite::fieldConfirmed, this,
             [this](int index, const QList<quint16> &words, const QString &shown) {
-                paramTable->showConfirmedValue(batchRows.at(index), words, shown);
+                store.confirmWrite(batchRows.at(index), words, shown);
             });
     connect(&job, &BatchWrite::fieldDiffers, this, &BatchWriter::showRejectedWrite);
     connect(&job, &BatchWrite::baudTakenWithoutReadBack, this,
             [this](int index) { rowAwaitingBaudSwitch = batchRows.at(index); });
     connect(core.link().baudSwitch(), &BaudSwitch::newBaudProven, this, &BatchWriter::confirmSwitchedBaud);
-    // The device moved, so the table's values stay its own. The probe's master
-    // follows the spin box, the curve's takes it when it resumes.
-    connect(&job, &BatchWrite::slaveAddressFollowed, this, [this](quint8 address) {
-        paramTable->followSlaveAddress(address);
-        spnSlaveAddr->setValue(address);
-    });
     connect(&job, &BatchWrite::finished, this, &BatchWriter::showSummary);
     connect(&core, &DeviceCore::batchWriteAborted, this, [this] { paramTable->setEditingLocked(false); });
     connect(&core, &DeviceCore::batchWriteMayStart, this, &BatchWriter::startBatchWrite);
@@ -57,20 +49,16 @@ void BatchWriter::onBtnWriteParamClicked()
 // current writable row is written as it stands.
 QList<int> BatchWriter::rowsInWriteOrder() const
 {
-    QList<int> modified;
+    const QList<int> modified = store.editedRows();
     QList<FieldSpec> fields;
-    for (int row = 0; row < paramTable->rowCount(); ++row) {
-        if (paramTable->modifiedRows().contains(row)) {
-            modified << row;
-            fields << paramTable->field(row);
-        }
-    }
+    for (int row : modified)
+        fields << store.field(row);
     QList<int> rows;
     for (int position : BatchWrite::writeOrder(fields))
         rows << modified.at(position);
     if (rows.isEmpty()) {
         const int current = tblParams->currentRow();
-        if (current >= 0 && current < paramTable->rowCount() && paramTable->field(current).writable)
+        if (store.isRow(current) && store.field(current).writable)
             rows << current;
     }
     return rows;
@@ -81,9 +69,8 @@ void BatchWriter::startBatchWrite()
 {
     const QList<int> rows = rowsInWriteOrder();
     if (rows.isEmpty()) {
-        livelabel::show(labParamHint, LiveText([] {
-                            return WindowText::tr("没有要写入的修改，双击「值」列改完再点「写入参数」");
-                        }));
+        hint->show(
+            LiveText([] { return WindowText::tr("没有要写入的修改，双击「值」列改完再点「写入参数」"); }));
         core.dropBatchWrite();
         return;
     }
@@ -101,20 +88,20 @@ void BatchWriter::startBatchWrite()
     rowAwaitingBaudSwitch = -1;
     // An edit made now would be overwritten, or its mark cleared, by its step.
     paramTable->setEditingLocked(true);
-    job.start(items, static_cast<quint8>(spnSlaveAddr->value()));
+    job.start(items, static_cast<quint8>(core.slaveAddress()));
 }
 
 // Written back unchanged, a value of another device would be copied to this
 // one, and the value a device kept instead of the user's would pass for confirmed.
 LiveText BatchWriter::unchangedRowRefusal(int row) const
 {
-    const FieldSpec field = paramTable->field(row);
-    if (paramTable->isFromOtherDevice(row))
+    const FieldSpec field = store.field(row);
+    if (store.isFromOtherDevice(row))
         return LiveText([field] {
             return WindowText::tr("「%1」的值读自之前连接的设备，请先「读取全部参数」或改值再写入")
                 .arg(field.shownName());
         });
-    if (const ParamTable::RejectedWrite *rejected = paramTable->rejectedWrite(row))
+    if (const ParamStore::RejectedWrite *rejected = store.rejectedWrite(row))
         return LiveText([field, written = rejected->written, holds = rejected->deviceHolds] {
             return WindowText::tr("「%1」上次写入 %2 未生效，设备实际 %3；改值后再点「写入参数」")
                 .arg(field.shownName(), written, holds);
@@ -128,11 +115,11 @@ bool BatchWriter::encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *it
     for (int row : rows) {
         qint32 raw = 0;
         QString error;
-        if (!paramTable->validateAndEncode(row, &raw, &error)) {
-            cancelBatch(row, validationError(row, error));
+        if (!store.validateAndEncode(row, &raw, &error)) {
+            cancelBatch(row, validationError(row));
             return false;
         }
-        items->append({paramTable->field(row), raw});
+        items->append({store.field(row), raw});
     }
     return true;
 }
@@ -140,19 +127,16 @@ bool BatchWriter::encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *it
 void BatchWriter::cancelBatch(int row, const LiveText &reason)
 {
     tblParams->setCurrentCell(row, ParamTable::valueColumn);
-    livelabel::show(labParamHint, reason);
+    hint->show(reason);
     log->appendError(WindowText::tr("写入已取消：%1").arg(reason.text()));
     core.dropBatchWrite();
 }
 
 // The check is made again from the field and the text as typed, so its
 // reason follows a change of language.
-LiveText BatchWriter::validationError(int row, const QString &error) const
+LiveText BatchWriter::validationError(int row) const
 {
-    const QTableWidgetItem *item = paramTable->valueItem(row);
-    if (!item)
-        return LiveText::fixed(error);
-    return LiveText([field = paramTable->field(row), text = item->text()] {
+    return LiveText([field = store.field(row), text = store.text(row)] {
         qint32 raw = 0;
         QString reason;
         paramvalidation::validateAndEncode(field, text, &raw, &reason);
@@ -167,8 +151,8 @@ void BatchWriter::showRejectedWrite(int index, const QList<quint16> &words, cons
                                     const QString &written)
 {
     const int row = batchRows.at(index);
-    paramTable->showRejectedWrite(row, words, shown, written);
-    rejectedNotes << LiveText([field = paramTable->field(row), written, shown] {
+    store.rejectWrite(row, words, shown, written);
+    rejectedNotes << LiveText([field = store.field(row), written, shown] {
         return WindowText::tr("「%1」写入 %2 未生效，设备实际 %3").arg(field.shownName(), written, shown);
     });
 }
@@ -177,23 +161,23 @@ void BatchWriter::showRejectedWrite(int index, const QList<quint16> &words, cons
 void BatchWriter::showSummary(int succeeded, int failed)
 {
     paramTable->setEditingLocked(false);
-    livelabel::show(labParamHint, LiveText([succeeded, failed, notes = rejectedNotes] {
-                        QString text = BatchWrite::summaryText(succeeded, failed);
-                        for (const LiveText &note : notes)
-                            text = WindowText::tr("%1；%2").arg(text, note.text());
-                        return text;
-                    }));
+    hint->show(LiveText([succeeded, failed, notes = rejectedNotes] {
+        QString text = BatchWrite::summaryText(succeeded, failed);
+        for (const LiveText &note : notes)
+            text = WindowText::tr("%1；%2").arg(text, note.text());
+        return text;
+    }));
 }
 
 // The device answering at the rate written proves that it holds it.
 void BatchWriter::confirmSwitchedBaud(int baud)
 {
     const int row = std::exchange(rowAwaitingBaudSwitch, -1);
-    if (row < 0 || !paramTable->isRow(row) || !paramTable->modifiedRows().contains(row))
+    if (!store.isEdited(row))
         return;
-    const FieldSpec &field = paramTable->field(row);
+    const FieldSpec &field = store.field(row);
     const QString shown = fieldcodec::formatFieldValue(field, baud);
-    if (paramTable->valueItem(row)->text().trimmed() != shown)
+    if (store.text(row).trimmed() != shown)
         return; // edited again since
-    paramTable->showConfirmedValue(row, fieldcodec::encodeFieldRaw(field, baud), shown);
+    store.confirmWrite(row, fieldcodec::encodeFieldRaw(field, baud), shown);
 }

@@ -8,15 +8,16 @@
 
 class DeviceCore;
 class MessageLog;
+class ParamHint;
+class ParamStore;
 class ParamTable;
-class QLabel;
-class QSpinBox;
 class QTableWidget;
 
-// Binds the core's batch write to the window: collects the modified rows of
-// the parameter table, encodes them for the job, and shows its progress in
-// the cells, the hint line and the slave address spin box. The table is
-// locked while the batch runs; the core takes sampling out of its way.
+// Binds the core's batch write to the window: collects the edited rows of
+// the parameter store, encodes them for the job, puts what the device keeps
+// back into the store and shows the progress on the hint line. The table is
+// locked while the batch runs; the core takes sampling out of its way and
+// follows the device to a new slave address.
 //
 //   Idle --click, refused by the core--> Idle
 //   Idle --click--> (core pauses sampling, waits for the last poll) --> startBatchWrite
@@ -27,8 +28,8 @@ class BatchWriter : public QObject
 {
     Q_OBJECT
 public:
-    BatchWriter(DeviceCore &core, ParamTable *paramTable, QTableWidget *tblParams, QLabel *labParamHint,
-                QSpinBox *spnSlaveAddr, MessageLog *log, QObject *parent);
+    BatchWriter(DeviceCore &core, ParamTable *paramTable, QTableWidget *tblParams, ParamHint *hint,
+                MessageLog *log, QObject *parent);
 
     void onBtnWriteParamClicked();
     void startBatchWrite();
@@ -40,7 +41,7 @@ private:
     LiveText unchangedRowRefusal(int row) const;
     bool encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *items);
     void cancelBatch(int row, const LiveText &reason);
-    LiveText validationError(int row, const QString &error) const;
+    LiveText validationError(int row) const;
     void showRejectedWrite(int index, const QList<quint16> &words, const QString &shown,
                            const QString &written);
     void showSummary(int succeeded, int failed);
@@ -48,9 +49,9 @@ private:
 
     DeviceCore &core;
     ParamTable *paramTable;
+    ParamStore &store;
     QTableWidget *tblParams;
-    QLabel *labParamHint;
-    QSpinBox *spnSlaveAddr;
+    ParamHint *hint;
     MessageLog *log;
     BatchWrite &job;
     QList<int> batchRows;          // the table row of each item of the running batch

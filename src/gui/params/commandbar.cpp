@@ -3,11 +3,11 @@
 #include "core/report/eventreport.h"
 #include "core/device/commandsender.h"
 #include "core/product/productconfig.h"
+#include "core/device/devicecore.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
 
 CommandBar::Confirm CommandBar::messageBox()
 {
@@ -17,10 +17,10 @@ CommandBar::Confirm CommandBar::messageBox()
     };
 }
 
-CommandBar::CommandBar(const ProductConfig &config, CommandSender &commandSender, EventReport &eventReport,
-                       const QSpinBox *slaveAddressBox, QWidget *parentWindow)
-    : QObject(parentWindow), product(config), sender(commandSender), report(eventReport),
-      slaveAddress(slaveAddressBox), window(parentWindow), row(new QWidget(parentWindow))
+CommandBar::CommandBar(const ProductConfig &config, DeviceCore &deviceCore, EventReport &eventReport,
+                       QWidget *parentWindow)
+    : QObject(parentWindow), product(config), core(deviceCore), sender(deviceCore.commands()),
+      report(eventReport), window(parentWindow), row(new QWidget(parentWindow))
 {
     row->setObjectName(QStringLiteral("wdgCommands"));
     auto *layout = new QHBoxLayout(row);
@@ -61,11 +61,11 @@ void CommandBar::run(int index)
         return;
     }
     const QString question = tr("向从机 %1 发送命令「%2」？\n将写入寄存器 %3 = %4。")
-                                 .arg(slaveAddress->value())
+                                 .arg(core.slaveAddress())
                                  .arg(command.shownName())
                                  .arg(command.address)
                                  .arg(command.value);
     // The port may have closed while the question was open: the sender refuses then.
     if (askUser(window, tr("发送命令"), question))
-        sender.send(command, quint8(slaveAddress->value()));
+        sender.send(command, quint8(core.slaveAddress()));
 }

@@ -6,10 +6,10 @@
 #include <functional>
 
 class CommandSender;
+class DeviceCore;
 class EventReport;
 class ProductConfig;
 class QPushButton;
-class QSpinBox;
 class QWidget;
 
 // The product's named commands as a row of buttons on the main tab. Each click asks for
@@ -23,8 +23,8 @@ public:
     using Confirm = std::function<bool(QWidget *parent, const QString &title, const QString &text)>;
     static Confirm messageBox();
 
-    CommandBar(const ProductConfig &product, CommandSender &sender, EventReport &report,
-               const QSpinBox *slaveAddress, QWidget *window);
+    // The commands go to the core's slave address.
+    CommandBar(const ProductConfig &product, DeviceCore &core, EventReport &report, QWidget *window);
 
     // The row of buttons, for the window to place; hidden when the product has no commands.
     QWidget *widget() const { return row; }
@@ -37,9 +37,9 @@ private:
     void run(int index);
 
     const ProductConfig &product;
+    const DeviceCore &core;
     CommandSender &sender;
     EventReport &report;
-    const QSpinBox *slaveAddress;
     QWidget *window;
     QWidget *row;
     QList<QPushButton *> buttons;

@@ -5,6 +5,7 @@
 #include "core/params/parambackup.h"
 #include "gui/params/paramimportdialog.h"
 #include "gui/params/paramtable.h"
+#include "core/params/paramstore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,19 +48,20 @@ void ParamBackupPanel::nameMenuEntries()
 // File names are the same in every interface language.
 QString ParamBackupPanel::suggestedExportPath() const
 {
-    const QString name = QStringLiteral("%1-参数-%2.json")
-                             .arg(fileNameSafe(product.id),
-                                  table->deviceReadTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString name =
+        QStringLiteral("%1-参数-%2.json")
+            .arg(fileNameSafe(product.id),
+                 table->store().deviceReadTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     return QDir(lastFolder).filePath(name);
 }
 
 void ParamBackupPanel::exportParams()
 {
-    if (table->deviceRegisters().isEmpty()) {
+    if (table->store().deviceRegisters().isEmpty()) {
         log->reportError(tr("还没有从设备读到参数，请先点「读取全部参数」再导出"));
         return;
     }
-    if (!table->registersFromConnectedDevice()) {
+    if (!table->store().registersFromConnectedDevice()) {
         log->reportError(tr("参数表里的值读自之前连接的设备，不是当前设备的；请先点「读取全部参数」再导出"));
         return;
     }
@@ -71,9 +73,9 @@ void ParamBackupPanel::exportParams()
         return;
     lastFolder = QFileInfo(path).absolutePath();
     const bool asCsv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
-    const QByteArray content =
-        asCsv ? parambackup::toCsv(product, table->deviceRegisters())
-              : parambackup::toJson(product, table->deviceRegisters(), table->deviceReadTime());
+    const QByteArray content = asCsv ? parambackup::toCsv(product, table->store().deviceRegisters())
+                                     : parambackup::toJson(product, table->store().deviceRegisters(),
+                                                           table->store().deviceReadTime());
     QString error;
     if (!parambackup::writeFile(path, content, &error)) {
         log->reportError(error);
@@ -108,10 +110,9 @@ void ParamBackupPanel::importParams()
     dialog->open();
 }
 
-// Each value goes into its cell as typed text, so the table marks and checks it
-// exactly like the user's own edit. A value equal to the cell's text changes
-// nothing there and would go unmarked; it is marked as well, since the table may
-// still show another device than the one to be written.
+// Each value goes into the store as typed text, so it is marked and checked
+// exactly like the user's own edit, also when it equals the value shown: the
+// table may still show another device than the one to be written.
 void ParamBackupPanel::fillTable(const parambackup::Import &backup, const QString &path)
 {
     if (table->isEditingLocked()) {
@@ -119,8 +120,7 @@ void ParamBackupPanel::fillTable(const parambackup::Import &backup, const QStrin
         return;
     }
     for (const parambackup::Edit &edit : backup.edits) {
-        table->valueItem(edit.fieldIndex)->setText(edit.text);
-        table->markRowModified(edit.fieldIndex);
+        table->store().edit(edit.fieldIndex, edit.text);
     }
     for (const parambackup::Skipped &skipped : backup.skipped)
         log->appendLog(tr("导入时跳过 %1").arg(ParamImportDialog::skippedText(product, skipped)));
@@ -135,8 +135,8 @@ void ParamBackupPanel::fillTable(const parambackup::Import &backup, const QStrin
 // backup left alone still show another device's values.
 void ParamBackupPanel::warnOfOtherDeviceValues()
 {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->isFromOtherDevice(row)) {
+    for (int row = 0; row < table->store().rowCount(); ++row) {
+        if (table->store().isFromOtherDevice(row)) {
             log->reportError(
                 tr("注意：表中灰色的值读自之前连接的设备，不是当前设备的值；只有导入的参数会写入"));
             return;

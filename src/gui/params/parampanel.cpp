@@ -1,10 +1,9 @@
-// Reading all parameters fills the table once the whole block is in.
+// Reading all parameters fills the store, and so the table, once the whole block is in.
 // Editing parameters in the table: a committed change marks its row, and the
 // keyboard path on the main tab (digits pick a writable parameter, space
 // opens its editor, Ctrl+Enter reads all, Alt+Enter writes).
 #include "gui/params/parampanel.h"
 
-#include "gui/livelabel.h"
 #include "gui/messagelog.h"
 #include "core/windowtext.h"
 #include "core/device/devicecore.h"
@@ -13,8 +12,9 @@
 #include "core/params/paramreader.h"
 #include "gui/params/paramtable.h"
 #include "gui/params/commandbar.h"
-#include "core/device/devicelink.h"
 #include "ui_mainwindow.h"
+#include "core/params/paramstore.h"
+#include "gui/paramhint.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -54,67 +54,41 @@ paramkeys::Focus focusKind(const QWidget *focus, const QWidget *tableViewport)
 } // namespace
 
 ParamPanel::ParamPanel(Ui::MainWindow *form, DeviceCore &deviceCore, const ProductConfig &config,
-                       MessageLog *messageLog, QWidget *parentWindow)
-    : QObject(parentWindow), ui(form), core(deviceCore), product(config), log(messageLog),
-      paramTable(new ParamTable(ui->tblParams, product, this)),
-      commands(new CommandBar(product, core.commands(), *log, ui->spnSlaveAddr, parentWindow))
+                       MessageLog *messageLog, ParamHint *paramHint, QWidget *parentWindow)
+    : QObject(parentWindow), ui(form), core(deviceCore), product(config), log(messageLog), hint(paramHint),
+      paramTable(new ParamTable(ui->tblParams, core.params(), this)),
+      commands(new CommandBar(product, core, *log, parentWindow))
 {
     ui->horizontalLayoutParamTools->insertWidget(
         ui->horizontalLayoutParamTools->indexOf(ui->btnWriteParam) + 1, commands->widget());
     showReadOutcome();
-    watchConnectedDevice();
+    connect(&core.params(), &ParamStore::valuesFromOtherDevice, this, &ParamPanel::showOtherDeviceValues);
+    connect(&core.params(), &ParamStore::edited, this, &ParamPanel::showEditCount);
     nameCodeTexts();
 }
 
 void ParamPanel::showReadOutcome()
 {
     ParamReader *reader = &core.reader();
-    const auto showHint = [this](const LiveText &text) { livelabel::show(ui->labParamHint, text); };
-    connect(reader, &ParamReader::progress, this, showHint);
-    connect(reader, &ParamReader::completed, this,
-            [this, showHint](const QList<quint16> &registers, const LiveText &text) {
-                paramTable->showDeviceValues(registers, readingFrom);
-                showHint(text);
-                // The port or the address may have changed while the answer was awaited.
-                noteConnectedDevice();
-            });
-    connect(reader, &ParamReader::failed, this, showHint);
+    connect(reader, &ParamReader::progress, hint, &ParamHint::show);
+    connect(&core, &DeviceCore::paramsRead, hint, &ParamHint::show);
+    connect(reader, &ParamReader::failed, hint, &ParamHint::show);
 }
 
 // Another port, or another slave on the bus, is another device: what the
 // table shows was not read from it.
-void ParamPanel::watchConnectedDevice()
+void ParamPanel::showOtherDeviceValues(const DeviceIdentity &now)
 {
-    connect(&core.link(), &DeviceLink::openStateChanged, this, [this](bool open) {
-        if (open)
-            noteConnectedDevice();
-    });
-    connect(ui->spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), this,
-            &ParamPanel::noteConnectedDevice);
-}
-
-DeviceIdentity ParamPanel::connectedDevice() const
-{
-    return {core.link().portName(), ui->spnSlaveAddr->value()};
-}
-
-void ParamPanel::noteConnectedDevice()
-{
-    const DeviceIdentity now = connectedDevice();
-    if (!paramTable->noteConnectedDevice(now))
-        return;
-    livelabel::show(
-        ui->labParamHint, LiveText([now] {
-            return WindowText::tr(
-                       "表中灰色的值读自之前连接的设备，不是 %1 从机 %2 的值；点「读取全部参数」刷新")
-                .arg(now.port)
-                .arg(now.slave);
-        }));
+    hint->show(LiveText([now] {
+        return WindowText::tr("表中灰色的值读自之前连接的设备，不是 %1 从机 %2 的值；点「读取全部参数」刷新")
+            .arg(now.port)
+            .arg(now.slave);
+    }));
 }
 
 void ParamPanel::setUpBatchWrite()
 {
-    writer = new BatchWriter(core, paramTable, ui->tblParams, ui->labParamHint, ui->spnSlaveAddr, log, this);
+    writer = new BatchWriter(core, paramTable, ui->tblParams, hint, log, this);
     connect(ui->btnWriteParam, &QPushButton::clicked, this, &ParamPanel::writeParams);
 }
 
@@ -130,6 +104,7 @@ void ParamPanel::stopTrackingEdits()
 
 void ParamPanel::buildTable()
 {
+    core.params().reset();
     paramTable->build();
     commands->rebuild();
 }
@@ -137,7 +112,6 @@ void ParamPanel::buildTable()
 void ParamPanel::showNewProduct()
 {
     paramTable->suppressItemChanged = true;
-    paramTable->forgetModifiedRows();
     writer->forgetQueuedWrites();
     buildTable();
     paramTable->suppressItemChanged = false;
@@ -158,8 +132,7 @@ void ParamPanel::retranslate()
 
 void ParamPanel::readAll()
 {
-    readingFrom = connectedDevice();
-    core.reader().readAll(quint8(readingFrom.slave), product.registersTotal);
+    core.readAllParams(product.registersTotal);
 }
 
 void ParamPanel::writeParams()
@@ -169,13 +142,15 @@ void ParamPanel::writeParams()
 
 void ParamPanel::onParamItemChanged(QTableWidgetItem *item)
 {
-    if (!paramTable->markEditedRow(item))
-        return;
-    const int modified = paramTable->modifiedRows().size();
-    livelabel::show(
-        ui->labParamHint, LiveText([modified] {
-            return WindowText::tr("已修改 %1 个参数，点「写入参数」一次性下发到设备").arg(modified);
-        }));
+    paramTable->takeEdit(item);
+}
+
+void ParamPanel::showEditCount()
+{
+    const int modified = core.params().editedRows().size();
+    hint->show(LiveText([modified] {
+        return WindowText::tr("已修改 %1 个参数，点「写入参数」一次性下发到设备").arg(modified);
+    }));
 }
 
 bool ParamPanel::eventFilter(QObject *watched, QEvent *event)

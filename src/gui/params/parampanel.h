@@ -7,7 +7,9 @@
 class BatchWriter;
 class CommandBar;
 class DeviceCore;
+struct DeviceIdentity;
 class MessageLog;
+class ParamHint;
 class ProductConfig;
 class QKeyEvent;
 class QTableWidgetItem;
@@ -23,9 +25,10 @@ class MainWindow;
 class ParamPanel : public QObject
 {
 public:
-    // The core's reader and batch write fill the table and take its edits.
+    // The table shows the core's parameter store and hands it the user's
+    // edits; the core's reader and batch write fill the store.
     ParamPanel(Ui::MainWindow *ui, DeviceCore &core, const ProductConfig &product, MessageLog *log,
-               QWidget *window);
+               ParamHint *hint, QWidget *window);
 
     void setUpBatchWrite();
     // Only once the table is built and restored: neither counts as an edit.
@@ -51,9 +54,8 @@ protected:
 
 private:
     void showReadOutcome();
-    void watchConnectedDevice();
-    DeviceIdentity connectedDevice() const;
-    void noteConnectedDevice();
+    void showOtherDeviceValues(const DeviceIdentity &now);
+    void showEditCount();
     // Texts set in code: at construction, and after a language change.
     void nameCodeTexts();
     void onParamItemChanged(QTableWidgetItem *item);
@@ -64,9 +66,8 @@ private:
     DeviceCore &core;
     const ProductConfig &product;
     MessageLog *log;
+    ParamHint *hint;
     ParamTable *paramTable;
-    // The device the read-all in flight asked.
-    DeviceIdentity readingFrom;
     BatchWriter *writer = nullptr;
     // The product's commands, beside 写入参数.
     CommandBar *commands;

@@ -2,9 +2,9 @@
 
 #include "gui/params/baudcombodelegate.h"
 #include "core/params/fieldcodec.h"
-#include "core/params/paramvalidation.h"
 #include "core/product/fieldroles.h"
 #include "core/product/productconfig.h"
+#include "core/params/paramstore.h"
 
 #include <QHeaderView>
 #include <QScopedValueRollback>
@@ -28,9 +28,10 @@ QString registerText(const FieldSpec &field)
 }
 } // namespace
 
-ParamTable::ParamTable(QTableWidget *tableWidget, const ProductConfig &config, QObject *parent)
-    : QObject(parent), table(tableWidget), product(config)
+ParamTable::ParamTable(QTableWidget *tableWidget, ParamStore &store, QObject *parent)
+    : QObject(parent), table(tableWidget), params(store)
 {
+    connect(&params, &ParamStore::rowChanged, this, &ParamTable::showRow);
 }
 
 void ParamTable::build()
@@ -46,12 +47,12 @@ void ParamTable::build()
             old->deleteLater();
         }
     }
-    forgetMarks();
-    deviceWords.clear();
-    table->setRowCount(product.fields.size());
-    for (int row = 0; row < product.fields.size(); ++row)
-        buildRow(row, product.fields.at(row));
+    table->setRowCount(rowCount());
+    for (int row = 0; row < rowCount(); ++row)
+        buildRow(row, field(row));
     retranslate();
+    for (int row = 0; row < rowCount(); ++row)
+        showRow(row);
 
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -62,15 +63,6 @@ void ParamTable::build()
     table->setColumnWidth(1, 140);
     // As low as the text allows, so that a product of 18 fields fits a 768-pixel screen.
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
-}
-
-void ParamTable::forgetMarks()
-{
-    modified.clear();
-    rejectedWrites.clear();
-    deviceRows.clear();
-    staleRows.clear();
-    registersStale = false;
 }
 
 // The value column starts at "--"; the other texts come from nameRow.
@@ -114,12 +106,10 @@ void ParamTable::nameRow(int row, const FieldSpec &field)
 QString ParamTable::valueToolTip(int row) const
 {
     const FieldSpec &spec = field(row);
-    if (rejectedWrites.contains(row)) {
-        const RejectedWrite &rejected = rejectedWrites.value(row);
+    if (const ParamStore::RejectedWrite *rejected = params.rejectedWrite(row))
         return tr("写入 %1 未生效：设备回读为 %2，这里显示的是设备的值")
-            .arg(rejected.written, rejected.deviceHolds);
-    }
-    if (staleRows.contains(row))
+            .arg(rejected->written, rejected->deviceHolds);
+    if (params.isFromOtherDevice(row))
         return tr("这个值读自之前连接的设备，不是当前设备的值；点「读取全部参数」刷新");
     if (spec.valueScaled)
         return tr("双击填小数，写入时自动 ×%1 后下发").arg(fieldcodec::scaledTooltipFactor(spec.scale));
@@ -130,11 +120,20 @@ QString ParamTable::valueToolTip(int row) const
     return {};
 }
 
-int ParamTable::rowCount() const { return product.fields.size(); }
+int ParamTable::rowCount() const
+{
+    return params.rowCount();
+}
 
-const FieldSpec &ParamTable::field(int row) const { return product.fields.at(row); }
+const FieldSpec &ParamTable::field(int row) const
+{
+    return params.field(row);
+}
 
-QTableWidgetItem *ParamTable::valueItem(int row) const { return table->item(row, valueColumn); }
+QTableWidgetItem *ParamTable::valueItem(int row) const
+{
+    return table->item(row, valueColumn);
+}
 
 void ParamTable::setValueText(int row, const QString &text)
 {
@@ -144,91 +143,19 @@ void ParamTable::setValueText(int row, const QString &text)
     }
 }
 
-void ParamTable::showDeviceValues(const QList<quint16> &registers, const DeviceIdentity &readFrom)
+void ParamTable::showRow(int row)
 {
-    forgetMarks();
-    connected = readFrom;
-    deviceWords = registers;
-    deviceTime = QDateTime::currentDateTime();
-    for (int row = 0; row < rowCount(); ++row) {
-        const FieldSpec &spec = field(row);
-        const qint32 raw = fieldcodec::decodeFieldRaw(spec, registers.mid(spec.address));
-        setValueText(row, fieldcodec::formatFieldValue(spec, raw));
-        deviceRows.insert(row);
-        paintRow(row);
-    }
-}
-
-void ParamTable::showConfirmedValue(int row, const QList<quint16> &words, const QString &shown)
-{
-    rejectedWrites.remove(row);
-    modified.remove(row);
-    showDeviceWords(row, words, shown);
-}
-
-void ParamTable::showRejectedWrite(int row, const QList<quint16> &words, const QString &shown,
-                                   const QString &written)
-{
-    rejectedWrites.insert(row, {written, shown});
-    modified.remove(row);
-    showDeviceWords(row, words, shown);
-}
-
-// The device now connected holds these words at the row's field. The image of
-// the last read of all parameters takes them only when it is of this device.
-void ParamTable::showDeviceWords(int row, const QList<quint16> &words, const QString &shown)
-{
-    const int start = field(row).address;
-    for (int i = 0; i < words.size() && !registersStale && start + i < deviceWords.size(); ++i)
-        deviceWords[start + i] = words.at(i);
-    setValueText(row, shown);
-    deviceRows.insert(row);
-    staleRows.remove(row);
+    if (!isRow(row) || row >= table->rowCount())
+        return;
+    setValueText(row, params.text(row));
     paintRow(row);
 }
 
-const ParamTable::RejectedWrite *ParamTable::rejectedWrite(int row) const
-{
-    const auto found = rejectedWrites.constFind(row);
-    return found == rejectedWrites.constEnd() ? nullptr : &found.value();
-}
-
-bool ParamTable::noteConnectedDevice(const DeviceIdentity &now)
-{
-    if (now == connected)
-        return false;
-    connected = now;
-    const QSet<int> newlyStale = deviceRows - staleRows;
-    if (newlyStale.isEmpty())
-        return false;
-    staleRows += newlyStale;
-    registersStale = !deviceWords.isEmpty();
-    for (int row : newlyStale)
-        paintRow(row);
-    return true;
-}
-
-bool ParamTable::markEditedRow(QTableWidgetItem *item)
+bool ParamTable::takeEdit(QTableWidgetItem *item)
 {
     if (suppressItemChanged || !item || item->tableWidget() != table || item->column() != valueColumn)
         return false;
-    const int row = item->row();
-    if (!isRow(row) || !field(row).writable)
-        return false;
-    markRowModified(row);
-    return true;
-}
-
-bool ParamTable::validateAndEncode(int row, qint32 *raw, QString *error) const
-{
-    const FieldSpec &spec = field(row);
-    const QTableWidgetItem *item = valueItem(row);
-    if (!item) {
-        if (error)
-            *error = tr("「%1」没有可编辑的值单元格").arg(spec.shownName());
-        return false;
-    }
-    return paramvalidation::validateAndEncode(spec, item->text(), raw, error);
+    return params.edit(item->row(), item->text());
 }
 
 void ParamTable::selectWritableByOrdinal(int ordinal)
@@ -261,29 +188,13 @@ void ParamTable::setEditingLocked(bool locked)
     table->setEditTriggers(locked ? QAbstractItemView::NoEditTriggers : userEditTriggers);
 }
 
-// The cell now holds the user's value, whatever it showed before.
-void ParamTable::markRowModified(int row)
-{
-    modified.insert(row);
-    rejectedWrites.remove(row);
-    deviceRows.remove(row);
-    staleRows.remove(row);
-    paintRow(row);
-}
-
-void ParamTable::clearRowModified(int row)
-{
-    modified.remove(row);
-    paintRow(row);
-}
-
 void ParamTable::paintRow(int row)
 {
     const QSignalBlocker blocker(table);
     QBrush background;
-    if (rejectedWrites.contains(row))
+    if (params.rejectedWrite(row))
         background = QBrush(rejectedBackground);
-    else if (modified.contains(row))
+    else if (params.isEdited(row))
         background = QBrush(modifiedBackground);
     for (int column = 0; column < table->columnCount(); ++column) {
         if (QTableWidgetItem *item = table->item(row, column))
@@ -292,7 +203,7 @@ void ParamTable::paintRow(int row)
     QTableWidgetItem *value = valueItem(row);
     if (!value)
         return;
-    if (staleRows.contains(row))
+    if (params.isFromOtherDevice(row))
         value->setForeground(QBrush(otherDeviceText));
     else
         value->setForeground(field(row).writable ? QBrush() : QBrush(readOnlyText));

@@ -19,6 +19,7 @@
 #include "core/device/linksupervisor.h"
 #include "gui/connection/porttoolbar.h"
 #include "ui_mainwindow.h"
+#include "gui/paramhint.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -33,22 +34,22 @@ MainWindow::MainWindow(QWidget *parent)
 {
     lmv::initResources();
     ui->setupUi(this);
-    formParamHint = ui->labParamHint->text();
     setWindowTitle(QApplication::applicationDisplayName());
 
     messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
     setUpEventsView();
     core = new DeviceCore(product, *messageLog, logsFolder, this);
     core->setLastRequestClock([this] { return messageLog->lastTxMs(); });
-    console =
-        new ConsolePanel(ui, core->serialPort(), core->commands(), product, messageLog, logsFolder, this);
-    curve = new CurvePanel(ui, core->sampler(), product, messageLog, this);
-    params = new ParamPanel(ui, *core, product, messageLog, this);
+    paramHint = new ParamHint(ui->labParamHint);
+    console = new ConsolePanel(ui, core->serialPort(), core->commands(), product, messageLog, paramHint,
+                               logsFolder, this);
+    curve = new CurvePanel(ui, core->sampler(), product, messageLog, paramHint, this);
+    params = new ParamPanel(ui, *core, product, messageLog, paramHint, this);
 
     productSwitcher = new ProductSwitcher(product, core->serialPort(), messageLog, this);
     connect(productSwitcher, &ProductSwitcher::productApplied, this, &MainWindow::showAppliedProduct);
     productSwitcher->loadStartupProduct();
-    portToolbar = new PortToolbar(ui, core->serialPort(), core->link(), messageLog, this);
+    portToolbar = new PortToolbar(ui, *core, messageLog, this);
     setUpStatusBar();
     curve->setUpChart();
     params->buildTable();
@@ -238,16 +239,10 @@ void MainWindow::nameLogo()
 
 // Everything on screen follows the new language; only log lines keep the
 // words they were written in. The form's set-up would put its first text
-// back under the table: a message there stays, and the label renders it
-// again in the new language once the change reaches it after the window.
+// back under the table: the hint line keeps its message.
 void MainWindow::retranslate()
 {
-    const QString shownHint = ui->labParamHint->text();
-    const bool hintIsFormText = shownHint == formParamHint;
-    ui->retranslateUi(this);
-    formParamHint = ui->labParamHint->text();
-    if (!hintIsFormText)
-        ui->labParamHint->setText(shownHint);
+    paramHint->renewWithForm([this] { ui->retranslateUi(this); });
 
     nameLogo();
     nameMenuEntries();
@@ -277,7 +272,7 @@ void MainWindow::showAppliedProduct()
 
 void MainWindow::applyProductToWindow()
 {
-    ui->spnSlaveAddr->setValue(product.defaultSlave);
+    core->setSlaveAddress(product.defaultSlave);
     const int baudIndex = ui->cmbBaud->findText(QString::number(product.defaultBaud));
     if (baudIndex >= 0)
         ui->cmbBaud->setCurrentIndex(baudIndex);

@@ -10,6 +10,7 @@ class DeviceCore;
 class LinkHealthPopup;
 class MessageLog;
 class ParamBackupPanel;
+class ParamHint;
 class ParamPanel;
 class PortToolbar;
 class ProductSwitcher;
@@ -87,8 +88,8 @@ private:
     LinkHealthPopup *linkHealthPopup = nullptr;
     QLabel *logoLabel = nullptr;
 
-    // The hint label's form text in the current language, to tell it from a message.
-    QString formParamHint;
+    // The one owner of the line under the parameter table.
+    ParamHint *paramHint = nullptr;
 
     QMenu *fileMenu = nullptr;
     QMenu *viewMenu = nullptr;

@@ -4,6 +4,7 @@
 #include "gui/window/mainwindow.h"
 
 #include "core/windowfit.h"
+#include "core/device/devicecore.h"
 #include "gui/connection/porttoolbar.h"
 #include "ui_mainwindow.h"
 
@@ -35,7 +36,7 @@ void MainWindow::saveSettings()
     settings.setValue(keyPort, ui->cmbPort->currentData().toString());
     settings.setValue(keyRecentNetworkPorts, portToolbar->recentNetworkPorts());
     settings.setValue(keyBaud, ui->cmbBaud->currentText());
-    settings.setValue(keySlave, ui->spnSlaveAddr->value());
+    settings.setValue(keySlave, core->slaveAddress());
     settings.setValue(keyProduct, product.id);
     settings.setValue(keyGeometry, saveGeometry());
     settings.setValue(keySplitter, ui->splitterMain->saveState());
@@ -71,6 +72,7 @@ void MainWindow::restoreSettings()
     if (baudIndex >= 0)
         ui->cmbBaud->setCurrentIndex(baudIndex);
 
+    // Through the box, which holds a saved address to its range and asks the core.
     const int slave = settings.value(keySlave, 0).toInt();
     if (slave > 0)
         ui->spnSlaveAddr->setValue(slave);

@@ -1537,10 +1537,6 @@ Saved: %2, firmware version: %3
         <translation>Double-click to enter a decimal; it is sent ×%1</translation>
     </message>
     <message>
-        <source>「%1」没有可编辑的值单元格</source>
-        <translation>&quot;%1&quot; has no editable value cell</translation>
-    </message>
-    <message>
         <source>写入 %1 未生效：设备回读为 %2，这里显示的是设备的值</source>
         <translation>Writing %1 did not hold: the device read back %2, shown here</translation>
     </message>

@@ -39,7 +39,7 @@ struct Bench
     Bench()
     {
         QObject::connect(&core, &DeviceCore::batchWriteMayStart,
-                         [this] { core.batchWrite().start(batch, 1); });
+                         [this] { core.batchWrite().start(batch, quint8(core.slaveAddress())); });
         QObject::connect(&core.sampler(), &Sampler::stopped,
                          [this] { closeOrder << QStringLiteral("stopped"); });
         QObject::connect(&core.sampler(), &Sampler::liveValueStale,
@@ -111,6 +111,48 @@ private slots:
         QVERIFY(!b.core.reader().isRunning());
         QCOMPARE(b.report.errors.size(), errorsBefore + 1);
         QCOMPARE(completed.size(), 1);
+    }
+
+    // Every request asks the core's slave address. A confirmed write of the
+    // address field moves the core with the device, whose values stay its
+    // own; another address chosen is another device.
+    void theSlaveAddressBelongsToTheCore()
+    {
+        Bench b;
+        QSignalSpy changed(&b.core, &DeviceCore::slaveAddressChanged);
+        QSignalSpy read(&b.core, &DeviceCore::paramsRead);
+        QVERIFY(b.open());
+        QCOMPARE(b.core.slaveAddress(), 1);
+        b.core.readAllParams(b.product.registersTotal);
+        QVERIFY(read.wait(3000));
+        QCOMPARE(b.sim.requests().last(), QStringLiteral("01 03 00 00 00 24 45 D1"));
+        QCOMPARE(b.core.params().text(b.product.indexOfField(QStringLiteral("slave_addr"))),
+                 QStringLiteral("1"));
+
+        b.queue(QStringLiteral("slave_addr"), 2);
+        QVERIFY(b.core.requestBatchWrite());
+        QVERIFY(b.finished.wait(5000));
+        QCOMPARE(b.core.slaveAddress(), 2);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().first().toInt(), 2);
+        QVERIFY(b.core.params().registersFromConnectedDevice());
+        // The device answers only under its new address.
+        QVERIFY(b.sampling());
+        QVERIFY2(b.sim.requests().last().startsWith(QStringLiteral("02 03 ")),
+                 qPrintable(b.sim.requests().last()));
+
+        for (int ignored : {2, 0, 256, -1})
+            b.core.setSlaveAddress(ignored);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(b.core.slaveAddress(), 2);
+        b.core.setSlaveAddress(7);
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(!b.core.params().registersFromConnectedDevice());
+        QVERIFY(b.core.params().isFromOtherDevice(b.product.indexOfField(QStringLiteral("delay"))));
+        b.core.sampler().toggleSampling();
+        QTRY_VERIFY_WITH_TIMEOUT(!b.core.sampler().isRunning() && !b.core.batchWriteBusy(), 3000);
+        b.core.readAllParams(b.product.registersTotal);
+        QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 07 03 00 00 00 24")).isNull());
     }
 
     void batchWriteTakesTurnsWithSampling()

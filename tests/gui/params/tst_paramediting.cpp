@@ -1,5 +1,6 @@
 #include "gui/params/paramtable.h"
 #include "support/windowdriver.h"
+#include "core/params/paramstore.h"
 
 using namespace windowdriver;
 
@@ -13,6 +14,7 @@ class TestParamEditing : public QObject
     QScopedPointer<MainWindow> window;
     QTableWidget *table = nullptr;
     ParamTable *params = nullptr;
+    ParamStore *store = nullptr;
 
     static QString productsDir() { return QCoreApplication::applicationDirPath() + "/products"; }
 
@@ -59,7 +61,7 @@ class TestParamEditing : public QObject
             if (table->item(row, column)->background() != QBrush(QColor(0xFF, 0xF4, 0xD6)))
                 return false;
         }
-        return params->modifiedRows().contains(row);
+        return store->isEdited(row);
     }
 
     bool clean(int row) const
@@ -68,7 +70,7 @@ class TestParamEditing : public QObject
             if (table->item(row, column)->background().style() != Qt::NoBrush)
                 return false;
         }
-        return !params->modifiedRows().contains(row);
+        return !store->isEdited(row);
     }
 
     // Opens the cell's editor, types the keys into it and commits with Return.
@@ -91,6 +93,8 @@ class TestParamEditing : public QObject
         table = widget<QTableWidget>(*window, "tblParams");
         params = window->findChild<ParamTable *>();
         QVERIFY(params);
+        store = window->findChild<ParamStore *>();
+        QVERIFY(store);
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.data()));
     }
@@ -335,7 +339,7 @@ private slots:
             QCOMPARE(hint(), QStringLiteral("已修改 1 个参数，点「写入参数」一次性下发到设备"));
         } else {
             QVERIFY(clean(row));
-            QVERIFY(params->modifiedRows().isEmpty());
+            QVERIFY(store->editedRows().isEmpty());
             QCOMPARE(hint(), QStringLiteral("尚未读取"));
         }
     }
@@ -347,7 +351,7 @@ private slots:
         QCOMPARE(hint(), QStringLiteral("已修改 2 个参数，点「写入参数」一次性下发到设备"));
         editCell(rowOf(QStringLiteral("输出延时")), 1, QStringLiteral("300"));
         QCOMPARE(hint(), QStringLiteral("已修改 2 个参数，点「写入参数」一次性下发到设备"));
-        QCOMPARE(params->modifiedRows().size(), 2);
+        QCOMPARE(store->editedRows().size(), 2);
     }
 
     void programWritesMarkNothing()
@@ -356,14 +360,14 @@ private slots:
         params->setValueText(row, QStringLiteral("500"));
         QList<quint16> registers = QVector<quint16>(36, 0).toList();
         registers[24] = 42;
-        params->showDeviceValues(registers, {});
+        store->takeDeviceValues(registers, {});
         QCOMPARE(table->item(row, 1)->text(), QStringLiteral("42"));
         QVERIFY(clean(row));
-        QVERIFY(params->modifiedRows().isEmpty());
+        QVERIFY(store->editedRows().isEmpty());
         QCOMPARE(hint(), QStringLiteral("尚未读取"));
     }
 
-    void validateAndEncodeTakesTheCellText_data()
+    void validateAndEncodeTakesTheEditedText_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
@@ -378,28 +382,19 @@ private slots:
         QTest::newRow("never read") << "从机地址"
                                     << "--" << 0 << "「从机地址」的值必须是非负整数";
     }
-    void validateAndEncodeTakesTheCellText()
+    void validateAndEncodeTakesTheEditedText()
     {
         QFETCH(QString, name);
         QFETCH(QString, text);
         QFETCH(qint32, raw);
         QFETCH(QString, error);
         const int row = rowOf(name);
-        params->setValueText(row, text);
+        QVERIFY(store->edit(row, text));
         qint32 encoded = 0;
         QString message;
-        QCOMPARE(params->validateAndEncode(row, &encoded, &message), error.isEmpty());
+        QCOMPARE(store->validateAndEncode(row, &encoded, &message), error.isEmpty());
         QCOMPARE(message, error);
         QCOMPARE(encoded, raw);
-    }
-
-    void validateAndEncodeWithoutAValueCell()
-    {
-        const int row = rowOf(QStringLiteral("从机地址"));
-        delete table->takeItem(row, 1);
-        QString message;
-        QVERIFY(!params->validateAndEncode(row, nullptr, &message));
-        QCOMPARE(message, QStringLiteral("「从机地址」没有可编辑的值单元格"));
     }
 };
 

@@ -1,8 +1,8 @@
 #include "core/modbus/modbusrtu.h"
-#include "gui/params/paramtable.h"
 #include "support/logline.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
+#include "core/params/paramstore.h"
 
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -206,10 +206,10 @@ private slots:
                        "set 35 31072"});
         MainWindow window;
         openShown(window, sim);
-        auto *params = window.findChild<ParamTable *>();
+        auto *params = window.findChild<ParamStore *>();
         editValue(window, QStringLiteral("输出延时"), QStringLiteral("250"));
         const int delayRow = rowOf(window, QStringLiteral("输出延时"));
-        QVERIFY(params->modifiedRows().contains(delayRow));
+        QVERIFY(params->isEdited(delayRow));
 
         click(window, "btnReadAll");
         QCOMPARE(sim.waitForLine(QStringLiteral("rx ")), QStringLiteral("rx 01 03 00 00 00 24 45 D1"));
@@ -232,7 +232,7 @@ private slots:
         for (const auto &row : expected)
             QCOMPARE(valueOf(window, QString::fromUtf8(row.first)), QString::fromUtf8(row.second));
 
-        QVERIFY(params->modifiedRows().isEmpty());
+        QVERIFY(params->editedRows().isEmpty());
         auto *table = widget<QTableWidget>(window, "tblParams");
         for (int column = 0; column < table->columnCount(); ++column)
             QCOMPARE(table->item(delayRow, column)->background().style(), Qt::NoBrush);
