@@ -1,6 +1,6 @@
-#include "core/sampling/sampler.h"
-#include "core/modbus/modbusrtu.h"
 #include "core/channel/serialport.h"
+#include "core/modbus/modbusrtu.h"
+#include "core/sampling/sampler.h"
 #include "support/builtinproduct.h"
 #include "support/filesizelimit.h"
 #include "support/recordedreport.h"
@@ -44,6 +44,7 @@ struct Bench
     Bench()
     {
         QObject::connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
+        master.setTransport([this](const QByteArray &frame) { return port.write(frame) >= 0; });
         const auto note = [this](const QString &name) { return [this, name] { signalOrder << name; }; };
         QObject::connect(&sampler, &Sampler::sampleTaken, note(QStringLiteral("sample")));
         QObject::connect(&sampler, &Sampler::started, note(QStringLiteral("started")));
