@@ -145,12 +145,13 @@ void Sampler::onPollFinished(const ModbusReply &reply)
         onPollUnanswered();
         return;
     case ModbusReply::Result::LinkLost:
-        // The write failed and the channel has told why; the next tick tries
-        // again. A closed port stops sampling through its own handling.
+    case ModbusReply::Result::Cancelled:
+        // A failed write (the channel has told why) or a request given up
+        // elsewhere: the next tick tries again. A closed port stops sampling
+        // through its own handling.
         if (writeWaitingForPoll && port.isOpen())
             startPendingWrite();
         return;
-    case ModbusReply::Result::Cancelled:
     case ModbusReply::Result::Pending:
         return;
     }

@@ -238,6 +238,7 @@ private slots:
         QTest::newRow("another slave") << QStringLiteral("as-slave 9") << 1 << 0;
         QTest::newRow("fewer registers") << QStringLiteral("short 1") << 1 << 0;
         QTest::newRow("after the timeout") << QStringLiteral("late 700") << 1 << 0;
+        QTest::newRow("refused") << QStringLiteral("exception 4") << 1 << 0;
     }
     void onlyTheAwaitedAnswerIsASample()
     {
