@@ -1,5 +1,5 @@
-#include "core/device/devicesearch.h"
 #include "core/channel/openfailure.h"
+#include "core/device/devicesearch.h"
 #include "support/builtinproduct.h"
 #include "support/scripteddevice.h"
 #include "support/simprocess.h"
