@@ -1,12 +1,13 @@
 #pragma once
 
-#include "core/modbus/modbusrtu.h"
-#include "core/device/devicelink.h"
 #include "core/channel/serialport.h"
+#include "core/device/devicelink.h"
+#include "core/modbus/modbusrtu.h"
 #include "support/recordedreport.h"
 
 // The connection on a real port, without a window: its probe master is fed
-// every received byte, as the device core feeds it, and its events are kept.
+// every received byte and sends through the port, as the device core wires
+// it, and its events are kept.
 struct LinkOnPort
 {
     SerialPort port;
@@ -14,5 +15,9 @@ struct LinkOnPort
     RecordedReport report;
     DeviceLink device{port, probeRtu, report, nullptr};
 
-    LinkOnPort() { QObject::connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed); }
+    LinkOnPort()
+    {
+        QObject::connect(&port, &SerialPort::received, &probeRtu, &ModbusRtu::feed);
+        probeRtu.setTransport([this](const QByteArray &frame) { return port.write(frame) >= 0; });
+    }
 };

@@ -62,8 +62,9 @@ void DeviceCore::feedMasters()
     probeRtu.setFellowMasters({&paramRtu, &curveRtu});
 }
 
-// On a close, sampling stops and its value goes stale before the batch write
-// aborts, so the log tells them in that order.
+// On a close, the poll waiting for its answer ends, sampling stops and its
+// value goes stale before the batch write aborts, so the log tells them in
+// that order.
 void DeviceCore::setUpLink()
 {
     deviceLink = new DeviceLink(port, probeRtu, report, this);
@@ -80,6 +81,7 @@ void DeviceCore::setUpLink()
     deviceLink->supervisor()->hearAnswersOf(curveRtu);
     connect(deviceLink, &DeviceLink::portClosed, curveSampler, [this] {
         turnStart = nullptr;
+        curveRtu.linkLost();
         curveSampler->stopSampling();
         curveSampler->markLiveValueStale();
     });

@@ -7,31 +7,14 @@
 
 #include <utility>
 
-DeviceSearch::DeviceSearch(QObject *parent) : QObject(parent), tryTimer(new QTimer(this))
+DeviceSearch::DeviceSearch(QObject *parent) : QObject(parent)
 {
-    tryTimer->setSingleShot(true);
-    connect(tryTimer, &QTimer::timeout, this, [this] {
-        master.cancelRequest(); // an answer after this belongs to no try
-        if (tryDiscards.hasWholeFrame()) {
-            const searchplan::Try current = plan.tryAt(tryIndex);
-            emit strayAnswer(current.baud, current.address, tryDiscards.text());
-        }
-        endTry();
-    });
+    master.setTransport([this](const QByteArray &frame) { return port.write(frame) >= 0; });
     connect(&master, &ModbusRtu::frameDiscarded, this,
             [this](const QByteArray &bytes, const QString &reason, int length) {
                 tryDiscards.note(bytes, reason, length);
             });
     connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
-    connect(&master, &ModbusRtu::registersRead, this,
-            [this](quint16, const QList<quint16> &values) { onAnswer(values); });
-    // A device that refuses the read is no sensor of this product; its try ends early.
-    connect(&master, &ModbusRtu::exceptionReceived, this, [this] {
-        if (tryTimer->isActive()) {
-            tryTimer->stop();
-            endTry();
-        }
-    });
     // A failing open reports on its way, and last with the cause and its remedy: that last
     // report is the one the search ends with.
     connect(&port, &SerialPort::errorOccurred, this, [this](const QString &message) {
@@ -96,13 +79,35 @@ void DeviceSearch::runTry()
         return;
     master.setSlaveAddress(quint8(next.address));
     tryDiscards.clear();
-    const QByteArray request = master.buildReadHoldingRegisters(plan.request.start, plan.request.quantity);
-    if (port.write(request) < 0) {
-        if (running)
-            finish(false, tr("发送失败：%1").arg(portName));
+    ModbusReply *reply = master.sendRead(plan.request.start, plan.request.quantity,
+                                         searchplan::tryTimeoutMs(next.baud, plan.request));
+    connect(reply, &ModbusReply::finished, this, [this, reply] { onTryFinished(*reply); });
+}
+
+// Only the reply of the try in flight finishes while the search runs: the
+// next try is sent after it, and the end of the search gives it up.
+void DeviceSearch::onTryFinished(const ModbusReply &reply)
+{
+    if (!running)
+        return;
+    switch (reply.result()) {
+    case ModbusReply::Result::Answered:
+        onAnswer(reply.values());
+        return;
+    case ModbusReply::Result::Exception:
+        // A device that refuses the read is no sensor of this product; its try ends early.
+        endTry();
+        return;
+    case ModbusReply::Result::Timeout:
+        onSilence();
+        return;
+    case ModbusReply::Result::LinkLost:
+        finish(false, tr("发送失败：%1").arg(portName));
+        return;
+    case ModbusReply::Result::Cancelled:
+    case ModbusReply::Result::Pending:
         return;
     }
-    tryTimer->start(searchplan::tryTimeoutMs(next.baud, plan.request));
 }
 
 // Reopens the port at the try's rate when it differs from the open one; bytes of the
@@ -129,13 +134,20 @@ bool DeviceSearch::moveToRate(int baud, QString *error)
 
 void DeviceSearch::onAnswer(const QList<quint16> &values)
 {
-    if (!tryTimer->isActive() || values.size() != plan.request.quantity)
-        return;
-    tryTimer->stop();
     const searchplan::Try current = plan.tryAt(tryIndex);
     emit found({portName, current.baud, current.address, firmwareText(values)});
     if (running)
         endTry();
+}
+
+// The master has given the read up: an answer after this belongs to no try.
+void DeviceSearch::onSilence()
+{
+    if (tryDiscards.hasWholeFrame()) {
+        const searchplan::Try current = plan.tryAt(tryIndex);
+        emit strayAnswer(current.baud, current.address, tryDiscards.text());
+    }
+    endTry();
 }
 
 // The next try starts from the event loop, never inside the master's report of a frame.
@@ -152,7 +164,6 @@ void DeviceSearch::finish(bool cancelled, const QString &error)
 {
     running = false;
     waitingForLink = false;
-    tryTimer->stop();
     master.cancelRequest();
     ++tryIndex; // a queued next try finds itself outdated
     port.close();

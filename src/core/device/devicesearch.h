@@ -1,15 +1,13 @@
 #pragma once
 
+#include "core/channel/serialport.h"
+#include "core/device/searchplan.h"
 #include "core/modbus/discardnote.h"
 #include "core/modbus/modbusrtu.h"
 #include "core/product/productconfig.h"
-#include "core/device/searchplan.h"
-#include "core/channel/serialport.h"
 
 #include <QObject>
 #include <QString>
-
-class QTimer;
 
 // A device that answered the search's read.
 struct DeviceSearchResult
@@ -50,7 +48,9 @@ signals:
 private:
     void runTry();
     bool moveToRate(int baud, QString *error);
+    void onTryFinished(const ModbusReply &reply);
     void onAnswer(const QList<quint16> &values);
+    void onSilence();
     void endTry();
     void finish(bool cancelled, const QString &error);
     QString firmwareText(const QList<quint16> &values) const;
@@ -58,7 +58,6 @@ private:
     SerialPort port;
     ModbusRtu master;
     DiscardNote tryDiscards;
-    QTimer *tryTimer;
     ProductConfig product;
     searchplan::Plan plan;
     QString portName;

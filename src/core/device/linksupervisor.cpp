@@ -1,10 +1,10 @@
 #include "core/device/linksupervisor.h"
 
-#include "core/report/eventreport.h"
-#include "core/windowtext.h"
-#include "core/modbus/modbusrtu.h"
 #include "core/channel/networklink.h"
 #include "core/channel/serialport.h"
+#include "core/modbus/modbusrtu.h"
+#include "core/report/eventreport.h"
+#include "core/windowtext.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,8 +20,7 @@ qint64 nowMs()
 LinkSupervisor::LinkSupervisor(SerialPort &serialPort, ModbusRtu &probeMaster, const QString &portName,
                                const int &baud, EventReport &eventReport, QObject *parent)
     : QObject(parent), port(serialPort), probeRtu(probeMaster), lastPortName(portName), currentBaud(baud),
-      report(eventReport), reconnectTimer(new QTimer(this)), probeTimer(new QTimer(this)),
-      probeTimeoutTimer(new QTimer(this))
+      report(eventReport), reconnectTimer(new QTimer(this)), probeTimer(new QTimer(this))
 {
     reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
     reconnectTimer->setInterval(reconnectIntervalMs);
@@ -31,13 +30,7 @@ LinkSupervisor::LinkSupervisor(SerialPort &serialPort, ModbusRtu &probeMaster, c
     probeTimer->setInterval(probeIntervalMs);
     connect(probeTimer, &QTimer::timeout, this, &LinkSupervisor::onProbeTick);
 
-    probeTimeoutTimer->setObjectName(QStringLiteral("probeTimeoutTimer"));
-    probeTimeoutTimer->setSingleShot(true);
-    probeTimeoutTimer->setInterval(probeTimeoutMs);
-    connect(probeTimeoutTimer, &QTimer::timeout, this, &LinkSupervisor::onProbeTimeout);
-
     hearAnswersOf(probeRtu);
-    connect(&probeRtu, &ModbusRtu::frameReceived, probeTimeoutTimer, &QTimer::stop);
 }
 
 // Our slave is the one last set. Only an answer its request still waited for
@@ -222,10 +215,11 @@ void LinkSupervisor::watchOpenedPort()
     probeTimer->start();
 }
 
+// The port has closed: a probe waiting for its answer ends with the link.
 void LinkSupervisor::stopWatching()
 {
     probeTimer->stop();
-    endProbe();
+    probeRtu.linkLost();
     presence = Presence::Waiting;
 }
 
@@ -270,27 +264,28 @@ bool LinkSupervisor::busIdle(qint64 now) const
 }
 
 // Read one register at address 0. Not traced, so it does not count as traffic
-// for the idle rule and a probe goes out on every idle tick.
+// for the idle rule and a probe goes out on every idle tick. Its answer is a
+// sign of life, heard like any other; a write that failed is retried by the
+// next tick.
 void LinkSupervisor::sendProbe()
 {
     probeRtu.setSlaveAddress(slaveAddress);
-    const QByteArray request = probeRtu.buildReadHoldingRegisters(0, 1);
-    probeTimeoutTimer->start();
-    port.write(request);
+    ModbusReply *reply = probeRtu.sendRead(0, 1, probeTimeoutMs);
+    connect(reply, &ModbusReply::finished, this, [this, reply] {
+        if (reply->result() == ModbusReply::Result::Timeout)
+            onProbeUnanswered();
+    });
 }
 
-// Every end of a probe: its answer (the timer is stopped by it), its timeout,
-// a close, the option turned off.
+// A probe given up before its answer: a new open, the option turned off.
 void LinkSupervisor::endProbe()
 {
-    probeTimeoutTimer->stop();
     probeRtu.cancelRequest();
 }
 
 // Before the first answer, an unanswered probe settles it: the device is offline.
-void LinkSupervisor::onProbeTimeout()
+void LinkSupervisor::onProbeUnanswered()
 {
-    probeRtu.cancelRequest();
     if (presence == Presence::Waiting)
         setPresence(Presence::Offline, WindowText::tr("设备没有应答探测请求，判定离线"));
     if (verifyingOnIdleBus())

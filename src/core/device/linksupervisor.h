@@ -94,7 +94,6 @@ private slots:
     void onReconnectTick();
     void onProbeTick();
     void onProbeFrame();
-    void onProbeTimeout();
 
 private:
     // Whether the device answers: unknown from an open until the first
@@ -109,6 +108,7 @@ private:
     bool busIdle(qint64 now) const;
     bool verifyingOnIdleBus() const;
     void sendProbe();
+    void onProbeUnanswered();
     void endProbe();
     void goOfflineAfterSilence(qint64 now);
     void setPresence(Presence now, const QString &logLine);
@@ -123,7 +123,6 @@ private:
 
     QTimer *reconnectTimer;
     QTimer *probeTimer;
-    QTimer *probeTimeoutTimer;
     bool reconnecting = false;
     bool reopeningForBaud = false;
     bool resumeSamplingAfterReconnect = false;

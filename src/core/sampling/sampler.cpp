@@ -1,11 +1,11 @@
 #include "core/sampling/sampler.h"
 
-#include "core/report/eventreport.h"
-#include "core/windowtext.h"
-#include "core/sampling/plotvalue.h"
+#include "core/channel/serialport.h"
 #include "core/modbus/modbusrtu.h"
 #include "core/product/productconfig.h"
-#include "core/channel/serialport.h"
+#include "core/report/eventreport.h"
+#include "core/sampling/plotvalue.h"
+#include "core/windowtext.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -19,23 +19,18 @@ constexpr qint64 valueLogEveryMs = 1000;
 Sampler::Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, EventReport &report,
                  QString csvDir, std::function<bool()> writeBusy, QObject *parent)
     : QObject(parent), port(serialPort), curveRtu(rtu), product(config), log(report),
-      logsDir(std::move(csvDir)), batchWriteBusy(std::move(writeBusy)), pollTimer(new QTimer(this)),
-      pollTimeoutTimer(new QTimer(this)), writeStartGuardTimer(new QTimer(this))
+      logsDir(std::move(csvDir)), batchWriteBusy(std::move(writeBusy)), pollTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("sampler"));
     pollTimer->setObjectName(QStringLiteral("pollTimer"));
     // Keeps its phase to the chart flush that follows pollTimerRestarted.
     pollTimer->setTimerType(Qt::PreciseTimer);
-    pollTimeoutTimer->setObjectName(QStringLiteral("pollTimeoutTimer"));
-    pollTimeoutTimer->setSingleShot(true);
-    writeStartGuardTimer->setObjectName(QStringLiteral("writeStartGuardTimer"));
-    writeStartGuardTimer->setSingleShot(true);
 
-    connect(&curveRtu, &ModbusRtu::registersRead, this, &Sampler::onDistanceRead);
+    // Traced as it goes out, before any failure of the write is reported.
+    connect(&curveRtu, &ModbusRtu::sending, this,
+            [this](const QByteArray &frame) { log.logFrame(true, frame); });
     connect(&curveRtu, &ModbusRtu::frameReceived, this, &Sampler::onFrameReceived);
     connect(pollTimer, &QTimer::timeout, this, &Sampler::onPollTick);
-    connect(pollTimeoutTimer, &QTimer::timeout, this, &Sampler::onPollTimeout);
-    connect(writeStartGuardTimer, &QTimer::timeout, this, &Sampler::startPendingWrite);
 }
 
 void Sampler::setInterval(int interval)
@@ -85,11 +80,10 @@ void Sampler::startTimers()
 void Sampler::startSampling()
 {
     curveRtu.clearBuffer();
-    pollInFlight = false;
+    poll = nullptr;
     pollTimeoutReported = false;
     samplingPausedForWrite = false;
     writeWaitingForPoll = false;
-    writeStartGuardTimer->stop();
     startTimers();
     emit started();
     const FieldSpec *field = plotFieldSpec(product);
@@ -104,12 +98,10 @@ void Sampler::stopSampling()
     if (isRunning())
         log.appendLog(WindowText::tr("停止采集", "event: sampling has ended"));
     pollTimer->stop();
-    pollTimeoutTimer->stop();
+    poll = nullptr;
     curveRtu.cancelRequest();
-    pollInFlight = false;
     samplingPausedForWrite = false;
     writeWaitingForPoll = false;
-    writeStartGuardTimer->stop();
     emit stopped();
     stopCsvRecording();
 }
@@ -121,38 +113,54 @@ void Sampler::onPollTick()
         stopSampling();
         return;
     }
-    if (pollInFlight)
+    if (poll)
         return;
-    pollInFlight = true;
     const FieldSpec *field = plotFieldSpec(product);
     if (!field) {
-        pollInFlight = false;
         log.appendError(WindowText::tr("产品配置没有指定曲线字段（plot.field），无法采集"));
         stopSampling();
         return;
     }
-    const QByteArray request = curveRtu.buildReadHoldingRegisters(field->address, field->words);
-    log.logFrame(true, request);
-    if (port.write(request) < 0) {
-        // The channel has reported it; the next tick tries again.
-        curveRtu.cancelRequest();
-        pollInFlight = false;
-        return;
-    }
-    pollTimeoutTimer->start(pollTimeoutMs);
+    ModbusReply *reply = curveRtu.sendRead(field->address, field->words, pollTimeoutMs);
+    poll = reply;
+    connect(reply, &ModbusReply::finished, this, [this, reply] { onPollFinished(*reply); });
 }
 
-// The master delivers only the answer to its own request; the poll's state
-// still decides whether it is wanted.
-void Sampler::onDistanceRead(quint16 startReg, const QList<quint16> &values)
+// A reply given up by a stop, a start or a resume is no poll of this run any more.
+void Sampler::onPollFinished(const ModbusReply &reply)
 {
-    const FieldSpec *field = plotFieldSpec(product);
-    if (!pollInFlight || !field || field->address != startReg || values.size() != field->words)
+    if (&reply != poll)
         return;
-    pollInFlight = false;
-    pollTimeoutTimer->stop();
+    poll = nullptr;
+    const FieldSpec *field = plotFieldSpec(product);
+    switch (reply.result()) {
+    case ModbusReply::Result::Answered:
+        if (field && field->address == reply.request().start && reply.values().size() == field->words)
+            onDistanceRead(*field, reply.values());
+        else
+            onPollUnanswered();
+        return;
+    case ModbusReply::Result::Exception:
+    case ModbusReply::Result::Timeout:
+        onPollUnanswered();
+        return;
+    case ModbusReply::Result::LinkLost:
+    case ModbusReply::Result::Cancelled:
+        // A failed write (the channel has told why) or a request given up
+        // elsewhere: the next tick tries again. A closed port stops sampling
+        // through its own handling.
+        if (writeWaitingForPoll && port.isOpen())
+            startPendingWrite();
+        return;
+    case ModbusReply::Result::Pending:
+        return;
+    }
+}
+
+void Sampler::onDistanceRead(const FieldSpec &field, const QList<quint16> &values)
+{
     pollTimeoutReported = false;
-    takeSample(*field, plotRaw(*field, values));
+    takeSample(field, plotRaw(field, values));
     if (writeWaitingForPoll)
         startPendingWrite();
 }
@@ -180,11 +188,10 @@ void Sampler::markLiveValueStale()
     emit liveValueStale();
 }
 
-// A late answer to the abandoned poll is discarded by the master.
-void Sampler::onPollTimeout()
+// No value came in time (a refusal is no value either); a late answer is
+// discarded by the master.
+void Sampler::onPollUnanswered()
 {
-    curveRtu.cancelRequest();
-    pollInFlight = false;
     if (samplingPausedForWrite) {
         if (writeWaitingForPoll)
             startPendingWrite();
@@ -204,7 +211,7 @@ void Sampler::onFrameReceived(const QByteArray &frame)
         log.logFrame(false, frame);
 }
 
-// A request already sent keeps its timeout; the CSV recording stays open.
+// A poll already sent keeps its reply; the CSV recording stays open.
 void Sampler::pauseSamplingForWrite(WriteKind kind)
 {
     if (!isRunning())
@@ -225,23 +232,19 @@ void Sampler::pauseSamplingForWrite(WriteKind kind)
 
 void Sampler::waitForLastPollThenWrite()
 {
-    if (!pollInFlight) {
+    if (!poll) {
         startPendingWrite();
         return;
     }
     writeWaitingForPoll = true;
-    writeStartGuardTimer->start(writeStartGuardMs);
     emit waitingForLastPoll();
 }
 
-// Reached once: whichever of answer, timeout and guard comes first clears the
-// waiting flag and stops the other timers.
+// Reached once: the last poll's reply ends the wait, whatever its result.
 void Sampler::startPendingWrite()
 {
-    writeStartGuardTimer->stop();
-    pollTimeoutTimer->stop();
     writeWaitingForPoll = false;
-    pollInFlight = false;
+    poll = nullptr;
     pollTimeoutReported = false;
     curveRtu.cancelRequest();
     curveRtu.clearBuffer();
@@ -251,7 +254,6 @@ void Sampler::startPendingWrite()
 // Continues the same run: the chart keeps its points, the CSV file goes on.
 void Sampler::resumeSamplingAfterWrite()
 {
-    writeStartGuardTimer->stop();
     writeWaitingForPoll = false;
     if (!samplingPausedForWrite)
         return;
@@ -261,7 +263,7 @@ void Sampler::resumeSamplingAfterWrite()
         log.appendLog(WindowText::tr("串口已关闭，本次写入后不恢复采集"));
         return;
     }
-    pollInFlight = false;
+    poll = nullptr;
     pollTimeoutReported = false;
     curveRtu.clearBuffer();
     // The batch may have moved the device to another address.

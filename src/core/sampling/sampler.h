@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/modbus/modbusreply.h"
 #include "core/sampling/csvrecorder.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 class EventReport;
@@ -14,10 +16,10 @@ class SerialPort;
 struct FieldSpec;
 
 // The live curve's sampling loop: one read of the plot field per interval
-// through its own Modbus master, at most one request outstanding, each
+// through its own Modbus master, at most one poll's reply outstanding, each
 // accepted answer handed on as a sample and recorded to CSV. Sampling runs
 // exactly while pollTimer is active. A batch parameter write pauses it, waits
-// for the last poll and resumes it afterwards.
+// for the last poll's reply and resumes it afterwards.
 //
 //   Idle --startSampling--> Running --pauseSamplingForWrite--> PausedForWrite
 //   PausedForWrite --resumeSamplingAfterWrite, port open--> Running (same run, same file)
@@ -30,9 +32,6 @@ class Sampler : public QObject
     Q_OBJECT
 public:
     static constexpr int pollTimeoutMs = 500;
-    // A batch write waits at most this long for the last poll; longer than
-    // the poll timeout, so normally the answer or the timeout comes first.
-    static constexpr int writeStartGuardMs = 700;
     static constexpr int defaultIntervalMs = 200;
 
     // What a pause for a write is for, as the user is told.
@@ -52,7 +51,7 @@ public:
     void setPollFramesTraced(bool traced) { pollFramesTraced = traced; }
 
     bool isRunning() const;
-    // A batch write waits for the poll in flight.
+    // A batch write waits for the reply to the last poll.
     bool isWriteWaitingForPoll() const { return writeWaitingForPoll; }
     // Stopped for a batch write or a command and to go on after it.
     bool isPausedForWrite() const { return samplingPausedForWrite; }
@@ -97,8 +96,9 @@ signals:
 
 private:
     void onPollTick();
-    void onPollTimeout();
-    void onDistanceRead(quint16 startReg, const QList<quint16> &values);
+    void onPollFinished(const ModbusReply &reply);
+    void onPollUnanswered();
+    void onDistanceRead(const FieldSpec &field, const QList<quint16> &values);
     void onFrameReceived(const QByteArray &frame);
     void takeSample(const FieldSpec &field, quint32 raw);
     void logValueOncePerSecond(const FieldSpec &field, const QString &text);
@@ -118,9 +118,8 @@ private:
     bool pollFramesTraced = false;
 
     QTimer *pollTimer;
-    QTimer *pollTimeoutTimer;
-    QTimer *writeStartGuardTimer;
-    bool pollInFlight = false;
+    // The reply the last poll waits for; null when no poll is outstanding.
+    QPointer<ModbusReply> poll;
     bool pollTimeoutReported = false;
     bool samplingPausedForWrite = false;
     WriteKind pausedFor = WriteKind::Parameters;

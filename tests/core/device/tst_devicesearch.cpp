@@ -1,5 +1,5 @@
-#include "core/device/devicesearch.h"
 #include "core/channel/openfailure.h"
+#include "core/device/devicesearch.h"
 #include "support/builtinproduct.h"
 #include "support/scripteddevice.h"
 #include "support/simprocess.h"
@@ -102,6 +102,7 @@ private slots:
         QTest::newRow("answer after the next try began") << "late 150" << QList<int>{};
         QTest::newRow("answer from another address") << "as-slave 18" << QList<int>{};
         QTest::newRow("broken checksum") << "corrupt-crc" << QList<int>{};
+        QTest::newRow("read refused") << "exception 4" << QList<int>{};
     }
 
     void strayAnswersMakeNoFalseFind()

@@ -1,6 +1,6 @@
-#include "core/sampling/sampler.h"
-#include "core/modbus/modbusrtu.h"
 #include "core/channel/serialport.h"
+#include "core/modbus/modbusrtu.h"
+#include "core/sampling/sampler.h"
 #include "support/builtinproduct.h"
 #include "support/filesizelimit.h"
 #include "support/recordedreport.h"
@@ -44,6 +44,7 @@ struct Bench
     Bench()
     {
         QObject::connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
+        master.setTransport([this](const QByteArray &frame) { return port.write(frame) >= 0; });
         const auto note = [this](const QString &name) { return [this, name] { signalOrder << name; }; };
         QObject::connect(&sampler, &Sampler::sampleTaken, note(QStringLiteral("sample")));
         QObject::connect(&sampler, &Sampler::started, note(QStringLiteral("started")));
@@ -237,6 +238,7 @@ private slots:
         QTest::newRow("another slave") << QStringLiteral("as-slave 9") << 1 << 0;
         QTest::newRow("fewer registers") << QStringLiteral("short 1") << 1 << 0;
         QTest::newRow("after the timeout") << QStringLiteral("late 700") << 1 << 0;
+        QTest::newRow("refused") << QStringLiteral("exception 4") << 1 << 0;
     }
     void onlyTheAwaitedAnswerIsASample()
     {
