@@ -85,6 +85,17 @@ void DeviceCore::setUpLink()
     deviceLink->baudSwitch()->setResumeSamplingAfterWrite([this] { endBusTurn(); });
 }
 
+void DeviceCore::setReconnectEnabled(bool enabled)
+{
+    reconnectEnabled = enabled;
+    deviceLink->setReconnectEnabled(enabled);
+}
+
+void DeviceCore::setPresenceProbeEnabled(bool enabled)
+{
+    deviceLink->supervisor()->setOnlineProbeEnabled(enabled);
+}
+
 bool DeviceCore::batchWriteBusy() const
 {
     return curveSampler->isWriteWaitingForPoll() || batchJob->isBusy() || commandSender->isPending();
@@ -141,7 +152,7 @@ void DeviceCore::endBusTurn()
 // sampling through the reopen; otherwise sampling resumes here.
 void DeviceCore::onBatchFinished(int newBaud)
 {
-    if (newBaud > 0)
+    if (newBaud > 0 && reconnectEnabled)
         deviceLink->baudSwitch()->applyNewBaud(newBaud);
     else
         endBusTurn();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/sampling/sampler.h"
-#include "core/modbus/modbusrtu.h"
 #include "core/channel/serialport.h"
+#include "core/modbus/modbusrtu.h"
+#include "core/sampling/sampler.h"
 
 #include <QObject>
 #include <QString>
@@ -44,6 +44,13 @@ public:
     BatchWrite &batchWrite() const { return *batchJob; }
     LinkHealthBinder &linkHealth() const { return *health; }
     CommandSender &commands() const { return *commandSender; }
+
+    // A one-shot command keeps the link as it is: no reopen after a close
+    // nobody asked for, no presence probe between its requests. Without the
+    // reopen the baud switch cannot move the port, so a batch's new baud rate
+    // is left to the caller to follow (BaudFollow).
+    void setReconnectEnabled(bool enabled);
+    void setPresenceProbeEnabled(bool enabled);
 
     // When the last request was traced as sent: the idle probe waits for a
     // quiet bus, also after raw frames the user sent.
@@ -91,4 +98,5 @@ private:
     DeviceLink *deviceLink = nullptr;
     LinkHealthBinder *health = nullptr;
     CommandSender *commandSender = nullptr;
+    bool reconnectEnabled = true;
 };
