@@ -407,15 +407,14 @@ private:
     void run() override
     {
         Outcome outcome;
-        if (!sampleLimits(line, &limits, &outcome) || !prepareLink(&outcome)) {
+        if (!sampleLimits(line, &limits, &outcome))
             finish(outcome);
-            return;
-        }
-        if (!line.parser.positionalArguments().isEmpty()) {
+        else if (!line.parser.positionalArguments().isEmpty())
             finish(usageError(CliText::tr("sample takes no arguments besides its options")));
-            return;
-        }
-        connectLink();
+        else if (!prepareLink(&outcome))
+            finish(outcome);
+        else
+            connectLink();
     }
 
     void opened() override
