@@ -61,11 +61,6 @@ void StderrReport::reportError(const QString &message)
     appendLog(message);
 }
 
-void StderrReport::showStatus(const QString &text, bool)
-{
-    appendLog(text);
-}
-
 Outcome usageError(const QString &message)
 {
     return {Usage, message, {}};

@@ -86,7 +86,8 @@ public:
     void appendError(const QString &message) override;
     void reportError(const QString &message) override;
     void logFrame(bool, const QByteArray &) override {}
-    void showStatus(const QString &text, bool isError) override;
+    // The window's status line repeats a line of its log: here it would be printed twice.
+    void showStatus(const QString &, bool) override {}
 
 private:
     bool shown = false;
