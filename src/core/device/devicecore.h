@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/channel/serialport.h"
-#include "core/modbus/modbusrtu.h"
 #include "core/sampling/sampler.h"
+#include "core/modbus/modbusrtu.h"
+#include "core/channel/serialport.h"
 
 #include <QObject>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "core/device/devicelink.h"
 
-#include "core/channel/serialport.h"
-#include "core/channel/tcpaddress.h"
-#include "core/device/baudswitch.h"
-#include "core/device/linksupervisor.h"
 #include "core/report/eventreport.h"
 #include "core/windowtext.h"
+#include "core/device/baudswitch.h"
+#include "core/device/linksupervisor.h"
+#include "core/channel/serialport.h"
+#include "core/channel/tcpaddress.h"
 
 DeviceLink::DeviceLink(SerialPort &serialPort, ModbusRtu &probeRtu, EventReport &eventReport, QObject *parent)
     : QObject(parent), port(serialPort), report(eventReport),
