@@ -1,11 +1,8 @@
 #include "cli/clicommon.h"
 
-#include "core/params/fieldcodec.h"
-#include "core/product/productsource.h"
 #include "core/channel/tcpaddress.h"
 
 #include <QDir>
-#include <QJsonArray>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -43,9 +40,15 @@ QString hexText(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
+bool jsonAnswerPrinted()
+{
+    return answerPrinted;
+}
+
 void StderrReport::appendLog(const QString &message)
 {
-    err() << message << '\n' << Qt::flush;
+    if (shown)
+        err() << message << '\n' << Qt::flush;
 }
 
 void StderrReport::appendError(const QString &message)
@@ -56,11 +59,6 @@ void StderrReport::appendError(const QString &message)
 void StderrReport::reportError(const QString &message)
 {
     appendLog(message);
-}
-
-void StderrReport::showStatus(const QString &text, bool)
-{
-    appendLog(text);
 }
 
 Outcome usageError(const QString &message)
@@ -105,21 +103,6 @@ void CommandLine::addJsonOption()
     hasJsonOption = true;
 }
 
-Outcome CommandLine::run(const QStringList &arguments, const std::function<Outcome()> &body)
-{
-    Outcome outcome;
-    if (parse(arguments, &outcome))
-        outcome = body();
-    if (jsonWanted && outcome.failed() && !answerPrinted) {
-        QJsonObject failure{{QStringLiteral("error"), outcome.message}};
-        if (!outcome.details.isEmpty())
-            failure.insert(QStringLiteral("details"), QJsonArray::fromStringList(outcome.details));
-        printJsonLine(failure);
-    }
-    return outcome;
-}
-
-// Arguments the parser refused may still ask for JSON.
 bool CommandLine::parse(const QStringList &arguments, Outcome *outcome)
 {
     const bool parsed = parser.parse(QStringList{QCoreApplication::applicationFilePath()} + arguments);
@@ -183,51 +166,6 @@ QString portArgument(const QString &given)
     if (isTcpPortName(given) || !given.contains(QLatin1Char('/')) || QDir::isAbsolutePath(given))
         return given;
     return QDir::cleanPath(QDir::current().absoluteFilePath(given));
-}
-
-bool prepareLink(const CommandLine &line, Link *link, Outcome *outcome)
-{
-    const QCommandLineParser &parser = line.parser;
-    link->portName = portArgument(parser.value(QStringLiteral("port")));
-    if (link->portName.isEmpty()) {
-        *outcome = usageError(CliText::tr("--port is required"));
-        return false;
-    }
-    QString error;
-    if (!loadNamedProduct(parser.value(QStringLiteral("product")), QCoreApplication::applicationDirPath(),
-                          &link->product, &error)) {
-        *outcome = usageError(error);
-        return false;
-    }
-    int slave = 0, timeoutMs = 0;
-    if (!line.intOption(QStringLiteral("baud"), 1, INT_MAX, link->product.defaultBaud, &link->baud,
-                        outcome) ||
-        !line.intOption(QStringLiteral("slave"), 1, 255, link->product.defaultSlave, &slave, outcome) ||
-        !line.intOption(QStringLiteral("timeout"), 10, 60000, DeviceSession::defaultTimeoutMs, &timeoutMs,
-                        outcome))
-        return false;
-    if (!fieldcodec::standardBaudRates().contains(link->baud)) {
-        *outcome = usageError(CliText::tr("--baud %1 is not a rate the device supports").arg(link->baud));
-        return false;
-    }
-    link->session.setSlaveAddress(quint8(slave));
-    link->session.setTimeoutMs(timeoutMs);
-    return true;
-}
-
-bool connectLink(Link *link, Outcome *outcome)
-{
-    QString error;
-    if (!link->session.open(link->portName, link->baud, &error)) {
-        *outcome = deviceFailure(error);
-        return false;
-    }
-    return true;
-}
-
-bool openLink(const CommandLine &line, Link *link, Outcome *outcome)
-{
-    return prepareLink(line, link, outcome) && connectLink(link, outcome);
 }
 
 } // namespace cli

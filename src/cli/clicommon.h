@@ -1,8 +1,6 @@
 #pragma once
 
 #include "core/report/eventreport.h"
-#include "core/device/devicesession.h"
-#include "core/product/productconfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
-
-#include <functional>
 
 // The command line's own texts, written in English; a Chinese locale gets
 // their Chinese translation. Texts from lmvcore keep their own contexts.
@@ -43,6 +39,8 @@ void printJson(const QJsonDocument &document);
 // One object of a stream of JSON lines.
 void printJsonLine(const QJsonObject &object);
 QString hexText(const QByteArray &bytes);
+// A command printed its JSON answer.
+bool jsonAnswerPrinted();
 
 // A command's parser with --help. Every option is given once at most unless
 // allowed to repeat, and none with an empty value.
@@ -56,18 +54,15 @@ public:
     void addJsonOption();
     void allowRepeated(const QString &name) { repeatable << name; }
 
-    // Parses the arguments and runs the command: the help, a usage error, or
-    // body's outcome. With --json, a failure whose command printed no JSON of
-    // its own prints {"error": …} on standard output, so that a script can
-    // parse every outcome.
-    Outcome run(const QStringList &arguments, const std::function<Outcome()> &body);
+    // Reads the arguments: false with *outcome for --help (success) or a
+    // usage error. Arguments the parser refused may still ask for JSON.
+    bool parse(const QStringList &arguments, Outcome *outcome);
 
     bool json() const { return jsonWanted; }
     // An integer option within [min, max], or fallback when not given.
     bool intOption(const QString &name, int min, int max, int fallback, int *value, Outcome *outcome) const;
 
 private:
-    bool parse(const QStringList &arguments, Outcome *outcome);
     bool checkGivenOnce(Outcome *outcome) const;
 
     QString command;
@@ -80,30 +75,22 @@ private:
 // directory; a bare name (ttyUSB0, COM3) and tcp://HOST:PORT stay as they are.
 QString portArgument(const QString &given);
 
-// The product and the open link that --port, --baud, --slave, --product and
-// --timeout describe.
-struct Link
-{
-    ProductConfig product;
-    QString portName;
-    int baud = 0;
-    DeviceSession session;
-};
-// Takes the link's options and the product without touching the port.
-bool prepareLink(const CommandLine &line, Link *link, Outcome *outcome);
-// Opens the port prepareLink described.
-bool connectLink(Link *link, Outcome *outcome);
-bool openLink(const CommandLine &line, Link *link, Outcome *outcome);
-
-// The device core's event lines, on standard error; frames are not shown.
+// The device core's event lines, on standard error while shown; frames
+// are never shown.
 class StderrReport : public EventReport
 {
 public:
+    void setShown(bool show) { shown = show; }
+
     void appendLog(const QString &message) override;
     void appendError(const QString &message) override;
     void reportError(const QString &message) override;
     void logFrame(bool, const QByteArray &) override {}
-    void showStatus(const QString &text, bool isError) override;
+    // The window's status line repeats a line of its log: here it would be printed twice.
+    void showStatus(const QString &, bool) override {}
+
+private:
+    bool shown = false;
 };
 
 Outcome usageError(const QString &message);

@@ -1,12 +1,16 @@
 #include "cli/commands.h"
 
+#include "cli/job.h"
+#include "core/device/devicecore.h"
+#include "core/device/rawcapture.h"
+#include "core/device/replywaiter.h"
+#include "core/params/blockread.h"
+#include "core/params/fieldreadings.h"
 #include "core/sampling/csvrecorder.h"
 #include "core/sampling/plotvalue.h"
-#include "core/params/fieldreadings.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSerialPortInfo>
@@ -36,13 +40,23 @@ QString wordsText(const QList<quint16> &words)
 
 } // namespace
 
-Outcome portsCommand(const QStringList &arguments)
+namespace {
+
+class PortsJob : public Job
 {
-    CommandLine line(QStringLiteral("ports"), CliText::tr("Lists the serial ports with their descriptions."));
-    line.addJsonOption();
-    return line.run(arguments, [&line]() -> Outcome {
-        if (!line.parser.positionalArguments().isEmpty())
-            return usageError(CliText::tr("ports takes no arguments"));
+public:
+    PortsJob() : Job(QStringLiteral("ports"), CliText::tr("Lists the serial ports with their descriptions."))
+    {
+        line.addJsonOption();
+    }
+
+private:
+    void run() override
+    {
+        if (!line.parser.positionalArguments().isEmpty()) {
+            finish(usageError(CliText::tr("ports takes no arguments")));
+            return;
+        }
         QJsonArray ports;
         for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
             if (line.json())
@@ -54,14 +68,31 @@ Outcome portsCommand(const QStringList &arguments)
         if (line.json())
             printJson(QJsonDocument(ports));
         out() << Qt::flush;
-        return {};
-    });
+        finish({});
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Job> portsJob()
+{
+    return std::make_unique<PortsJob>();
 }
 
 namespace {
 
-QJsonObject rawAnswerJson(const QByteArray &request, const DeviceSession::RawAnswer &answer,
-                          const QString &error)
+// What came back for a raw frame.
+struct RawAnswer
+{
+    QByteArray frame;        // the matched answer, or the first bytes seen when unmatched
+    qint64 droppedBytes = 0; // unmatched: bytes received beyond the kept ones
+    bool matched = false;    // the frame was a request the master tracks, and this answers it
+    ModbusRequest request;
+    QList<quint16> registers; // a matched read answer
+    QString exception;        // a matched exception answer, as text
+};
+
+QJsonObject rawAnswerJson(const QByteArray &request, const RawAnswer &answer, const QString &error)
 {
     QJsonObject object{{QStringLiteral("request"), hexText(request)},
                        {QStringLiteral("answer"), hexText(answer.frame)},
@@ -77,7 +108,7 @@ QJsonObject rawAnswerJson(const QByteArray &request, const DeviceSession::RawAns
     return object;
 }
 
-QString rawAnswerDecoding(const DeviceSession::RawAnswer &answer)
+QString rawAnswerDecoding(const RawAnswer &answer)
 {
     if (!answer.matched)
         return CliText::tr("not decoded: the frame is no request this program builds");
@@ -92,7 +123,7 @@ QString rawAnswerDecoding(const DeviceSession::RawAnswer &answer)
         .arg(answer.request.start);
 }
 
-void printRawAnswer(const DeviceSession::RawAnswer &answer)
+void printRawAnswer(const RawAnswer &answer)
 {
     out() << hexText(answer.frame) << '\n' << rawAnswerDecoding(answer) << '\n';
     if (answer.droppedBytes > 0)
@@ -135,88 +166,175 @@ bool parseFrame(const CommandLine &line, QByteArray *frame, Outcome *outcome)
     return true;
 }
 
-Outcome sendFrame(const CommandLine &line)
+// Sends the bytes exactly as given. When they are a request the master can
+// build itself (read holding registers, write single or multiple registers
+// with a correct CRC), the answer is matched to it and decoded; otherwise
+// the first bytes received within the timeout are shown undecoded, and the
+// rest only counted.
+class SendJob : public DeviceJob
 {
-    QByteArray given;
-    Outcome outcome;
-    Link link;
-    if (!parseFrame(line, &given, &outcome) || !prepareLink(line, &link, &outcome))
-        return outcome;
-    const QByteArray frame = frameToSend(given, line.parser.isSet(QStringLiteral("crc")));
-    if (!connectLink(&link, &outcome))
-        return outcome;
-    DeviceSession::RawAnswer answer;
-    QString error;
-    const bool answered = link.session.sendRaw(frame, &answer, &error);
-    if (line.json())
-        printJson(QJsonDocument(rawAnswerJson(frame, answer, error)));
-    else if (answered)
-        printRawAnswer(answer);
-    if (!answered)
-        return deviceFailure(error);
-    return answer.exception.isEmpty() ? Outcome() : deviceFailure(QString());
-}
+public:
+    SendJob()
+        : DeviceJob(QStringLiteral("send"),
+                    CliText::tr("Sends one raw frame exactly as given (no CRC is added unless --crc) and "
+                                "prints the answer: a request's answer decoded, other bytes as they came, "
+                                "at most 256 of them."),
+                    CliText::tr("HEX the frame, e.g. \"01 03 00 00 00 02 C4 0B\""))
+    {
+        line.parser.addOption({QStringLiteral("crc"), CliText::tr("append the frame's CRC before sending")});
+        line.addJsonOption();
+    }
+
+private:
+    void run() override
+    {
+        QByteArray given;
+        Outcome outcome;
+        if (!parseFrame(line, &given, &outcome) || !prepareLink(&outcome)) {
+            finish(outcome);
+            return;
+        }
+        frame = frameToSend(given, line.parser.isSet(QStringLiteral("crc")));
+        connectLink();
+    }
+
+    void opened() override
+    {
+        if (ModbusRtu::requestIn(frame).isSet())
+            sendTracked();
+        else
+            sendUntracked();
+    }
+
+    void sendTracked()
+    {
+        ModbusRtu &master = core().paramMaster();
+        waiter().ask([this, &master] { return master.sendRaw(frame); },
+                     [this](const ModbusReply &reply, const QString &error) {
+                         answer.request = reply.request();
+                         answer.matched = reply.result() == ModbusReply::Result::Answered ||
+                                          reply.result() == ModbusReply::Result::Exception;
+                         if (answer.matched)
+                             answer.frame = reply.answerFrame();
+                         if (reply.result() == ModbusReply::Result::Exception)
+                             answer.exception = modbusanswer::exceptionText(reply.exceptionCode());
+                         else if (reply.isAnswered())
+                             answer.registers = reply.values();
+                         report(answer.matched ? QString() : error);
+                     });
+    }
+
+    void sendUntracked()
+    {
+        auto *capture = new RawCapture(core().serialPort(), this);
+        connect(capture, &RawCapture::finished, this, [this, capture] {
+            answer.frame = capture->answer();
+            answer.droppedBytes = capture->droppedBytes();
+            report(capture->error());
+        });
+        capture->start(frame, timeoutMs);
+    }
+
+    void report(const QString &error)
+    {
+        if (line.json())
+            printJson(QJsonDocument(rawAnswerJson(frame, answer, error)));
+        else if (error.isEmpty())
+            printRawAnswer(answer);
+        if (!error.isEmpty())
+            finish(deviceFailure(error));
+        else
+            finish(answer.exception.isEmpty() ? Outcome() : deviceFailure(QString()));
+    }
+
+    QByteArray frame;
+    RawAnswer answer;
+};
 
 } // namespace
 
-Outcome sendCommand(const QStringList &arguments)
+std::unique_ptr<Job> sendJob()
 {
-    CommandLine line(QStringLiteral("send"),
-                     CliText::tr("Sends one raw frame exactly as given (no CRC is added unless --crc) and "
-                                 "prints the answer: a request's answer decoded, other bytes as they came, "
-                                 "at most 256 of them."),
-                     CliText::tr("HEX the frame, e.g. \"01 03 00 00 00 02 C4 0B\""));
-    line.addLinkOptions();
-    line.parser.addOption({QStringLiteral("crc"), CliText::tr("append the frame's CRC before sending")});
-    line.addJsonOption();
-    return line.run(arguments, [&line] { return sendFrame(line); });
+    return std::make_unique<SendJob>();
 }
 
 namespace {
 
-Outcome readAll(const CommandLine &line)
+// Registers 0 … total − 1 in chunks of at most 125 registers, each chunk
+// asked for once the previous one has arrived.
+class ReadJob : public DeviceJob
 {
-    if (!line.parser.positionalArguments().isEmpty())
-        return usageError(CliText::tr("read takes no arguments besides its options"));
-    Link link;
-    Outcome outcome;
-    if (!openLink(line, &link, &outcome))
-        return outcome;
-    QList<quint16> registers;
-    QString error;
-    if (!link.session.readBlock(link.product.registersTotal, &registers, &error))
-        return deviceFailure(error);
-    const QList<FieldReading> readings = fieldReadings(link.product, registers);
+public:
+    ReadJob()
+        : DeviceJob(QStringLiteral("read"),
+                    CliText::tr("Reads all parameters, shown as the parameter table shows them. With "
+                                "--json: an array of the fields, or an object with the error."))
+    {
+        line.addJsonOption();
+    }
+
+private:
+    void run() override
+    {
+        Outcome outcome;
+        if (!line.parser.positionalArguments().isEmpty())
+            finish(usageError(CliText::tr("read takes no arguments besides its options")));
+        else if (!prepareLink(&outcome))
+            finish(outcome);
+        else
+            connectLink();
+    }
+
+    void opened() override
+    {
+        block.start(product.registersTotal);
+        askPendingChunk();
+    }
+
+    void askPendingChunk()
+    {
+        const BlockRead::Chunk chunk = block.pendingChunk();
+        waiter().ask([this, chunk] { return core().paramMaster().sendRead(chunk.start, chunk.count); },
+                     [this, chunk](const ModbusReply &reply, const QString &error) {
+                         if (!error.isEmpty())
+                             finish(deviceFailure(error));
+                         else if (block.accept(chunk.start, reply.values()) == BlockRead::Step::Complete)
+                             print(fieldReadings(product, block.registers()));
+                         else
+                             askPendingChunk();
+                     });
+    }
+
     // The JSON is for programs: the product file's own texts under every locale.
     // The table is for people: names, units and hints in the locale's language.
-    if (line.json()) {
-        QJsonArray fields;
-        for (const FieldReading &reading : readings)
-            fields.append(QJsonObject{{QStringLiteral("id"), reading.field.id},
-                                      {QStringLiteral("name"), reading.field.name},
-                                      {QStringLiteral("unit"), reading.field.unit},
-                                      {QStringLiteral("words"), wordsJson(reading.words)},
-                                      {QStringLiteral("value"), reading.shown}});
-        printJson(QJsonDocument(fields));
-        return {};
+    void print(const QList<FieldReading> &readings)
+    {
+        if (line.json()) {
+            QJsonArray fields;
+            for (const FieldReading &reading : readings)
+                fields.append(QJsonObject{{QStringLiteral("id"), reading.field.id},
+                                          {QStringLiteral("name"), reading.field.name},
+                                          {QStringLiteral("unit"), reading.field.unit},
+                                          {QStringLiteral("words"), wordsJson(reading.words)},
+                                          {QStringLiteral("value"), reading.shown}});
+            printJson(QJsonDocument(fields));
+        } else {
+            for (const FieldReading &reading : readings)
+                out() << reading.field.id << '\t' << reading.field.shownName() << '\t' << reading.shown
+                      << '\t' << ProductConfig::unitAndHintText(reading.field) << '\n';
+            out() << Qt::flush;
+        }
+        finish({});
     }
-    for (const FieldReading &reading : readings)
-        out() << reading.field.id << '\t' << reading.field.shownName() << '\t' << reading.shown << '\t'
-              << ProductConfig::unitAndHintText(reading.field) << '\n';
-    out() << Qt::flush;
-    return {};
-}
+
+    BlockRead block;
+};
 
 } // namespace
 
-Outcome readCommand(const QStringList &arguments)
+std::unique_ptr<Job> readJob()
 {
-    CommandLine line(QStringLiteral("read"),
-                     CliText::tr("Reads all parameters, shown as the parameter table shows them. With "
-                                 "--json: an array of the fields, or an object with the error."));
-    line.addLinkOptions();
-    line.addJsonOption();
-    return line.run(arguments, [&line] { return readAll(line); });
+    return std::make_unique<ReadJob>();
 }
 
 namespace {
@@ -226,14 +344,6 @@ volatile std::sig_atomic_t interrupted = 0;
 void onInterrupt(int)
 {
     interrupted = 1;
-}
-
-// Lets the event loop run until the next poll is due.
-void waitUntil(const QDeadlineTimer &due)
-{
-    QEventLoop loop;
-    QTimer::singleShot(int(qMax<qint64>(0, due.remainingTime())), &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 struct SampleLimits
@@ -258,104 +368,158 @@ bool sampleLimits(const CommandLine &line, SampleLimits *limits, Outcome *outcom
     return true;
 }
 
-} // namespace
-
-namespace {
-
-// What a sampling run came to.
-struct SampleRun
+// Polls the plot field until the limits, an interrupt, a lost link or a
+// failed CSV row end it; each poll starts an interval after the one before.
+class SampleJob : public DeviceJob
 {
+public:
+    // How often an interrupt is looked for between polls.
+    static constexpr int interruptCheckMs = 100;
+
+    SampleJob()
+        : DeviceJob(
+              QStringLiteral("sample"),
+              CliText::tr("Polls the live value and prints time, value and unit per line, or records a CSV "
+                          "file. Without --count or --duration it runs until interrupted (Ctrl+C)."))
+    {
+        line.parser.addOptions({
+            {QStringLiteral("interval"), CliText::tr("poll interval in ms (default 100)"),
+             QStringLiteral("MS")},
+            {QStringLiteral("count"), CliText::tr("stop after N samples"), QStringLiteral("N")},
+            {QStringLiteral("duration"), CliText::tr("stop after S seconds"), QStringLiteral("S")},
+            {QStringLiteral("csv"),
+             CliText::tr("record into this new file instead (an existing one is never overwritten)"),
+             QStringLiteral("FILE")},
+        });
+        nextPoll.setSingleShot(true);
+        // A poll still waiting for its answer starts the next one as it ends.
+        connect(&nextPoll, &QTimer::timeout, this, [this] {
+            if (!asking)
+                poll();
+        });
+        connect(&interruptCheck, &QTimer::timeout, this, [this] {
+            if (interrupted)
+                end();
+        });
+    }
+
+private:
+    void run() override
+    {
+        Outcome outcome;
+        if (!sampleLimits(line, &limits, &outcome))
+            finish(outcome);
+        else if (!line.parser.positionalArguments().isEmpty())
+            finish(usageError(CliText::tr("sample takes no arguments besides its options")));
+        else if (!prepareLink(&outcome))
+            finish(outcome);
+        else
+            connectLink();
+    }
+
+    void opened() override
+    {
+        field = plotFieldSpec(product);
+        if (!field) {
+            finish(usageError(CliText::tr("the product names no plot field")));
+            return;
+        }
+        QString message;
+        const QString csvPath = line.parser.value(QStringLiteral("csv"));
+        if (!csvPath.isEmpty() && !csv.startFile(csvPath, field, QDateTime::currentDateTime(), &message)) {
+            finish(deviceFailure(message));
+            return;
+        }
+        std::signal(SIGINT, onInterrupt);
+        interruptCheck.start(interruptCheckMs);
+        endOfRun =
+            limits.durationMs ? QDeadlineTimer(limits.durationMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+        poll();
+    }
+
+    void poll()
+    {
+        if (interrupted || endOfRun.hasExpired() || (limits.count && taken >= limits.count)) {
+            end();
+            return;
+        }
+        ++taken;
+        asking = true;
+        nextPoll.start(limits.intervalMs);
+        waiter().ask([this] { return core().paramMaster().sendRead(field->address, field->words); },
+                     [this](const ModbusReply &reply, const QString &error) {
+                         asking = false;
+                         if (error.isEmpty())
+                             take(reply.values());
+                         else
+                             miss(error);
+                         if (running && !nextPoll.isActive())
+                             poll();
+                     });
+    }
+
+    void take(const QList<quint16> &values)
+    {
+        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        const QString timeText = sampleTimeText(nowMs);
+        const quint32 raw = plotRaw(*field, values);
+        if (!csv.isOpen()) {
+            out() << timeText << '\t' << formatPlotValue(*field, raw) << '\t' << field->displayUnit << '\n'
+                  << Qt::flush;
+            return;
+        }
+        QString csvError;
+        if (!csv.appendRow(timeText, raw, nowMs, &csvError))
+            stop(deviceFailure(csvError));
+    }
+
+    // Every later poll would fail the same way, without end, once the link is lost.
+    void miss(const QString &error)
+    {
+        ++missed;
+        err() << error << '\n' << Qt::flush;
+        if (!core().serialPort().isOpen())
+            end(CliText::tr("sampling stopped: the link was lost"));
+    }
+
+    void end(const QString &linkLost = QString())
+    {
+        QString message;
+        if (csv.stop(&message))
+            err() << message << '\n' << Qt::flush;
+        if (csv.hasFailed())
+            stop(deviceFailure(QString()));
+        else if (!linkLost.isEmpty())
+            stop(deviceFailure(linkLost));
+        else
+            stop(missed ? deviceFailure(CliText::tr("%n sample(s) missed", nullptr, missed)) : Outcome());
+    }
+
+    void stop(const Outcome &outcome)
+    {
+        running = false;
+        nextPoll.stop();
+        interruptCheck.stop();
+        finish(outcome);
+    }
+
+    SampleLimits limits;
+    const FieldSpec *field = nullptr;
+    CsvRecorder csv;
+    QDeadlineTimer endOfRun;
+    QTimer nextPoll;
+    QTimer interruptCheck;
+    int taken = 0;
     int missed = 0;
-    bool linkLost = false;
-    QString csvError; // a row could not be recorded
+    bool asking = false; // a poll waits for its answer
+    bool running = true;
 };
 
-// Polls until the limits, an interrupt, a lost link or a failed CSV row end it.
-SampleRun pollSamples(Link &link, const FieldSpec &field, const SampleLimits &limits, CsvRecorder &csv)
-{
-    std::signal(SIGINT, onInterrupt);
-    QDeadlineTimer end = limits.durationMs ? QDeadlineTimer(limits.durationMs) : QDeadlineTimer::Forever;
-    SampleRun run;
-    for (int taken = 0; !interrupted && !end.hasExpired() && (!limits.count || taken < limits.count);
-         ++taken) {
-        const QDeadlineTimer due(limits.intervalMs);
-        QList<quint16> values;
-        QString error;
-        if (link.session.readRegisters(field.address, field.words, &values, &error)) {
-            const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-            const QString timeText = sampleTimeText(nowMs);
-            const quint32 raw = plotRaw(field, values);
-            if (csv.isOpen()) {
-                if (!csv.appendRow(timeText, raw, nowMs, &run.csvError))
-                    return run;
-            } else {
-                out() << timeText << '\t' << formatPlotValue(field, raw) << '\t' << field.displayUnit << '\n'
-                      << Qt::flush;
-            }
-        } else {
-            ++run.missed;
-            err() << error << '\n' << Qt::flush;
-            // Every later poll would fail the same way, without end.
-            if (!link.session.serialPort().isOpen()) {
-                run.linkLost = true;
-                return run;
-            }
-        }
-        waitUntil(due);
-    }
-    return run;
-}
-
-Outcome sampleLive(const CommandLine &line)
-{
-    Outcome outcome;
-    SampleLimits limits;
-    if (!sampleLimits(line, &limits, &outcome))
-        return outcome;
-    if (!line.parser.positionalArguments().isEmpty())
-        return usageError(CliText::tr("sample takes no arguments besides its options"));
-    Link link;
-    if (!openLink(line, &link, &outcome))
-        return outcome;
-    const FieldSpec *field = plotFieldSpec(link.product);
-    if (!field)
-        return usageError(CliText::tr("the product names no plot field"));
-
-    CsvRecorder csv;
-    QString message;
-    const QString csvPath = line.parser.value(QStringLiteral("csv"));
-    if (!csvPath.isEmpty() && !csv.startFile(csvPath, field, QDateTime::currentDateTime(), &message))
-        return deviceFailure(message);
-    const SampleRun run = pollSamples(link, *field, limits, csv);
-    if (!run.csvError.isEmpty())
-        return deviceFailure(run.csvError);
-    if (csv.stop(&message))
-        err() << message << '\n' << Qt::flush;
-    if (csv.hasFailed())
-        return deviceFailure(QString());
-    if (run.linkLost)
-        return deviceFailure(CliText::tr("sampling stopped: the link was lost"));
-    return run.missed ? deviceFailure(CliText::tr("%n sample(s) missed", nullptr, run.missed)) : Outcome();
-}
-
 } // namespace
 
-Outcome sampleCommand(const QStringList &arguments)
+std::unique_ptr<Job> sampleJob()
 {
-    CommandLine line(
-        QStringLiteral("sample"),
-        CliText::tr("Polls the live value and prints time, value and unit per line, or records a CSV file. "
-                    "Without --count or --duration it runs until interrupted (Ctrl+C)."));
-    line.addLinkOptions();
-    line.parser.addOptions({
-        {QStringLiteral("interval"), CliText::tr("poll interval in ms (default 100)"), QStringLiteral("MS")},
-        {QStringLiteral("count"), CliText::tr("stop after N samples"), QStringLiteral("N")},
-        {QStringLiteral("duration"), CliText::tr("stop after S seconds"), QStringLiteral("S")},
-        {QStringLiteral("csv"),
-         CliText::tr("record into this new file instead (an existing one is never overwritten)"),
-         QStringLiteral("FILE")},
-    });
-    return line.run(arguments, [&line] { return sampleLive(line); });
+    return std::make_unique<SampleJob>();
 }
 
 } // namespace cli

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "cli/clicommon.h"
+#include "cli/job.h"
 
-#include <QStringList>
+#include <memory>
 
-// Each command takes the arguments after its name.
+// Each command is a job of its own, started with the arguments after its name.
 namespace cli {
-Outcome portsCommand(const QStringList &arguments);
-Outcome sendCommand(const QStringList &arguments);
-Outcome readCommand(const QStringList &arguments);
-Outcome sampleCommand(const QStringList &arguments);
+std::unique_ptr<Job> portsJob();
+std::unique_ptr<Job> sendJob();
+std::unique_ptr<Job> readJob();
+std::unique_ptr<Job> sampleJob();
 } // namespace cli

@@ -1,15 +1,18 @@
 // lmv-cli: the device core without a window, for scripts and end-of-line stations.
-#include "core/language.h"
-#include "core/linefile.h"
 #include "cli/commands.h"
 #include "cli/scancommand.h"
 #include "cli/writecommand.h"
-#include "resources/lmvresources.h"
 #include "core/channel/openfailure.h"
+#include "core/language.h"
+#include "core/linefile.h"
+#include "resources/lmvresources.h"
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
+
+#include <memory>
 
 namespace {
 
@@ -17,18 +20,18 @@ struct Command
 {
     const char *name;
     const char *summary;
-    cli::Outcome (*run)(const QStringList &arguments);
+    std::unique_ptr<cli::Job> (*makeJob)();
 };
 
 const Command commands[] = {
-    {"ports", QT_TRANSLATE_NOOP("CliText", "list the serial ports"), cli::portsCommand},
-    {"read", QT_TRANSLATE_NOOP("CliText", "read all parameters"), cli::readCommand},
+    {"ports", QT_TRANSLATE_NOOP("CliText", "list the serial ports"), cli::portsJob},
+    {"read", QT_TRANSLATE_NOOP("CliText", "read all parameters"), cli::readJob},
     {"sample", QT_TRANSLATE_NOOP("CliText", "poll the live value, to standard output or a CSV file"),
-     cli::sampleCommand},
+     cli::sampleJob},
     {"scan", QT_TRANSLATE_NOOP("CliText", "search the port for the sensor's rate and slave address"),
-     cli::scanCommand},
-    {"send", QT_TRANSLATE_NOOP("CliText", "send one raw frame and print the answer"), cli::sendCommand},
-    {"write", QT_TRANSLATE_NOOP("CliText", "write parameters, confirmed and read back"), cli::writeCommand},
+     cli::scanJob},
+    {"send", QT_TRANSLATE_NOOP("CliText", "send one raw frame and print the answer"), cli::sendJob},
+    {"write", QT_TRANSLATE_NOOP("CliText", "write parameters, confirmed and read back"), cli::writeJob},
 };
 
 QString usageText()
@@ -43,24 +46,29 @@ QString usageText()
     return usage;
 }
 
-cli::Outcome dispatch(const QStringList &arguments)
+// The job of the command named first, or the outcome of a line that names
+// none: the usage, the version or a usage error.
+std::unique_ptr<cli::Job> chooseJob(const QStringList &arguments, cli::Outcome *outcome)
 {
-    if (arguments.isEmpty())
-        return cli::usageError(usageText());
+    if (arguments.isEmpty()) {
+        *outcome = cli::usageError(usageText());
+        return nullptr;
+    }
     const QString name = arguments.first();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         cli::out() << usageText() << Qt::flush;
-        return {};
+        return nullptr;
     }
     if (name == QLatin1String("--version")) {
         cli::out() << QStringLiteral("lmv-cli " LMV_VERSION "\n") << Qt::flush;
-        return {};
+        return nullptr;
     }
     for (const Command &command : commands) {
         if (name == QLatin1String(command.name))
-            return command.run(arguments.mid(1));
+            return command.makeJob();
     }
-    return cli::usageError(CliText::tr("unknown command \"%1\"\n\n%2").arg(name, usageText()));
+    *outcome = cli::usageError(CliText::tr("unknown command \"%1\"\n\n%2").arg(name, usageText()));
+    return nullptr;
 }
 
 // The locale of messages as every command-line tool reads it: LC_ALL, then
@@ -100,10 +108,15 @@ int main(int argc, char *argv[])
     lmv::initResources();
     followLocale();
     openfailure::setAudience(openfailure::Audience::CommandLine);
-    const cli::Outcome outcome = dispatch(QCoreApplication::arguments().mid(1));
-    for (const QString &detail : outcome.details)
-        cli::err() << detail << '\n';
-    if (!outcome.message.isEmpty())
-        cli::err() << QStringLiteral("lmv-cli: ") << outcome.message << '\n' << Qt::flush;
-    return outcome.exitCode;
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    cli::Outcome outcome;
+    const std::unique_ptr<cli::Job> job = chooseJob(arguments, &outcome);
+    if (!job) {
+        if (!outcome.message.isEmpty())
+            cli::err() << QStringLiteral("lmv-cli: ") << outcome.message << '\n' << Qt::flush;
+        return outcome.exitCode;
+    }
+    QObject::connect(job.get(), &cli::Job::finished, &app, &QCoreApplication::exit);
+    QTimer::singleShot(0, job.get(), [&job, &arguments] { job->start(arguments.mid(1)); });
+    return app.exec();
 }

@@ -1,10 +1,9 @@
 #include "cli/scancommand.h"
 
+#include "core/device/devicesearch.h"
 #include "core/params/fieldcodec.h"
 #include "core/product/productsource.h"
-#include "core/device/devicesearch.h"
 
-#include <QEventLoop>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -70,90 +69,98 @@ bool scanPlan(const CommandLine &line, const ProductConfig &product, const QStri
     return true;
 }
 
-// Runs the search; without --all it ends at the first find.
-Outcome runSearch(const CommandLine &line, const QString &port, const ProductConfig &product,
-                  const searchplan::Plan &plan)
+// Searches until the first find, or with --all the whole range.
+class ScanJob : public Job
 {
-    const bool all = line.parser.isSet(QStringLiteral("all"));
-    DeviceSearch search;
-    int finds = 0;
-    QString failure;
-    QEventLoop loop;
-    QObject::connect(&search, &DeviceSearch::found, [&](const DeviceSearchResult &result) {
+public:
+    ScanJob()
+        : Job(QStringLiteral("scan"),
+              CliText::tr("Searches the port for the sensor: every slave address of the range at each "
+                          "baud rate, reading only, until the first find (--all: the whole range). "
+                          "Prints each find as it arrives; exit status 0 when at least one was found, "
+                          "1 when none."))
+    {
+        line.parser.addOptions({
+            {QStringLiteral("port"), CliText::tr("serial port, or tcp://HOST:PORT"), QStringLiteral("P")},
+            {QStringLiteral("product"),
+             CliText::tr("product id in the catalogue, or a product file (default: built-in)"),
+             QStringLiteral("ID|FILE")},
+            {QStringLiteral("from"), CliText::tr("first slave address (default 1)"), QStringLiteral("N")},
+            {QStringLiteral("to"), CliText::tr("last slave address, at most 247 (default 247)"),
+             QStringLiteral("M")},
+            {QStringLiteral("baud"),
+             CliText::tr("a baud rate to try; repeat for more (default: all ten, likeliest first)"),
+             QStringLiteral("B")},
+            {QStringLiteral("all"),
+             CliText::tr("search the whole range instead of stopping at the first find")},
+        });
+        line.allowRepeated(QStringLiteral("baud"));
+        line.addJsonOption();
+        connect(&search, &DeviceSearch::found, this, &ScanJob::onFound);
+        connect(&search, &DeviceSearch::strayAnswer, this, [](int baud, int address, const QString &discard) {
+            err() << CliText::tr("baud %1 slave %2: %3\n")
+                         .arg(QString::number(baud), QString::number(address), discard)
+                  << Qt::flush;
+        });
+        connect(&search, &DeviceSearch::finished, this, [this](bool, const QString &searchError) {
+            if (!searchError.isEmpty())
+                finish(deviceFailure(searchError));
+            else
+                finish(finds ? Outcome() : deviceFailure(CliText::tr("no device answered")));
+        });
+    }
+
+private:
+    void run() override
+    {
+        if (!line.parser.positionalArguments().isEmpty()) {
+            finish(usageError(CliText::tr("scan takes no arguments besides its options")));
+            return;
+        }
+        const QString port = portArgument(line.parser.value(QStringLiteral("port")));
+        if (port.isEmpty()) {
+            finish(usageError(CliText::tr("--port is required")));
+            return;
+        }
+        ProductConfig product;
+        QString error;
+        if (!loadNamedProduct(line.parser.value(QStringLiteral("product")),
+                              QCoreApplication::applicationDirPath(), &product, &error)) {
+            finish(usageError(error));
+            return;
+        }
+        searchplan::Plan plan;
+        Outcome outcome;
+        if (!scanPlan(line, product, port, &plan, &outcome)) {
+            finish(outcome);
+            return;
+        }
+        err() << CliText::tr("searching %1: %2 tries, at most %3 s\n")
+                     .arg(port)
+                     .arg(plan.tryCount())
+                     .arg((searchplan::estimatedDurationMs(plan) + 999) / 1000)
+              << Qt::flush;
+        search.start(port, product, plan);
+    }
+
+    void onFound(const DeviceSearchResult &result)
+    {
         ++finds;
         printFind(result, line.json());
         // Not from inside the report of the answer, which the port is still delivering.
-        if (!all)
+        if (!line.parser.isSet(QStringLiteral("all")))
             QTimer::singleShot(0, &search, &DeviceSearch::cancel);
-    });
-    QObject::connect(&search, &DeviceSearch::strayAnswer, [](int baud, int address, const QString &discard) {
-        err() << CliText::tr("baud %1 slave %2: %3\n")
-                     .arg(QString::number(baud), QString::number(address), discard)
-              << Qt::flush;
-    });
-    QObject::connect(&search, &DeviceSearch::finished, [&](bool, const QString &searchError) {
-        failure = searchError;
-        loop.quit();
-    });
-    search.start(port, product, plan);
-    if (search.isRunning())
-        loop.exec();
-    if (!failure.isEmpty())
-        return deviceFailure(failure);
-    if (finds == 0)
-        return deviceFailure(CliText::tr("no device answered"));
-    return {};
-}
+    }
 
-Outcome scan(const CommandLine &line)
-{
-    if (!line.parser.positionalArguments().isEmpty())
-        return usageError(CliText::tr("scan takes no arguments besides its options"));
-    const QString port = portArgument(line.parser.value(QStringLiteral("port")));
-    if (port.isEmpty())
-        return usageError(CliText::tr("--port is required"));
-    ProductConfig product;
-    QString error;
-    if (!loadNamedProduct(line.parser.value(QStringLiteral("product")),
-                          QCoreApplication::applicationDirPath(), &product, &error))
-        return usageError(error);
-    searchplan::Plan plan;
-    Outcome outcome;
-    if (!scanPlan(line, product, port, &plan, &outcome))
-        return outcome;
-    err() << CliText::tr("searching %1: %2 tries, at most %3 s\n")
-                 .arg(port)
-                 .arg(plan.tryCount())
-                 .arg((searchplan::estimatedDurationMs(plan) + 999) / 1000)
-          << Qt::flush;
-    return runSearch(line, port, product, plan);
-}
+    DeviceSearch search;
+    int finds = 0;
+};
 
 } // namespace
 
-Outcome scanCommand(const QStringList &arguments)
+std::unique_ptr<Job> scanJob()
 {
-    CommandLine line(QStringLiteral("scan"),
-                     CliText::tr("Searches the port for the sensor: every slave address of the range at each "
-                                 "baud rate, reading only, until the first find (--all: the whole range). "
-                                 "Prints each find as it arrives; exit status 0 when at least one was found, "
-                                 "1 when none."));
-    line.parser.addOptions({
-        {QStringLiteral("port"), CliText::tr("serial port, or tcp://HOST:PORT"), QStringLiteral("P")},
-        {QStringLiteral("product"),
-         CliText::tr("product id in the catalogue, or a product file (default: built-in)"),
-         QStringLiteral("ID|FILE")},
-        {QStringLiteral("from"), CliText::tr("first slave address (default 1)"), QStringLiteral("N")},
-        {QStringLiteral("to"), CliText::tr("last slave address, at most 247 (default 247)"),
-         QStringLiteral("M")},
-        {QStringLiteral("baud"),
-         CliText::tr("a baud rate to try; repeat for more (default: all ten, likeliest first)"),
-         QStringLiteral("B")},
-        {QStringLiteral("all"), CliText::tr("search the whole range instead of stopping at the first find")},
-    });
-    line.allowRepeated(QStringLiteral("baud"));
-    line.addJsonOption();
-    return line.run(arguments, [&line] { return scan(line); });
+    return std::make_unique<ScanJob>();
 }
 
 } // namespace cli

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "cli/clicommon.h"
+#include "cli/job.h"
 
-#include <QStringList>
+#include <memory>
 
 namespace cli {
 // Searches the port for the product's sensor over rates and slave addresses.
-Outcome scanCommand(const QStringList &arguments);
+std::unique_ptr<Job> scanJob();
 } // namespace cli

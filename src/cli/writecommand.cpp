@@ -1,12 +1,15 @@
 #include "cli/writecommand.h"
 
+#include "core/channel/serialport.h"
+#include "core/device/baudfollow.h"
+#include "core/device/devicecore.h"
 #include "core/modbus/discardnote.h"
+#include "core/modbus/modbusrtu.h"
 #include "core/params/batchwrite.h"
 #include "core/params/fieldcodec.h"
 #include "core/params/paramvalidation.h"
 #include "core/product/fieldroles.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -114,158 +117,183 @@ QStringList validateAssignments(const ProductConfig &product, const QList<Assign
     return {};
 }
 
-// Runs the batch on the open link until it ends or the link drops.
-// *newBaud: the rate the device was given, for the port to follow.
-QList<FieldResult> runBatch(Link &link, const QList<BatchWrite::Item> &items, const QStringList &texts,
-                            int *newBaud)
+// Writes the checked values through the device core's batch write, then
+// lets the port follow a written baud rate. The port closing under the batch
+// ends it where it was.
+class WriteJob : public DeviceJob
 {
-    QList<FieldResult> results;
-    for (int i = 0; i < items.size(); ++i)
-        results.append({items.at(i).field.id, texts.at(i), false, false, {}});
-    StderrReport report;
-    SerialPort &port = link.session.serialPort();
-    ModbusRtu &master = link.session.modbusMaster();
-    BatchWrite job(port, master, report);
-    job.setStepTimeoutMs(link.session.timeout());
-    QEventLoop loop;
-    job.takeAnswersFrom(master);
-    // What the master threw away during a step names why it failed, e.g. an
+public:
+    WriteJob()
+        : DeviceJob(
+              QStringLiteral("write"),
+              CliText::tr("Writes parameters as the parameter table does: each value checked first, then "
+                          "written, confirmed and read back; slave address and baud rate last, the link "
+                          "following them. A value with more decimals than the parameter keeps is "
+                          "refused. Exit status 0 only when every value was read back equal."),
+              CliText::tr("ID=VALUE a parameter id of the product file and its value as typed in the "
+                          "table, e.g. delay=300"))
+    {
+        line.addJsonOption();
+    }
+
+private:
+    void run() override
+    {
+        Outcome outcome;
+        QList<Assignment> assignments;
+        if (!splitAssignments(line.parser.positionalArguments(), &assignments, &outcome) ||
+            !prepareLink(&outcome)) {
+            finish(outcome);
+            return;
+        }
+        QStringList texts;
+        const QStringList problems = validateAssignments(product, assignments, &items, &texts);
+        if (!problems.isEmpty()) {
+            finish({Failure, CliText::tr("nothing was written"), problems});
+            return;
+        }
+        for (int i = 0; i < items.size(); ++i)
+            results.append({items.at(i).field.id, texts.at(i), false, false, {}});
+        connectLink();
+    }
+
+    void opened() override
+    {
+        BatchWrite &batch = core().batchWrite();
+        watchBatch(batch);
+        // The batch's own lines go to standard error, as the window logs them.
+        connect(&core(), &DeviceCore::batchWriteMayStart, this, [this, &batch] {
+            report.setShown(true);
+            batch.start(items, core().paramMaster().slaveAddress());
+        });
+        connect(&batch, &BatchWrite::finished, this, [this](int, int, int newBaud) { batchEnded(newBaud); });
+        connect(&core(), &DeviceCore::batchWriteAborted, this, [this] { batchEnded(0); });
+        if (!core().requestBatchWrite())
+            batchEnded(0);
+    }
+
+    // What the master throws away during a step names why it failed, e.g. an
     // answer from another slave address.
-    DiscardNote discarded;
-    QObject::connect(&master, &ModbusRtu::frameDiscarded, &job,
-                     [&discarded](const QByteArray &bytes, const QString &reason, int length) {
-                         discarded.note(bytes, reason, length);
-                     });
-    QObject::connect(&job, &BatchWrite::stepStarted, &job, [&discarded] { discarded.clear(); });
-    QObject::connect(&job, &BatchWrite::fieldConfirmed, &job,
-                     [&results](int index, const QList<quint16> &, const QString &shown) {
-                         results[index].confirmed = true;
-                         results[index].value = shown;
-                     });
-    QObject::connect(
-        &job, &BatchWrite::fieldFailed, &job, [&results, &discarded](int index, const QString &reason) {
+    void watchBatch(BatchWrite &batch)
+    {
+        connect(&core().paramMaster(), &ModbusRtu::frameDiscarded, this,
+                [this](const QByteArray &bytes, const QString &reason, int length) {
+                    discarded.note(bytes, reason, length);
+                });
+        connect(&batch, &BatchWrite::stepStarted, this, [this] { discarded.clear(); });
+        connect(&batch, &BatchWrite::fieldConfirmed, this,
+                [this](int index, const QList<quint16> &, const QString &shown) {
+                    results[index].confirmed = true;
+                    results[index].value = shown;
+                });
+        connect(&batch, &BatchWrite::fieldFailed, this, [this](int index, const QString &reason) {
             results[index].error =
                 discarded.isEmpty() ? reason : CliText::tr("%1; %2").arg(reason, discarded.text());
         });
-    QObject::connect(&job, &BatchWrite::baudTakenWithoutReadBack, &job,
-                     [&results](int index) { results[index].awaitsBaudSwitch = true; });
-    QObject::connect(&job, &BatchWrite::finished, &job, [&loop, newBaud](int, int, int baud) {
-        *newBaud = baud;
-        loop.quit();
-    });
-    QObject::connect(&port, &SerialPort::stateChanged, &job, [&job, &loop](bool open) {
-        if (!open && job.abort())
-            loop.quit();
-    });
-    job.start(items, link.session.slaveAddress());
-    if (job.isBusy())
-        loop.exec();
-    link.session.setSlaveAddress(job.slaveAddress());
-    for (FieldResult &result : results) {
-        if (!result.confirmed && !result.awaitsBaudSwitch && result.error.isEmpty())
-            result.error = CliText::tr("not confirmed: the link was lost or a send failed");
+        connect(&batch, &BatchWrite::baudTakenWithoutReadBack, this,
+                [this](int index) { results[index].awaitsBaudSwitch = true; });
     }
-    return results;
-}
 
-// The port follows the device to its new rate, or goes back to the old one
-// when the device does not answer there. A network server's serial side is
-// not ours to switch.
-void followBaud(Link &link, FieldResult *result, const FieldSpec &baudField, int newBaud)
-{
-    if (link.session.serialPort().isNetworkLink()) {
-        err() << CliText::tr("The device's baud rate is now %1: set the network server's serial side to it.")
-                     .arg(newBaud)
-              << '\n'
-              << Qt::flush;
-        if (result->awaitsBaudSwitch)
-            result->error = CliText::tr("written, but not read back over the network link");
-        return;
-    }
-    QString error;
-    result->confirmed = link.session.followBaud(baudField, newBaud, &error);
-    if (result->confirmed) {
-        result->value = fieldcodec::formatFieldValue(baudField, newBaud);
-        result->error.clear();
-    } else {
-        result->error = error;
-    }
-}
-
-// The JSON carries the failure too, as every --json answer does.
-void printResults(const QList<FieldResult> &results, const Link &link, const Outcome &outcome, bool json)
-{
-    if (json) {
-        QJsonArray fields;
-        for (const FieldResult &result : results) {
-            QJsonObject object{{QStringLiteral("id"), result.id},
-                               {QStringLiteral("value"), result.value},
-                               {QStringLiteral("confirmed"), result.confirmed}};
-            if (!result.confirmed)
-                object.insert(QStringLiteral("error"), result.error);
-            fields.append(object);
+    // newBaud: the rate the device was given, for the port to follow.
+    void batchEnded(int newBaud)
+    {
+        report.setShown(false);
+        core().paramMaster().setSlaveAddress(core().batchWrite().slaveAddress());
+        for (FieldResult &result : results) {
+            if (!result.confirmed && !result.awaitsBaudSwitch && result.error.isEmpty())
+                result.error = CliText::tr("not confirmed: the link was lost or a send failed");
         }
-        QJsonObject answer{{QStringLiteral("fields"), fields},
-                           {QStringLiteral("slave"), int(link.session.slaveAddress())},
-                           {QStringLiteral("baud"), link.session.baudRate()}};
-        if (outcome.failed())
-            answer.insert(QStringLiteral("error"), outcome.message);
-        printJson(QJsonDocument(answer));
-        return;
+        if (newBaud > 0)
+            followBaud(newBaud);
+        else
+            end();
     }
-    for (const FieldResult &result : results)
-        out() << result.id << '\t' << result.value << '\t'
-              << (result.confirmed ? CliText::tr("confirmed") : CliText::tr("failed: %1").arg(result.error))
-              << '\n';
-    out() << Qt::flush;
-}
 
-Outcome writeFields(const CommandLine &line)
-{
-    Outcome outcome;
-    QList<Assignment> assignments;
-    Link link;
-    if (!splitAssignments(line.parser.positionalArguments(), &assignments, &outcome) ||
-        !prepareLink(line, &link, &outcome))
-        return outcome;
-    QList<BatchWrite::Item> items;
-    QStringList texts;
-    const QStringList problems = validateAssignments(link.product, assignments, &items, &texts);
-    if (!problems.isEmpty())
-        return {Failure, CliText::tr("nothing was written"), problems};
-    if (!connectLink(&link, &outcome))
-        return outcome;
-    int newBaud = 0;
-    QList<FieldResult> results = runBatch(link, items, texts, &newBaud);
-    if (newBaud > 0) {
-        const auto baudItem = std::find_if(items.cbegin(), items.cend(), [](const BatchWrite::Item &item) {
-            return fieldroles::isBaudRate(item.field);
-        });
-        followBaud(link, &results[int(baudItem - items.cbegin())], baudItem->field, newBaud);
+    // The port follows the device to its new rate, or goes back to the old one
+    // when the device does not answer there. A network server's serial side is
+    // not ours to switch.
+    void followBaud(int newBaud)
+    {
+        const int index = int(
+            std::find_if(items.cbegin(), items.cend(),
+                         [](const BatchWrite::Item &item) { return fieldroles::isBaudRate(item.field); }) -
+            items.cbegin());
+        FieldResult &result = results[index];
+        if (core().serialPort().isNetworkLink()) {
+            err() << CliText::tr(
+                         "The device's baud rate is now %1: set the network server's serial side to it.")
+                         .arg(newBaud)
+                  << '\n'
+                  << Qt::flush;
+            if (result.awaitsBaudSwitch)
+                result.error = CliText::tr("written, but not read back over the network link");
+            end();
+            return;
+        }
+        auto *follow = new BaudFollow(core().serialPort(), core().paramMaster(), this);
+        connect(follow, &BaudFollow::finished, this,
+                [this, &result, newBaud, index](bool proven, const QString &error) {
+                    result.confirmed = proven;
+                    result.error = error;
+                    if (proven) {
+                        baud = newBaud;
+                        result.value = fieldcodec::formatFieldValue(items.at(index).field, newBaud);
+                    }
+                    end();
+                });
+        follow->start(items.at(index).field, baud, newBaud);
     }
-    const int unconfirmed = int(std::count_if(results.cbegin(), results.cend(),
-                                              [](const FieldResult &result) { return !result.confirmed; }));
-    if (unconfirmed)
-        outcome = deviceFailure(CliText::tr("%n parameter(s) not confirmed", nullptr, unconfirmed));
-    printResults(results, link, outcome, line.json());
-    return outcome;
-}
+
+    void end()
+    {
+        const int unconfirmed = int(std::count_if(
+            results.cbegin(), results.cend(), [](const FieldResult &result) { return !result.confirmed; }));
+        const Outcome outcome =
+            unconfirmed ? deviceFailure(CliText::tr("%n parameter(s) not confirmed", nullptr, unconfirmed))
+                        : Outcome();
+        printResults(outcome);
+        finish(outcome);
+    }
+
+    // The JSON carries the failure too, as every --json answer does.
+    void printResults(const Outcome &outcome)
+    {
+        if (line.json()) {
+            QJsonArray fields;
+            for (const FieldResult &result : results) {
+                QJsonObject object{{QStringLiteral("id"), result.id},
+                                   {QStringLiteral("value"), result.value},
+                                   {QStringLiteral("confirmed"), result.confirmed}};
+                if (!result.confirmed)
+                    object.insert(QStringLiteral("error"), result.error);
+                fields.append(object);
+            }
+            QJsonObject answer{{QStringLiteral("fields"), fields},
+                               {QStringLiteral("slave"), int(core().paramMaster().slaveAddress())},
+                               {QStringLiteral("baud"), baud}};
+            if (outcome.failed())
+                answer.insert(QStringLiteral("error"), outcome.message);
+            printJson(QJsonDocument(answer));
+            return;
+        }
+        for (const FieldResult &result : results)
+            out() << result.id << '\t' << result.value << '\t'
+                  << (result.confirmed ? CliText::tr("confirmed")
+                                       : CliText::tr("failed: %1").arg(result.error))
+                  << '\n';
+        out() << Qt::flush;
+    }
+
+    QList<BatchWrite::Item> items;
+    QList<FieldResult> results;
+    DiscardNote discarded;
+};
 
 } // namespace
 
-Outcome writeCommand(const QStringList &arguments)
+std::unique_ptr<Job> writeJob()
 {
-    CommandLine line(
-        QStringLiteral("write"),
-        CliText::tr("Writes parameters as the parameter table does: each value checked first, then "
-                    "written, confirmed and read back; slave address and baud rate last, the link "
-                    "following them. A value with more decimals than the parameter keeps is refused. "
-                    "Exit status 0 only when every value was read back equal."),
-        CliText::tr("ID=VALUE a parameter id of the product file and its value as typed in the "
-                    "table, e.g. delay=300"));
-    line.addLinkOptions();
-    line.addJsonOption();
-    return line.run(arguments, [&line] { return writeFields(line); });
+    return std::make_unique<WriteJob>();
 }
 
 } // namespace cli

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cli/clicommon.h"
+#include "cli/job.h"
 
-#include <QStringList>
+#include <memory>
 
 namespace cli {
-Outcome writeCommand(const QStringList &arguments);
+std::unique_ptr<Job> writeJob();
 } // namespace cli

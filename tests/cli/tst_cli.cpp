@@ -13,6 +13,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 struct Run
@@ -328,6 +331,24 @@ private slots:
         QCOMPARE(cli.exitCode(), 1);
         const QString errors = QString::fromUtf8(cli.readAllStandardError());
         QVERIFY2(errors.endsWith(QLatin1String("sampling stopped: the link was lost\n")), qPrintable(errors));
+    }
+
+    // Ctrl+C ends a run at once with what it has, even an hour before its next poll.
+    void sampleEndsOnInterrupt()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QProcess cli;
+        cli.start(QStringLiteral(LMV_CLI), {"sample", "--port", sim.linkPath(), "--interval", "3600000"});
+        QVERIFY(cli.waitForReadyRead(5000));
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(10000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 0);
+        const QStringList lines =
+            QString::fromUtf8(cli.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().endsWith(QLatin1String("\tm")));
     }
 
     void sampleCsvNeverOverwrites()

@@ -135,6 +135,17 @@ void DeviceCore::readAllParams(int registersTotal)
     paramReader->readAll(quint8(slave), registersTotal);
 }
 
+void DeviceCore::setReconnectEnabled(bool enabled)
+{
+    reconnectEnabled = enabled;
+    deviceLink->setReconnectEnabled(enabled);
+}
+
+void DeviceCore::setPresenceProbeEnabled(bool enabled)
+{
+    deviceLink->supervisor()->setOnlineProbeEnabled(enabled);
+}
+
 bool DeviceCore::batchWriteBusy() const
 {
     return curveSampler->isWriteWaitingForPoll() || batchJob->isBusy() || commandSender->isPending();
@@ -191,7 +202,7 @@ void DeviceCore::endBusTurn()
 // sampling through the reopen; otherwise sampling resumes here.
 void DeviceCore::onBatchFinished(int newBaud)
 {
-    if (newBaud > 0)
+    if (newBaud > 0 && reconnectEnabled)
         deviceLink->baudSwitch()->applyNewBaud(newBaud);
     else
         endBusTurn();

@@ -60,6 +60,13 @@ public:
     // values go into the parameter store.
     void readAllParams(int registersTotal);
 
+    // A one-shot command keeps the link as it is: no reopen after a close
+    // nobody asked for, no presence probe between its requests. Without the
+    // reopen the baud switch cannot move the port, so a batch's new baud rate
+    // is left to the caller to follow (BaudFollow).
+    void setReconnectEnabled(bool enabled);
+    void setPresenceProbeEnabled(bool enabled);
+
     // When the last request was traced as sent: the idle probe waits for a
     // quiet bus, also after raw frames the user sent.
     void setLastRequestClock(std::function<qint64()> clock) { lastRequestClock = std::move(clock); }
@@ -114,4 +121,5 @@ private:
     int slave = 1;
     // The device the read-all in flight asked.
     DeviceIdentity readingFrom;
+    bool reconnectEnabled = true;
 };

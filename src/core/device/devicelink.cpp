@@ -122,7 +122,7 @@ void DeviceLink::onPortClosed()
     report.appendLog(WindowText::tr("串口已关闭"));
     linkSupervisor->stopWatching();
     emit portClosed();
-    if (userClosing) {
+    if (userClosing || !reconnectEnabled) {
         userClosing = false;
         linkSupervisor->stopReconnecting();
         linkSupervisor->announceConnection();

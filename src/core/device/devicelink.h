@@ -49,6 +49,8 @@ public:
     bool open(const QString &name, int baud);
     // The user's close: no reconnection follows.
     void close();
+    // Off: a close nobody asked for is not followed by a reopen either.
+    void setReconnectEnabled(bool enabled) { reconnectEnabled = enabled; }
 
     QString portName() const { return lastPortName; }
     int baudRate() const { return currentBaud; }
@@ -79,6 +81,7 @@ private:
     QString lastPortName;
     int currentBaud = 115200;
     bool userClosing = false;
+    bool reconnectEnabled = true;
     int shownBaud = 0;
     int slaveAddress = 1;
 

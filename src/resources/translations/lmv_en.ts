@@ -217,33 +217,6 @@ Register %3 will be written with %4.</translation>
     </message>
 </context>
 <context>
-    <name>DeviceSession</name>
-    <message>
-        <source>连接已断开</source>
-        <translation>Connection lost</translation>
-    </message>
-    <message>
-        <source>打开 %1 失败：连接超时</source>
-        <translation>Cannot open %1: connection timed out</translation>
-    </message>
-    <message>
-        <source>设备返回异常：%1</source>
-        <translation>Device exception: %1</translation>
-    </message>
-    <message>
-        <source>%1 ms 内没有应答</source>
-        <translation>No reply within %1 ms</translation>
-    </message>
-    <message>
-        <source>新波特率 %1 收不到应答，自动回退到 %2（设备可能要断电重启才生效）</source>
-        <translation>No reply at the new baud rate %1; fell back to %2 (the device may need a power cycle)</translation>
-    </message>
-    <message>
-        <source>%1 ms 内没有应答；%2</source>
-        <translation>No reply within %1 ms; %2</translation>
-    </message>
-</context>
-<context>
     <name>LinkHealthPopup</name>
     <message>
         <source>&lt;b&gt;链路质量&lt;/b&gt;（自串口打开起）</source>
@@ -1546,6 +1519,13 @@ Saved: %2, firmware version: %3
     </message>
 </context>
 <context>
+    <name>PortOpening</name>
+    <message>
+        <source>打开 %1 失败：连接超时</source>
+        <translation>Cannot open %1: connection timed out</translation>
+    </message>
+</context>
+<context>
     <name>ProductConfig</name>
     <message>
         <source>fields[%1] 缺少 id 或 name</source>
@@ -1662,6 +1642,25 @@ Saved: %2, firmware version: %3
     <message>
         <source>protocol.defaultBaud 应为支持的波特率之一（%1），文件中是 %2</source>
         <translation>protocol.defaultBaud must be one of the supported rates (%1); the file has %2</translation>
+    </message>
+</context>
+<context>
+    <name>ReplyWaiter</name>
+    <message>
+        <source>连接已断开</source>
+        <translation>Connection lost</translation>
+    </message>
+    <message>
+        <source>设备返回异常：%1</source>
+        <translation>Device exception: %1</translation>
+    </message>
+    <message>
+        <source>%1 ms 内没有应答</source>
+        <translation>No reply within %1 ms</translation>
+    </message>
+    <message>
+        <source>%1 ms 内没有应答；%2</source>
+        <translation>No reply within %1 ms; %2</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,7 @@
-#include "core/device/devicesession.h"
-#include "core/modbus/modbusrtu.h"
 #include "core/channel/openfailure.h"
 #include "core/channel/serialport.h"
+#include "core/device/replywaiter.h"
+#include "core/modbus/modbusrtu.h"
 #include "support/simprocess.h"
 
 #include <QSignalSpy>
@@ -218,16 +218,27 @@ private slots:
         SimProcess sim;
         QVERIFY2(sim.start({QStringLiteral("--tcp"), QStringLiteral("0")}), qPrintable(sim.errorString()));
         QVERIFY(sim.send(QStringLiteral("silent on")));
-        DeviceSession session;
-        QString error;
-        QVERIFY2(session.open(sim.linkPath(), 115200, &error), qPrintable(error));
+        SerialPort port;
+        QSignalSpy opened(&port, &SerialPort::stateChanged);
+        QVERIFY(port.open(sim.linkPath(), 115200));
+        QVERIFY(opened.wait(3000));
+        ModbusRtu master;
+        master.setTransport([&port](const QByteArray &frame) { return port.write(frame) >= 0; });
+        master.setTimeoutMs(200);
+        connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
+        ReplyWaiter waiter(port, master);
         QVERIFY(sim.send(QStringLiteral("flood on")));
-        session.setTimeoutMs(200);
-        QList<quint16> values;
         for (int poll = 0; poll < 5; ++poll) {
             QElapsedTimer clock;
             clock.start();
-            QVERIFY(!session.readRegisters(0, 1, &values, &error));
+            QString error;
+            bool done = false;
+            waiter.ask([&master] { return master.sendRead(0, 1); },
+                       [&](const ModbusReply &reply, const QString &why) {
+                           done = reply.isFinished();
+                           error = why;
+                       });
+            QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
             // Noise may be named after the words; the timeout comes first.
             QVERIFY2(error.startsWith(QStringLiteral("200 ms 内没有应答")), qPrintable(error));
             // Far above the timeout, for a loaded machine; a held-back timer takes seconds.

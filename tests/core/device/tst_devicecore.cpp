@@ -1,10 +1,10 @@
-#include "core/sampling/sampler.h"
-#include "core/device/devicecore.h"
-#include "core/params/batchwrite.h"
-#include "core/params/paramreader.h"
 #include "core/device/commandsender.h"
+#include "core/device/devicecore.h"
 #include "core/device/devicelink.h"
 #include "core/device/linksupervisor.h"
+#include "core/params/batchwrite.h"
+#include "core/params/paramreader.h"
+#include "core/sampling/sampler.h"
 #include "support/builtinproduct.h"
 #include "support/recordedreport.h"
 #include "support/simprocess.h"
@@ -248,6 +248,36 @@ private slots:
         const int before = b.samples.size();
         QTRY_VERIFY_WITH_TIMEOUT(b.samples.size() > before, 3000);
         QVERIFY(b.finished.isEmpty());
+    }
+
+    // A one-shot command's core: a written baud rate leaves the port where it
+    // is for the caller to follow, no probe goes out on an idle bus, and a
+    // dropped port stays closed.
+    void aOneShotCoreLeavesTheLinkAsItIs()
+    {
+        Bench b;
+        b.core.setReconnectEnabled(false);
+        b.core.setPresenceProbeEnabled(false);
+        QVERIFY(b.open());
+        b.queue(QStringLiteral("baud"), 9600);
+        QVERIFY(b.core.requestBatchWrite());
+        QVERIFY(b.finished.wait(5000));
+        QCOMPARE(b.finished.first().at(2).toInt(), 9600);
+        QVERIFY(b.core.serialPort().isOpen());
+
+        QTest::qWait(LinkSupervisor::probeIntervalMs + 500);
+        ModbusRtu probe;
+        const QString probeFrame =
+            QString::fromLatin1(probe.buildReadHoldingRegisters(0, 1).toHex(' ').toUpper());
+        QVERIFY2(!b.sim.requests().contains(probeFrame), qPrintable(b.sim.requests().join(' ')));
+        QVERIFY(b.core.serialPort().isOpen());
+
+        QVERIFY(b.sim.send(QStringLiteral("unplug")));
+        QTRY_VERIFY_WITH_TIMEOUT(!b.core.serialPort().isOpen(), 3000);
+        QVERIFY(b.sim.send(QStringLiteral("replug")));
+        QTest::qWait(2 * LinkSupervisor::reconnectIntervalMs + 500);
+        QVERIFY(!b.core.link().isReconnecting());
+        QVERIFY(!b.core.serialPort().isOpen());
     }
 };
 
