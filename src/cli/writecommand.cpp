@@ -128,7 +128,6 @@ QList<FieldResult> runBatch(Link &link, const QList<BatchWrite::Item> &items, co
     BatchWrite job(port, master, report);
     job.setStepTimeoutMs(link.session.timeout());
     QEventLoop loop;
-    job.takeAnswersFrom(master);
     // What the master threw away during a step names why it failed, e.g. an
     // answer from another slave address.
     DiscardNote discarded;

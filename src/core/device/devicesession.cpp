@@ -11,6 +11,8 @@
 DeviceSession::DeviceSession(QObject *parent) : QObject(parent)
 {
     connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
+    // The batch write sends through the master.
+    master.setTransport([this](const QByteArray &frame) { return port.write(frame) >= 0; });
     connect(&port, &SerialPort::received, this, &DeviceSession::received);
     connect(&port, &SerialPort::errorOccurred, this, [this](const QString &message) { linkError = message; });
     connect(&port, &SerialPort::stateChanged, this, [this](bool open) {
