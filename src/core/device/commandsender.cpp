@@ -1,14 +1,17 @@
 #include "core/device/commandsender.h"
 
+#include "core/channel/serialport.h"
+#include "core/device/devicecore.h"
+#include "core/modbus/modbusanswer.h"
+#include "core/modbus/modbusreply.h"
+#include "core/modbus/modbusrtu.h"
+#include "core/params/tracedsend.h"
+#include "core/product/productconfig.h"
 #include "core/report/eventreport.h"
 #include "core/sampling/sampler.h"
-#include "core/device/devicecore.h"
-#include "core/modbus/modbusrtu.h"
-#include "core/product/productconfig.h"
-#include "core/channel/serialport.h"
 
 #include <QStringList>
-#include <QTimer>
+#include <utility>
 
 namespace {
 // As long as a write step of the batch waits for its confirmation.
@@ -20,31 +23,21 @@ QString registerText(quint16 address)
         QString::number(address, 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
-QString readValues(const ModbusRequest &request, const QByteArray &frame)
+QString valuesText(const QList<quint16> &values)
 {
-    QStringList values;
-    for (int i = 0; i < request.quantity; ++i)
-        values << QString::number(quint16(quint8(frame.at(3 + 2 * i)) << 8 | quint8(frame.at(4 + 2 * i))));
-    return values.join(QLatin1Char(' '));
+    QStringList texts;
+    for (const quint16 value : values)
+        texts << QString::number(value);
+    return texts.join(QLatin1Char(' '));
 }
 } // namespace
 
 CommandSender::CommandSender(DeviceCore &deviceCore, EventReport &eventReport, QObject *parent)
-    : QObject(parent), core(deviceCore), report(eventReport), answerTimer(new QTimer(this))
+    : QObject(parent), core(deviceCore), report(eventReport)
 {
-    answerTimer->setSingleShot(true);
-    connect(answerTimer, &QTimer::timeout, this, &CommandSender::onTimeout);
-    ModbusRtu &master = core.paramMaster();
-    connect(&master, &ModbusRtu::writeSingleDone, this, &CommandSender::onEcho);
-    connect(&master, &ModbusRtu::frameReceived, this, &CommandSender::onAnswer);
-    // The parameter master's owner reports the exception; the request is over.
-    connect(&master, &ModbusRtu::exceptionReceived, this, [this](quint8, quint8 code) { onException(code); });
-    // Sampling stops with the port; nothing is to resume.
     connect(&core.serialPort(), &SerialPort::stateChanged, this, [this](bool open) {
-        if (!open) {
-            pending = false;
-            answerTimer->stop();
-        }
+        if (!open)
+            onPortClosed();
     });
 }
 
@@ -95,95 +88,105 @@ bool CommandSender::sendRequest(const QByteArray &frame)
 void CommandSender::writeCommand()
 {
     ModbusRtu &master = core.paramMaster();
-    const QByteArray frame = master.buildWriteSingleRegister(address, value);
-    report.logFrame(true, frame);
-    if (core.serialPort().write(frame) < 0) {
-        master.cancelRequest();
+    ModbusReply *reply =
+        tracedSend(master, report, [&] { return master.sendWriteSingle(address, value, answerTimeoutMs); });
+    if (!wentOut(master)) {
         report.reportError(tr("命令「%1」发送失败").arg(name));
         endPending();
         return;
     }
-    startWaiting();
+    await(reply);
 }
 
 // A failed write has been reported by the port.
 void CommandSender::writeTypedRequest()
 {
     ModbusRtu &master = core.paramMaster();
-    master.adoptRequest(typedFrame);
-    if (core.serialPort().write(typedFrame) < 0) {
-        master.cancelRequest();
+    ModbusReply *reply = master.sendRaw(typedFrame, answerTimeoutMs);
+    if (!wentOut(master)) {
         endPending();
         return;
     }
     report.logFrame(true, typedFrame);
-    startWaiting();
+    await(reply);
 }
 
-void CommandSender::startWaiting()
+void CommandSender::await(ModbusReply *reply)
 {
-    awaited = core.paramMaster().outstandingRequest();
-    answerTimer->start(answerTimeoutMs);
+    awaited = reply;
+    connect(reply, &ModbusReply::finished, this, [this, reply] {
+        if (reply != awaited)
+            return;
+        awaited = nullptr;
+        onFinished(*reply);
+    });
 }
 
-// The master passes on only the echo of its own outstanding write.
-void CommandSender::onEcho(quint16 reg, quint16 echoed)
+// The parameter master's owner has logged an exception already.
+void CommandSender::onFinished(const ModbusReply &reply)
 {
-    if (!answerTimer->isActive() || !typedFrame.isEmpty() || reg != address || echoed != value)
-        return;
-    const QString done = tr("写入成功：%1 = %2").arg(name).arg(echoed);
-    report.appendLog(done);
-    report.showStatus(done, false);
+    switch (reply.result()) {
+    case ModbusReply::Result::Answered:
+        reportAnswer(reply);
+        break;
+    case ModbusReply::Result::Exception:
+        if (!typedFrame.isEmpty())
+            report.showStatus(tr("设备返回异常：%1").arg(modbusanswer::exceptionText(reply.exceptionCode())),
+                              true);
+        break;
+    default:
+        reportTimeout();
+        break;
+    }
     endPending();
 }
 
-// The master passes on only the answer to its outstanding request; an
-// exception is left to onException.
-void CommandSender::onAnswer(const QByteArray &frame)
+// The master finishes a reply as answered only with the echo of its own
+// write, or the answer that matches the typed request.
+void CommandSender::reportAnswer(const ModbusReply &reply)
 {
-    if (!answerTimer->isActive() || typedFrame.isEmpty() || quint8(frame.at(1)) & 0x80)
+    if (typedFrame.isEmpty()) {
+        const QString done = tr("写入成功：%1 = %2").arg(name).arg(reply.values().value(0));
+        report.appendLog(done);
+        report.showStatus(done, false);
         return;
-    const QString start = registerText(awaited.start);
+    }
+    const ModbusRequest &request = reply.request();
+    const QString start = registerText(request.start);
     QString answer;
-    if (awaited.function == 0x03)
+    if (request.function == 0x03)
         answer = tr("应答：从寄存器 %1 起读到 %2 个值：%3")
                      .arg(start)
-                     .arg(awaited.quantity)
-                     .arg(readValues(awaited, frame));
-    else if (awaited.function == 0x06)
-        answer = tr("应答：寄存器 %1 已写入 %2").arg(start).arg(awaited.value);
+                     .arg(request.quantity)
+                     .arg(valuesText(reply.values()));
+    else if (request.function == 0x06)
+        answer = tr("应答：寄存器 %1 已写入 %2").arg(start).arg(request.value);
     else
-        answer = tr("应答：从寄存器 %1 起已写入 %2 个寄存器").arg(start).arg(awaited.quantity);
+        answer = tr("应答：从寄存器 %1 起已写入 %2 个寄存器").arg(start).arg(request.quantity);
     report.appendLog(answer);
     report.showStatus(answer, false);
-    endPending();
 }
 
-void CommandSender::onException(quint8 code)
+// The master has given the request up: an answer after this is not awaited.
+void CommandSender::reportTimeout()
 {
-    if (!answerTimer->isActive())
-        return;
-    if (!typedFrame.isEmpty())
-        report.showStatus(tr("设备返回异常：%1").arg(modbusanswer::exceptionText(code)), true);
-    endPending();
-}
-
-void CommandSender::onTimeout()
-{
-    // Unless another feature has sent a request since, an answer after this is not awaited.
-    ModbusRtu &master = core.paramMaster();
-    if (master.outstandingRequest() == awaited)
-        master.cancelRequest();
     if (typedFrame.isEmpty())
         report.reportError(tr("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(name));
     else
         report.reportError(tr("请求超时：1 秒内没有收到设备应答"));
-    endPending();
+}
+
+// Sampling stops with the port; nothing is to resume. The request waiting
+// for its answer ends as a lost link.
+void CommandSender::onPortClosed()
+{
+    pending = false;
+    if (std::exchange(awaited, nullptr))
+        core.paramMaster().linkLost();
 }
 
 void CommandSender::endPending()
 {
     pending = false;
-    answerTimer->stop();
     core.endBusTurn();
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "core/modbus/modbusanswer.h"
-
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class DeviceCore;
 class EventReport;
-class QTimer;
+class ModbusReply;
 struct CommandSpec;
 
 // Sends the user's own requests through the parameter master: the product's
@@ -39,21 +38,20 @@ private:
     bool refuse();
     void writeCommand();
     void writeTypedRequest();
-    void startWaiting();
-    void onEcho(quint16 reg, quint16 value);
-    void onAnswer(const QByteArray &frame);
-    void onException(quint8 code);
-    void onTimeout();
+    void await(ModbusReply *reply);
+    void onFinished(const ModbusReply &reply);
+    void reportAnswer(const ModbusReply &reply);
+    void reportTimeout();
+    void onPortClosed();
     void endPending();
 
     DeviceCore &core;
     EventReport &report;
-    QTimer *answerTimer;
     bool pending = false; // from send until the request has ended
     // The command's, or the typed request's when typedFrame is not empty.
     QString name;
     quint16 address = 0;
     quint16 value = 0;
     QByteArray typedFrame;
-    ModbusRequest awaited;
+    QPointer<ModbusReply> awaited;
 };

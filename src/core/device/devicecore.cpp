@@ -31,7 +31,6 @@ DeviceCore::DeviceCore(const ProductConfig &product, EventReport &eventReport, c
     // own handling sends anything (the baud switch's probe, a restarted poll).
     health = new LinkHealthBinder(port, {&paramRtu, &curveRtu, &probeRtu}, this);
     setUpLink();
-    paramReader->shareMasterWith(*batchJob);
     connect(batchJob, &BatchWrite::finished, this,
             [this](int, int, int newBaud) { onBatchFinished(newBaud); });
     connect(curveSampler, &Sampler::readyForBatchWrite, this, &DeviceCore::startTurn);

@@ -1,14 +1,15 @@
 #include "core/params/batchwrite.h"
 
-#include "core/report/eventreport.h"
-#include "core/windowtext.h"
+#include "core/channel/serialport.h"
 #include "core/modbus/modbusanswer.h"
+#include "core/modbus/modbusreply.h"
 #include "core/modbus/modbusrtu.h"
 #include "core/params/fieldcodec.h"
+#include "core/params/tracedsend.h"
 #include "core/product/fieldroles.h"
-#include "core/channel/serialport.h"
+#include "core/report/eventreport.h"
+#include "core/windowtext.h"
 
-#include <QTimer>
 #include <utility>
 
 QList<int> BatchWrite::writeOrder(const QList<FieldSpec> &fields)
@@ -32,29 +33,9 @@ QString BatchWrite::summaryText(int succeeded, int failed)
 
 BatchWrite::BatchWrite(SerialPort &serialPort, ModbusRtu &modbusMaster, EventReport &eventReport,
                        QObject *parent)
-    : QObject(parent), port(serialPort), master(modbusMaster), report(eventReport),
-      stepTimer(new QTimer(this))
+    : QObject(parent), port(serialPort), master(modbusMaster), report(eventReport)
 {
     LiveText::registerMetaType();
-    stepTimer->setObjectName(QStringLiteral("writeTimer"));
-    stepTimer->setSingleShot(true);
-    connect(stepTimer, &QTimer::timeout, this, &BatchWrite::onStepTimeout);
-}
-
-void BatchWrite::takeAnswersFrom(ModbusRtu &answering)
-{
-    connect(&answering, &ModbusRtu::writeSingleDone, this, &BatchWrite::onWriteConfirmed);
-    connect(&answering, &ModbusRtu::writeMultipleDone, this, &BatchWrite::onWriteConfirmed);
-    connect(&answering, &ModbusRtu::registersRead, this, &BatchWrite::onRegistersRead);
-    connect(&answering, &ModbusRtu::exceptionReceived, this,
-            [this](quint8, quint8 code) { onStepException(code); });
-}
-
-BatchWrite::State BatchWrite::state() const
-{
-    if (stepIndex < 0)
-        return State::Idle;
-    return readBackPending ? State::AwaitingReadBack : State::AwaitingConfirmation;
 }
 
 // Idle -> AwaitingConfirmation, or straight to the end when the first send fails.
@@ -81,14 +62,12 @@ void BatchWrite::writeNextQueued()
     const int index = queue.takeFirst();
     const FieldSpec &field = items.at(index).field;
     master.setSlaveAddress(writeSlave);
-    master.clearBuffer();
     const QList<quint16> words = fieldcodec::encodeFieldRaw(field, items.at(index).raw);
-    const QByteArray request = field.words == 1
-                                   ? master.buildWriteSingleRegister(field.address, words.first())
-                                   : master.buildWriteMultipleRegisters(field.address, words);
-    report.logFrame(true, request);
-    if (port.write(request) < 0) {
-        master.cancelRequest();
+    ModbusReply *reply = tracedSend(master, report, [&] {
+        return field.words == 1 ? master.sendWriteSingle(field.address, words.first(), stepTimeoutMs)
+                                : master.sendWriteMultiple(field.address, words, stepTimeoutMs);
+    });
+    if (!wentOut(master)) {
         ++failed;
         dropRestAfterSendFailure();
         return;
@@ -102,7 +81,7 @@ void BatchWrite::writeNextQueued()
             .arg(total)
             .arg(field.shownName());
     }));
-    stepTimer->start(stepTimeoutMs);
+    await(reply, &BatchWrite::onWriteAnswered);
 }
 
 // The dropped writes count neither as successes nor as failures.
@@ -113,16 +92,36 @@ void BatchWrite::dropRestAfterSendFailure()
     endBatch();
 }
 
-// AwaitingConfirmation -> AwaitingReadBack. The master delivers only the echo
-// of the step's own write, and only once.
-void BatchWrite::onWriteConfirmed()
+// The reply becomes the step's; an abort in between leaves it unheard.
+void BatchWrite::await(ModbusReply *reply, AnswerHandler handler)
 {
-    if (state() != State::AwaitingConfirmation)
+    stepReply = reply;
+    connect(reply, &ModbusReply::finished, this, [this, reply, handler] {
+        if (reply != stepReply)
+            return;
+        stepReply = nullptr;
+        (this->*handler)(*reply);
+    });
+}
+
+// AwaitingConfirmation -> AwaitingReadBack on the device's echo of the step's
+// own write; anything else ends the step.
+void BatchWrite::onWriteAnswered(const ModbusReply &reply)
+{
+    switch (reply.result()) {
+    case ModbusReply::Result::Answered:
+        // A device takes a new slave address as soon as its echo is out, so
+        // the read-back asks there first.
+        sendReadBack(readBackAtNewAddress() ? quint8(stepItem().raw) : writeSlave);
         return;
-    stepTimer->stop();
-    // A device takes a new slave address as soon as its echo is out, so the
-    // read-back asks there first.
-    sendReadBack(readBackAtNewAddress() ? quint8(stepItem().raw) : writeSlave);
+    case ModbusReply::Result::Exception:
+        stepRefused(true, reply.exceptionCode());
+        break;
+    default:
+        stepTimedOut();
+        break;
+    }
+    endStep();
 }
 
 bool BatchWrite::readBackAtNewAddress() const
@@ -130,52 +129,77 @@ bool BatchWrite::readBackAtNewAddress() const
     return fieldroles::isSlaveAddress(stepItem().field) && quint8(stepItem().raw) != writeSlave;
 }
 
-// A failed send ends the step by the timer.
+// A failed send ends the step as a read-back without an answer.
 void BatchWrite::sendReadBack(quint8 slave)
 {
     const FieldSpec &field = stepItem().field;
     emit statusChanged(LiveText(
         [field] { return WindowText::tr("设备已确认，正在回读校验「%1」…").arg(field.shownName()); }));
     master.setSlaveAddress(slave);
-    const QByteArray request = master.buildReadHoldingRegisters(field.address, field.words);
-    report.logFrame(true, request);
-    readBackPending = true;
-    port.write(request);
-    stepTimer->start(stepTimeoutMs);
+    await(tracedSend(master, report,
+                     [&] { return master.sendRead(field.address, field.words, stepTimeoutMs); }),
+          &BatchWrite::onReadBackAnswered);
 }
 
-// Only the pending read-back, with exactly the field's words from its address.
-void BatchWrite::onRegistersRead(quint16 startReg, const QList<quint16> &values)
+void BatchWrite::onReadBackAnswered(const ModbusReply &reply)
 {
-    if (state() != State::AwaitingReadBack)
+    const quint8 slave = reply.request().slave;
+    switch (reply.result()) {
+    case ModbusReply::Result::Answered:
+        onReadBackValues(reply.values(), slave);
+        break;
+    case ModbusReply::Result::Exception:
+        if (fieldroles::isSlaveAddress(stepItem().field))
+            settleSlaveAddress(slave);
+        stepRefused(false, reply.exceptionCode());
+        break;
+    default:
+        onReadBackSilent(slave);
         return;
+    }
+    endStep();
+}
+
+// The reply holds exactly the field's words from its address.
+void BatchWrite::onReadBackValues(const QList<quint16> &values, quint8 slave)
+{
     const FieldSpec &field = stepItem().field;
-    if (startReg != field.address || values.size() != field.words)
-        return;
-    stepTimer->stop();
-    readBackPending = false;
     if (fieldroles::isSlaveAddress(field))
-        settleSlaveAddress();
+        settleSlaveAddress(slave);
     const qint32 actual = fieldcodec::decodeFieldRaw(field, values);
     const QString shown = fieldcodec::formatFieldValue(field, actual);
     if (actual == stepItem().raw) {
         stepSucceeded(values, shown);
-    } else {
-        const QString written = fieldcodec::formatFieldValue(field, stepItem().raw);
-        emit fieldDiffers(stepIndex, values, shown, written);
-        stepFailed(LiveText([field, written, shown] {
-            return WindowText::tr("「%1」回读不一致（写入 %2，设备实际 %3）")
-                .arg(field.shownName(), written, shown);
-        }));
+        return;
     }
+    const QString written = fieldcodec::formatFieldValue(field, stepItem().raw);
+    emit fieldDiffers(stepIndex, values, shown, written);
+    stepFailed(LiveText([field, written, shown] {
+        return WindowText::tr("「%1」回读不一致（写入 %2，设备实际 %3）")
+            .arg(field.shownName(), written, shown);
+    }));
+}
+
+// A silent new slave address is asked again at the old one.
+void BatchWrite::onReadBackSilent(quint8 slave)
+{
+    if (slave != writeSlave) {
+        report.appendLog(
+            WindowText::tr("新从机地址 %1 没有应答，改用原地址 %2 回读").arg(slave).arg(writeSlave));
+        sendReadBack(writeSlave);
+        return;
+    }
+    if (fieldroles::isBaudRate(stepItem().field))
+        takeBaudWithoutReadBack();
+    else
+        stepTimedOut();
     endStep();
 }
 
 // The read-back of the slave address was answered: the device is at the
 // address it was sent to.
-void BatchWrite::settleSlaveAddress()
+void BatchWrite::settleSlaveAddress(quint8 answering)
 {
-    const quint8 answering = master.slaveAddress();
     if (answering == writeSlave) {
         if (quint8(stepItem().raw) != writeSlave)
             report.appendLog(WindowText::tr("设备仍在原地址 %1 应答，继续使用从机地址 %1").arg(writeSlave));
@@ -215,45 +239,16 @@ void BatchWrite::stepFailed(const LiveText &message)
     report.appendError(text);
 }
 
-// The device answered, so the step ends now rather than by its timer.
-void BatchWrite::onStepException(quint8 code)
+// The device answered the step's write (atWrite) or read-back with an exception.
+void BatchWrite::stepRefused(bool atWrite, quint8 code)
 {
-    const State waiting = state();
-    if (waiting == State::Idle)
-        return;
-    stepTimer->stop();
-    readBackPending = false;
     const FieldSpec &field = stepItem().field;
-    if (waiting == State::AwaitingReadBack && fieldroles::isSlaveAddress(field))
-        settleSlaveAddress();
-    const bool refused = waiting == State::AwaitingConfirmation;
-    stepFailed(LiveText([refused, field, code] {
-        const QString failure = refused ? WindowText::tr("写入「%1」被设备拒绝：%2（0x%3）")
+    stepFailed(LiveText([atWrite, field, code] {
+        const QString failure = atWrite ? WindowText::tr("写入「%1」被设备拒绝：%2（0x%3）")
                                         : WindowText::tr("回读「%1」失败：%2（0x%3）");
         return failure.arg(field.shownName(), modbusanswer::exceptionText(code))
             .arg(code, 2, 16, QLatin1Char('0'));
     }));
-    endStep();
-}
-
-void BatchWrite::onStepTimeout()
-{
-    const State waiting = state();
-    if (waiting == State::Idle)
-        return;
-    master.cancelRequest();
-    if (waiting == State::AwaitingReadBack && master.slaveAddress() != writeSlave) {
-        report.appendLog(WindowText::tr("新从机地址 %1 没有应答，改用原地址 %2 回读")
-                             .arg(master.slaveAddress())
-                             .arg(writeSlave));
-        sendReadBack(writeSlave);
-        return;
-    }
-    if (waiting == State::AwaitingReadBack && fieldroles::isBaudRate(stepItem().field))
-        takeBaudWithoutReadBack();
-    else
-        stepTimedOut();
-    endStep();
 }
 
 // The device confirmed the new rate and, already talking at it, cannot answer
@@ -261,7 +256,6 @@ void BatchWrite::onStepTimeout()
 void BatchWrite::takeBaudWithoutReadBack()
 {
     const int baud = stepItem().raw;
-    readBackPending = false;
     ++succeeded;
     pendingBaud = baud;
     emit baudTakenWithoutReadBack(stepIndex, baud);
@@ -278,7 +272,6 @@ void BatchWrite::takeBaudWithoutReadBack()
 void BatchWrite::stepTimedOut()
 {
     const FieldSpec &field = stepItem().field;
-    readBackPending = false;
     ++failed;
     const QString reason =
         stepTimeoutMs == defaultStepTimeoutMs
@@ -314,10 +307,9 @@ bool BatchWrite::abort()
 {
     if (!isBusy())
         return false;
-    stepTimer->stop();
-    master.cancelRequest();
-    readBackPending = false;
     stepIndex = -1;
     queue.clear();
+    if (std::exchange(stepReply, nullptr))
+        master.linkLost();
     return true;
 }

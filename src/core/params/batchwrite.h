@@ -5,16 +5,17 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class EventReport;
+class ModbusReply;
 class ModbusRtu;
-class QTimer;
 class SerialPort;
 
 // Writes a batch of fields to the device one at a time: send the write, wait
-// up to 1 s for the device's echo, read the registers back, wait up to 1 s
-// for them, compare. A new slave address is read back there first and
+// up to the step timeout (1 s unless set) for the device's echo, read the
+// registers back, wait as long for them, compare. A new slave address is read back there first and
 // followed when the device answers there; a new baud rate is handed on with
 // finished(), for the caller to switch its port after the batch.
 //
@@ -23,12 +24,12 @@ class SerialPort;
 //   AwaitingReadBack --the field's words--> next step
 //   AwaitingReadBack --1 s at a new slave address--> AwaitingReadBack at the old one
 //   AwaitingConfirmation / AwaitingReadBack --exception--> next step (failure)
-//   AwaitingConfirmation / AwaitingReadBack --1 s--> next step (failure, or a baud write taken as done)
+//   AwaitingConfirmation / AwaitingReadBack --no answer in time--> next step
+//                                              (failure, or a baud write taken as done)
 //   any busy state --abort--> Idle
-// "next step" is the next queued write, or the end of the batch. The master
-// delivers only answers to the request of the step, so a late, stray or
-// repeated frame never counts. The master's answers come in through
-// takeAnswersFrom, or the caller routes them here while a step is in flight.
+// "next step" is the next queued write, or the end of the batch. The write
+// and the read-back are replies of their own: only the answer to the step's
+// request ends it, so a late, stray or repeated frame never counts.
 class BatchWrite : public QObject
 {
     Q_OBJECT
@@ -57,19 +58,13 @@ public:
     void start(const QList<Item> &items, quint8 slaveAddress);
 
     bool isBusy() const { return stepIndex >= 0 || !queue.isEmpty(); }
-    // A read answer belongs to the batch while one of its steps is in flight.
+    // A write or its read-back is awaited.
     bool stepInFlight() const { return stepIndex >= 0; }
     // The address the device is written at: the start's, or the one it followed.
     quint8 slaveAddress() const { return writeSlave; }
 
-    // For a master that serves the batch alone: its answers go straight here.
-    void takeAnswersFrom(ModbusRtu &answering);
-
-    void onWriteConfirmed();
-    void onRegistersRead(quint16 startReg, const QList<quint16> &values);
-    // The device answered the step's write or read-back with this exception code.
-    void onStepException(quint8 code);
-    // Ends a busy batch at once, without a summary. True when one was busy.
+    // The port closed: ends a busy batch at once, without a summary; the
+    // step's request ends as a lost link. True when one was busy.
     bool abort();
     // The steps not yet started are dropped; the batch ends after the current one.
     void forgetQueued() { queue.clear(); }
@@ -97,18 +92,22 @@ signals:
     void finished(int succeeded, int failed, int newBaud);
 
 private:
-    enum class State { Idle, AwaitingConfirmation, AwaitingReadBack };
-    State state() const;
+    using AnswerHandler = void (BatchWrite::*)(const ModbusReply &);
     const Item &stepItem() const { return items.at(stepIndex); }
 
     void writeNextQueued();
     void dropRestAfterSendFailure();
+    void await(ModbusReply *reply, AnswerHandler handler);
+    void onWriteAnswered(const ModbusReply &reply);
     void sendReadBack(quint8 slave);
+    void onReadBackAnswered(const ModbusReply &reply);
+    void onReadBackValues(const QList<quint16> &values, quint8 slave);
+    void onReadBackSilent(quint8 slave);
     bool readBackAtNewAddress() const;
-    void settleSlaveAddress();
+    void settleSlaveAddress(quint8 answering);
     void stepSucceeded(const QList<quint16> &words, const QString &shown);
     void stepFailed(const LiveText &message);
-    void onStepTimeout();
+    void stepRefused(bool atWrite, quint8 code);
     void takeBaudWithoutReadBack();
     void stepTimedOut();
     void endStep();
@@ -124,8 +123,7 @@ private:
     int failed = 0;
     int stepIndex = -1;
     quint8 writeSlave = 0; // the address the step's write went to
-    bool readBackPending = false;
     int pendingBaud = 0;
-    QTimer *stepTimer;
+    QPointer<ModbusReply> stepReply; // the write or read-back in flight
     int stepTimeoutMs = defaultStepTimeoutMs;
 };

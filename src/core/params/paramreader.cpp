@@ -1,15 +1,15 @@
 #include "core/params/paramreader.h"
 
-#include "core/report/eventreport.h"
-#include "core/windowtext.h"
+#include "core/channel/serialport.h"
 #include "core/modbus/discardreport.h"
 #include "core/modbus/modbusanswer.h"
+#include "core/modbus/modbusreply.h"
 #include "core/modbus/modbusrtu.h"
-#include "core/params/batchwrite.h"
-#include "core/channel/serialport.h"
+#include "core/params/tracedsend.h"
+#include "core/report/eventreport.h"
+#include "core/windowtext.h"
 
 #include <QTime>
-#include <QTimer>
 #include <utility>
 
 namespace {
@@ -24,37 +24,23 @@ QString hexByte(quint8 value)
 ParamReader::ParamReader(SerialPort &serialPort, ModbusRtu &paramRtu, EventReport &eventReport,
                          Refusals readRefusals, QObject *parent)
     : QObject(parent), port(serialPort), master(paramRtu), report(eventReport),
-      refusals(std::move(readRefusals)), readTimeoutTimer(new QTimer(this)),
-      discards(new DiscardReport(eventReport, this))
+      refusals(std::move(readRefusals)), discards(new DiscardReport(eventReport, this))
 {
     LiveText::registerMetaType();
-    readTimeoutTimer->setObjectName(QStringLiteral("readTimeoutTimer"));
-    readTimeoutTimer->setSingleShot(true);
-    connect(readTimeoutTimer, &QTimer::timeout, this, &ParamReader::onTimeout);
-    connect(&master, &ModbusRtu::registersRead, this, &ParamReader::onRegistersRead);
+    // The master hands an exception only to the request that waits for it: a
+    // write step's, the read-all's or a command's. Each is logged here before
+    // its reply tells the sender.
     connect(&master, &ModbusRtu::exceptionReceived, this,
-            [this](quint8 function, quint8 code) { onException(function, code); });
+            [this](quint8 function, quint8 code) { reportException(function, code); });
     connect(&master, &ModbusRtu::frameDiscarded, discards, &DiscardReport::report);
     // Only answers to the master's own requests: the probe's answer, like the probe, is not traced.
     connect(&master, &ModbusRtu::frameReceived, this,
             [this](const QByteArray &frame) { report.logFrame(false, frame); });
 }
 
-void ParamReader::shareMasterWith(BatchWrite &job)
-{
-    batchWrite = &job;
-    connect(&master, &ModbusRtu::writeSingleDone, &job, &BatchWrite::onWriteConfirmed);
-    connect(&master, &ModbusRtu::writeMultipleDone, &job, &BatchWrite::onWriteConfirmed);
-}
-
 bool ParamReader::isRunning() const
 {
-    return readTimeoutTimer->isActive();
-}
-
-bool ParamReader::writeStepInFlight() const
-{
-    return batchWrite && batchWrite->stepInFlight();
+    return !chunkReply.isNull();
 }
 
 QString ParamReader::refusal() const
@@ -82,29 +68,47 @@ void ParamReader::readAll(quint8 slaveAddress, int registersTotal)
 }
 
 // The next chunk goes out only once the previous one is in. A failed send
-// ends the read at once: the port has reported the failure itself.
+// ends the read at once: the port has reported the failure itself. A read
+// started again gives up the chunk in flight, whose reply then ends unheeded.
 void ParamReader::sendChunk()
 {
     const BlockRead::Chunk chunk = block.pendingChunk();
-    master.clearBuffer();
-    const QByteArray request = master.buildReadHoldingRegisters(chunk.start, chunk.count);
-    report.logFrame(true, request);
-    if (port.write(request) < 0) {
+    chunkReply = nullptr;
+    ModbusReply *reply =
+        tracedSend(master, report, [&] { return master.sendRead(chunk.start, chunk.count, chunkTimeoutMs); });
+    if (!wentOut(master)) {
         block.cancel();
-        master.cancelRequest();
-        readTimeoutTimer->stop();
         return;
     }
+    chunkReply = reply;
+    connect(reply, &ModbusReply::finished, this, [this, reply] {
+        if (reply == chunkReply) {
+            chunkReply = nullptr;
+            onChunkFinished(*reply);
+        }
+    });
     emit progress(LiveText([] { return WindowText::tr("已发送，等待响应…"); }));
-    readTimeoutTimer->start(chunkTimeoutMs);
 }
 
-void ParamReader::onRegistersRead(quint16 startReg, const QList<quint16> &values)
+// A request given up by another sender on the master ends the read quietly.
+void ParamReader::onChunkFinished(const ModbusReply &reply)
 {
-    if (writeStepInFlight())
-        batchWrite->onRegistersRead(startReg, values);
-    else
-        onChunkAnswer(startReg, values);
+    switch (reply.result()) {
+    case ModbusReply::Result::Answered:
+        onChunkAnswer(reply.request().start, reply.values());
+        return;
+    case ModbusReply::Result::Exception:
+        onException(reply.exceptionCode());
+        return;
+    case ModbusReply::Result::Timeout:
+        onTimeout();
+        return;
+    case ModbusReply::Result::Pending:
+    case ModbusReply::Result::Cancelled:
+    case ModbusReply::Result::LinkLost:
+        block.cancel();
+        return;
+    }
 }
 
 // Any answer but the pending chunk is left alone; without it the timeout ends the read.
@@ -119,7 +123,6 @@ void ParamReader::onChunkAnswer(quint16 startReg, const QList<quint16> &values)
     case BlockRead::Step::Complete:
         break;
     }
-    readTimeoutTimer->stop();
     const QString count = QString::number(block.registers().size());
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     emit completed(block.registers(), LiveText([time, count] {
@@ -128,31 +131,24 @@ void ParamReader::onChunkAnswer(quint16 startReg, const QList<quint16> &values)
     report.appendLog(WindowText::tr("参数读取成功（起始 %1，%2 个）").arg(QStringLiteral("0"), count));
 }
 
-// The master delivers an exception only for its own request: a write step's,
-// the read-all's or a product command's.
-void ParamReader::onException(quint8 function, quint8 code)
+void ParamReader::reportException(quint8 function, quint8 code)
 {
     const QString text = modbusanswer::exceptionText(code);
     report.appendError(
         WindowText::tr("设备返回异常：功能 0x%1，%2（0x%3）").arg(hexByte(function), text, hexByte(code)));
-    if (writeStepInFlight()) {
-        batchWrite->onStepException(code);
-        return;
-    }
-    // A command's or a typed request's exception: no read has failed.
-    if (!isRunning())
-        return;
-    readTimeoutTimer->stop();
+}
+
+void ParamReader::onException(quint8 code)
+{
     block.cancel();
     emit failed(
         LiveText([code] { return WindowText::tr("读取失败：%1").arg(modbusanswer::exceptionText(code)); }));
 }
 
-// An answer arriving after this is discarded by the master.
+// The master has given the request up: an answer arriving after this is discarded.
 void ParamReader::onTimeout()
 {
     block.cancel();
-    master.cancelRequest();
     report.reportError(
         WindowText::tr("读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反"));
     emit failed(LiveText([] { return WindowText::tr("读取超时"); }));

@@ -5,21 +5,21 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
-class BatchWrite;
 class DiscardReport;
 class EventReport;
+class ModbusReply;
 class ModbusRtu;
-class QTimer;
 class SerialPort;
 
 // Reads the device's whole register block through the parameter master, in
 // chunks of at most 125 registers, each awaited up to 1 s; the block is handed
-// out only once every chunk has arrived. It also takes the master's answers
-// for the batch write that shares the master: while a write step is in
-// flight, a read answer or an exception belongs to that step.
+// out only once every chunk has arrived. It also reports what the parameter
+// master hears, whoever sent the request: answers in the trace, exceptions and
+// discarded frames in the log.
 //
 //   Idle --readAll, refused (port closed, sampling, batch write)--> Idle
 //   Idle --readAll, first chunk sent--> Waiting
@@ -27,9 +27,9 @@ class SerialPort;
 //   Waiting --the last chunk--> Idle (completed)
 //   Waiting --exception / 1 s without the chunk--> Idle (failed)
 //   Waiting --readAll--> Waiting, from the first chunk again
-// The master delivers only answers to its outstanding request, and the
-// request is cancelled at the timeout, so a stray, late or repeated frame is
-// never taken for a chunk.
+// Each chunk is a reply of its own: only the answer to the chunk in flight
+// fills the block, and the master gives the request up at the timeout, so a
+// stray, late or repeated frame is never taken for a chunk.
 class ParamReader : public QObject
 {
     Q_OBJECT
@@ -44,10 +44,6 @@ public:
 
     ParamReader(SerialPort &port, ModbusRtu &paramRtu, EventReport &report, Refusals refusals,
                 QObject *parent = nullptr);
-
-    // The batch write's confirmations go to it, and the read answers and
-    // exceptions while one of its steps is in flight.
-    void shareMasterWith(BatchWrite &job);
 
     // Registers 0 … registersTotal − 1 of the device at slaveAddress, unless
     // refused; a refusal is reported and nothing is sent.
@@ -66,18 +62,17 @@ signals:
 private:
     QString refusal() const;
     void sendChunk();
-    void onRegistersRead(quint16 startReg, const QList<quint16> &values);
+    void onChunkFinished(const ModbusReply &reply);
     void onChunkAnswer(quint16 startReg, const QList<quint16> &values);
-    void onException(quint8 function, quint8 code);
+    void onException(quint8 code);
     void onTimeout();
-    bool writeStepInFlight() const;
+    void reportException(quint8 function, quint8 code);
 
     SerialPort &port;
     ModbusRtu &master;
     EventReport &report;
     Refusals refusals;
-    BatchWrite *batchWrite = nullptr;
     BlockRead block;
-    QTimer *readTimeoutTimer;
+    QPointer<ModbusReply> chunkReply;
     DiscardReport *discards;
 };

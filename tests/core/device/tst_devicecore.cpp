@@ -219,6 +219,34 @@ private slots:
             QVERIFY2(exchange.at(i) != exchange.at(i - 1), qPrintable(exchange.join(' ')));
     }
 
+    // The port closes while a command waits for its late echo: the wait ends
+    // with the port, no timeout and no success follow, and after a reopen the
+    // parameter master is free for the next command.
+    void aCloseEndsTheWaitOfACommand()
+    {
+        Bench b;
+        QVERIFY(b.open());
+        QVERIFY(b.sim.send(QStringLiteral("late 400")));
+        b.core.commands().send(b.product.commands.first(), 1);
+        QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 01 06")).isNull());
+
+        b.core.link().close();
+        QVERIFY(!b.core.commands().isPending());
+        QVERIFY(!b.core.paramMaster().isWaiting());
+        QVERIFY(b.sim.send(QStringLiteral("late 0")));
+        QVERIFY(b.core.link().open(b.sim.linkPath(), 115200));
+        QTest::qWait(1200);
+        QVERIFY2(b.report.errors.filter(QStringLiteral("超时")).isEmpty(),
+                 qPrintable(b.report.errors.join('\n')));
+
+        const QString done = QStringLiteral("写入成功：开始测距 = 1");
+        QVERIFY(!b.report.lines.contains(done));
+        b.core.commands().send(b.product.commands.first(), 1);
+        QVERIFY(b.core.commands().isPending());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.core.commands().isPending(), 3000);
+        QCOMPARE(b.report.lines.filter(done).size(), 1);
+    }
+
     // The device falls silent so that the batch is still at its steps when
     // the adapter goes; the reconnection brings sampling back.
     void unplugStopsSamplingAbortsTheBatchAndReconnectionRestartsSampling()
@@ -240,6 +268,7 @@ private slots:
         QVERIFY(!b.core.batchWriteBusy());
         QCOMPARE(b.closeOrder, QStringList({"stopped", "stale", "aborted"}));
         QVERIFY(b.report.errors.contains(abortedLine));
+        QVERIFY(!b.core.paramMaster().isWaiting());
         QVERIFY(b.finished.isEmpty());
 
         QVERIFY(b.sim.send(QStringLiteral("silent off")));

@@ -1,6 +1,6 @@
+#include "core/channel/serialport.h"
 #include "core/modbus/modbusrtu.h"
 #include "core/params/batchwrite.h"
-#include "core/channel/serialport.h"
 #include "support/builtinproduct.h"
 #include "support/recordedreport.h"
 #include "support/scripteddevice.h"
@@ -36,7 +36,7 @@ struct Bench
     bool open()
     {
         QObject::connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
-        job.takeAnswersFrom(master);
+        master.setTransport([this](const QByteArray &frame) { return port.write(frame) >= 0; });
         return !device.path.isEmpty() && port.open(device.path, 115200);
     }
 

@@ -1,7 +1,7 @@
+#include "core/channel/serialport.h"
 #include "core/modbus/modbusrtu.h"
 #include "core/params/batchwrite.h"
 #include "core/params/paramreader.h"
-#include "core/channel/serialport.h"
 #include "support/builtinproduct.h"
 #include "support/recordedreport.h"
 #include "support/scripteddevice.h"
@@ -57,6 +57,11 @@ struct Bench
     QSignalSpy progress{&reader, &ParamReader::progress};
     QSignalSpy completed{&reader, &ParamReader::completed};
     QSignalSpy failed{&reader, &ParamReader::failed};
+
+    Bench()
+    {
+        master.setTransport([this](const QByteArray &frame) { return port.write(frame) >= 0; });
+    }
 
     bool open(const QString &path)
     {
@@ -131,6 +136,28 @@ private slots:
         QCOMPARE(device.received, readRequest(0, 125) + readRequest(125, 124) + readRequest(249, 51));
         QCOMPARE(bench.progress.size(), 3);
         QCOMPARE(bench.report.lines, QStringList{"参数读取成功（起始 0，300 个）"});
+    }
+
+    // A read started again while its first chunk is awaited starts over; the
+    // chunk given up ends neither the new read nor the block.
+    void aReadStartedAgainStartsOver()
+    {
+        ScriptedDevice device;
+        device.expect(readRequest(0, 125), QByteArray());
+        device.expect(readRequest(0, 125), readAnswer(1, 0, 125));
+        device.expect(readRequest(125, 124), readAnswer(1, 125, 124));
+        device.expect(readRequest(249, 51), readAnswer(1, 249, 51));
+        Bench bench;
+        QVERIFY(bench.open(device.path));
+        bench.reader.readAll(1, 300);
+        QVERIFY(bench.readAll(300));
+        QCOMPARE(bench.failure(), QString());
+        QCOMPARE(bench.completed.size(), 1);
+        QCOMPARE(bench.registers(), registersFrom(0, 300));
+        QCOMPARE(bench.progress.size(), 4);
+        QVERIFY(!bench.reader.isRunning());
+        QTest::qWait(ParamReader::chunkTimeoutMs + 200);
+        QVERIFY(bench.failed.isEmpty());
     }
 
     // Frames around the chunk's answer that the master cannot match to the
@@ -331,7 +358,6 @@ private slots:
         QVERIFY2(startSim(sim, controls), qPrintable(sim.errorString()));
         Bench bench;
         BatchWrite job(bench.port, bench.master, bench.report);
-        bench.reader.shareMasterWith(job);
         QSignalSpy finished(&job, &BatchWrite::finished);
         QVERIFY(bench.open(sim.linkPath()));
 
