@@ -88,7 +88,7 @@ void DeviceJob::connectLink()
     device = std::make_unique<DeviceCore>(product, report, QString());
     device->setReconnectEnabled(false);
     device->setPresenceProbeEnabled(false);
-    device->link().setSlaveAddress(slave);
+    device->setSlaveAddress(slave);
     device->paramMaster().setSlaveAddress(slave);
     device->paramMaster().setTimeoutMs(timeoutMs);
     device->batchWrite().setStepTimeoutMs(timeoutMs);

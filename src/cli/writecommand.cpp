@@ -164,7 +164,7 @@ private:
         // The batch's own lines go to standard error, as the window logs them.
         connect(&core(), &DeviceCore::batchWriteMayStart, this, [this, &batch] {
             report.setShown(true);
-            batch.start(items, core().paramMaster().slaveAddress());
+            batch.start(items, quint8(core().slaveAddress()));
         });
         connect(&batch, &BatchWrite::finished, this, [this](int, int, int newBaud) { batchEnded(newBaud); });
         connect(&core(), &DeviceCore::batchWriteAborted, this, [this] { batchEnded(0); });
@@ -198,7 +198,8 @@ private:
     void batchEnded(int newBaud)
     {
         report.setShown(false);
-        core().paramMaster().setSlaveAddress(core().batchWrite().slaveAddress());
+        // A written address has moved the core to it.
+        core().paramMaster().setSlaveAddress(quint8(core().slaveAddress()));
         for (FieldResult &result : results) {
             if (!result.confirmed && !result.awaitsBaudSwitch && result.error.isEmpty())
                 result.error = CliText::tr("not confirmed: the link was lost or a send failed");
@@ -269,7 +270,7 @@ private:
                 fields.append(object);
             }
             QJsonObject answer{{QStringLiteral("fields"), fields},
-                               {QStringLiteral("slave"), int(core().paramMaster().slaveAddress())},
+                               {QStringLiteral("slave"), core().slaveAddress()},
                                {QStringLiteral("baud"), baud}};
             if (outcome.failed())
                 answer.insert(QStringLiteral("error"), outcome.message);

@@ -66,12 +66,14 @@ void Sampler::toggleSampling()
         log.reportError(WindowText::tr("请先打开串口再开始采集"));
         return;
     }
-    curveRtu.setSlaveAddress(slaveAddress);
     startSampling();
 }
 
+// A start or resume polls the address set last: a batch write, or the baud
+// switch's reopen after it, may have moved the device to another one.
 void Sampler::startTimers()
 {
+    curveRtu.setSlaveAddress(slaveAddress);
     pollTimer->start(intervalMs);
     emit pollTimerRestarted(intervalMs);
 }
@@ -266,8 +268,6 @@ void Sampler::resumeSamplingAfterWrite()
     poll = nullptr;
     pollTimeoutReported = false;
     curveRtu.clearBuffer();
-    // The batch may have moved the device to another address.
-    curveRtu.setSlaveAddress(slaveAddress);
     startTimers();
     emit resumed();
     log.appendLog(WindowText::tr("采集已恢复"));

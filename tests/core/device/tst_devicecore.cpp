@@ -155,6 +155,46 @@ private slots:
         QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 07 03 00 00 00 24")).isNull());
     }
 
+    // One core, no window, the whole way: read all, sample, a batch that
+    // moves the device to slave 2 and 9600 baud while sampling runs, the core
+    // following it to both, then a typed frame to the device where it is now.
+    void oneCoreDrivesTheDeviceThroughEveryFeature()
+    {
+        Bench b;
+        QSignalSpy read(&b.core, &DeviceCore::paramsRead);
+        QVERIFY(b.open());
+        b.core.readAllParams(b.product.registersTotal);
+        QVERIFY(read.wait(3000));
+        QVERIFY(b.sampling());
+
+        b.queue(QStringLiteral("delay"), 300);
+        b.queue(QStringLiteral("slave_addr"), 2);
+        b.queue(QStringLiteral("baud"), 9600);
+        QVERIFY(b.core.requestBatchWrite());
+        QVERIFY(b.finished.wait(8000));
+        QCOMPARE(b.finished.first().at(1).toInt(), 0);
+        QCOMPARE(b.finished.first().at(2).toInt(), 9600);
+        QCOMPARE(b.core.slaveAddress(), 2);
+        // The baud switch reopens the port at the new rate, and sampling
+        // resumes there under the new address.
+        QTRY_COMPARE_WITH_TIMEOUT(b.core.link().baudRate(), 9600, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.core.sampler().isRunning(), 5000);
+        const int before = b.samples.size();
+        QTRY_VERIFY_WITH_TIMEOUT(b.samples.size() > before, 5000);
+        QVERIFY2(b.sim.requests().last().startsWith(QStringLiteral("02 03 ")),
+                 qPrintable(b.sim.requests().last()));
+
+        const int errorsBefore = b.report.errors.size();
+        QVERIFY(b.core.commands().sendRequest(ModbusRtu::appendCrc(QByteArray::fromHex("020300050001"))));
+        QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 02 03 00 05 00 01")).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.core.commands().isPending(), 3000);
+        const QStringList answers = b.report.lines.filter(QStringLiteral("个值："));
+        QCOMPARE(answers.size(), 1);
+        QVERIFY2(answers.first().endsWith(QStringLiteral("：2")), qPrintable(answers.first()));
+        QCOMPARE(b.report.errors.size(), errorsBefore);
+        QTRY_VERIFY_WITH_TIMEOUT(b.core.sampler().isRunning(), 3000);
+    }
+
     void batchWriteTakesTurnsWithSampling()
     {
         Bench b;
