@@ -5,7 +5,7 @@
 #include "core/device/devicelink.h"
 #include "core/device/portopening.h"
 #include "core/device/replywaiter.h"
-#include "core/params/batchwrite.h"
+#include "core/params/batchwritejob.h"
 #include "core/params/fieldcodec.h"
 #include "core/product/productsource.h"
 

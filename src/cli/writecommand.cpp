@@ -5,7 +5,7 @@
 #include "core/device/devicecore.h"
 #include "core/modbus/discardnote.h"
 #include "core/modbus/modbusrtu.h"
-#include "core/params/batchwrite.h"
+#include "core/params/batchwritejob.h"
 #include "core/params/fieldcodec.h"
 #include "core/params/paramvalidation.h"
 #include "core/product/fieldroles.h"
@@ -86,7 +86,7 @@ QString assignmentProblem(const ProductConfig &product, const Assignment &assign
 // Every assignment is checked before anything is sent; the items come out in
 // the table's write order: product order, slave address and baud rate last.
 QStringList validateAssignments(const ProductConfig &product, const QList<Assignment> &assignments,
-                                QList<BatchWrite::Item> *items, QStringList *texts)
+                                QList<BatchWriteJob::Item> *items, QStringList *texts)
 {
     QStringList problems;
     QMap<int, QString> textByField;
@@ -110,7 +110,7 @@ QStringList validateAssignments(const ProductConfig &product, const QList<Assign
     for (int index : textByField.keys())
         fields << product.fields.at(index);
     const QList<int> indexes = textByField.keys();
-    for (int position : BatchWrite::writeOrder(fields)) {
+    for (int position : BatchWriteJob::writeOrder(fields)) {
         items->append({fields.at(position), rawByField.value(indexes.at(position))});
         texts->append(textByField.value(indexes.at(position)));
     }
@@ -159,14 +159,15 @@ private:
 
     void opened() override
     {
-        BatchWrite &batch = core().batchWrite();
+        BatchWriteJob &batch = core().batchWrite();
         watchBatch(batch);
         // The batch's own lines go to standard error, as the window logs them.
         connect(&core(), &DeviceCore::batchWriteMayStart, this, [this, &batch] {
             report.setShown(true);
             batch.start(items, quint8(core().slaveAddress()));
         });
-        connect(&batch, &BatchWrite::finished, this, [this](int, int, int newBaud) { batchEnded(newBaud); });
+        connect(&batch, &BatchWriteJob::finished, this,
+                [this](int, int, int newBaud) { batchEnded(newBaud); });
         connect(&core(), &DeviceCore::batchWriteAborted, this, [this] { batchEnded(0); });
         if (!core().requestBatchWrite())
             batchEnded(0);
@@ -174,23 +175,23 @@ private:
 
     // What the master throws away during a step names why it failed, e.g. an
     // answer from another slave address.
-    void watchBatch(BatchWrite &batch)
+    void watchBatch(BatchWriteJob &batch)
     {
         connect(&core().paramMaster(), &ModbusRtu::frameDiscarded, this,
                 [this](const QByteArray &bytes, const QString &reason, int length) {
                     discarded.note(bytes, reason, length);
                 });
-        connect(&batch, &BatchWrite::stepStarted, this, [this] { discarded.clear(); });
-        connect(&batch, &BatchWrite::fieldConfirmed, this,
+        connect(&batch, &BatchWriteJob::stepStarted, this, [this] { discarded.clear(); });
+        connect(&batch, &BatchWriteJob::fieldConfirmed, this,
                 [this](int index, const QList<quint16> &, const QString &shown) {
                     results[index].confirmed = true;
                     results[index].value = shown;
                 });
-        connect(&batch, &BatchWrite::fieldFailed, this, [this](int index, const QString &reason) {
+        connect(&batch, &BatchWriteJob::fieldFailed, this, [this](int index, const QString &reason) {
             results[index].error =
                 discarded.isEmpty() ? reason : CliText::tr("%1; %2").arg(reason, discarded.text());
         });
-        connect(&batch, &BatchWrite::baudTakenWithoutReadBack, this,
+        connect(&batch, &BatchWriteJob::baudTakenWithoutReadBack, this,
                 [this](int index) { results[index].awaitsBaudSwitch = true; });
     }
 
@@ -217,7 +218,7 @@ private:
     {
         const int index = int(
             std::find_if(items.cbegin(), items.cend(),
-                         [](const BatchWrite::Item &item) { return fieldroles::isBaudRate(item.field); }) -
+                         [](const BatchWriteJob::Item &item) { return fieldroles::isBaudRate(item.field); }) -
             items.cbegin());
         FieldResult &result = results[index];
         if (core().serialPort().isNetworkLink()) {
@@ -285,7 +286,7 @@ private:
         out() << Qt::flush;
     }
 
-    QList<BatchWrite::Item> items;
+    QList<BatchWriteJob::Item> items;
     QList<FieldResult> results;
     DiscardNote discarded;
 };

@@ -1,12 +1,12 @@
 #include "core/device/devicecore.h"
 
 #include "core/device/baudswitch.h"
-#include "core/device/commandsender.h"
+#include "core/device/commandjob.h"
 #include "core/device/devicelink.h"
 #include "core/device/linksupervisor.h"
-#include "core/modbus/linkhealthbinder.h"
-#include "core/params/batchwrite.h"
-#include "core/params/paramreader.h"
+#include "core/modbus/linkhealthmonitor.h"
+#include "core/params/batchwritejob.h"
+#include "core/params/readalljob.h"
 #include "core/report/eventreport.h"
 #include "core/sampling/sampler.h"
 #include "core/windowtext.h"
@@ -18,10 +18,10 @@
 // link, and a close stops sampling before it aborts the batch write.
 DeviceCore::DeviceCore(const ProductConfig &product, EventReport &eventReport, const QString &csvFolder,
                        QObject *parent)
-    : QObject(parent), report(eventReport), batchJob(new BatchWrite(port, paramRtu, report, this)),
+    : QObject(parent), report(eventReport), batchJob(new BatchWriteJob(port, paramRtu, report, this)),
       curveSampler(new Sampler(
           port, curveRtu, product, report, csvFolder, [this] { return batchWriteBusy(); }, this)),
-      paramReader(new ParamReader(
+      paramReader(new ReadAllJob(
           port, paramRtu, report,
           {[this] { return curveSampler->isRunning(); }, [this] { return batchWriteBusy(); }}, this)),
       paramStore(new ParamStore(product, this))
@@ -29,12 +29,12 @@ DeviceCore::DeviceCore(const ProductConfig &product, EventReport &eventReport, c
     feedMasters();
     // Before the link: the counters start afresh on an open before the link's
     // own handling sends anything (the baud switch's probe, a restarted poll).
-    health = new LinkHealthBinder(port, {&paramRtu, &curveRtu, &probeRtu}, this);
+    health = new LinkHealthMonitor(port, {&paramRtu, &curveRtu, &probeRtu}, this);
     setUpLink();
-    connect(batchJob, &BatchWrite::finished, this,
+    connect(batchJob, &BatchWriteJob::finished, this,
             [this](int, int, int newBaud) { onBatchFinished(newBaud); });
     connect(curveSampler, &Sampler::readyForBatchWrite, this, &DeviceCore::startTurn);
-    commandSender = new CommandSender(*this, report, this);
+    commandSender = new CommandJob(*this, report, this);
     fillParamStore();
 }
 
@@ -93,7 +93,7 @@ void DeviceCore::setUpLink()
 // stays the same device.
 void DeviceCore::fillParamStore()
 {
-    connect(paramReader, &ParamReader::completed, this,
+    connect(paramReader, &ReadAllJob::completed, this,
             [this](const QList<quint16> &registers, const LiveText &text) {
                 paramStore->takeDeviceValues(registers, readingFrom);
                 emit paramsRead(text);
@@ -104,7 +104,7 @@ void DeviceCore::fillParamStore()
         if (open)
             paramStore->noteConnectedDevice(connectedDevice());
     });
-    connect(batchJob, &BatchWrite::slaveAddressFollowed, this, [this](quint8 address) {
+    connect(batchJob, &BatchWriteJob::slaveAddressFollowed, this, [this](quint8 address) {
         paramStore->followSlaveAddress(address);
         setSlaveAddress(address);
     });

@@ -1,21 +1,21 @@
 #pragma once
 
-#include "core/sampling/sampler.h"
-#include "core/modbus/modbusrtu.h"
 #include "core/channel/serialport.h"
 #include "core/livetext.h"
+#include "core/modbus/modbusrtu.h"
 #include "core/params/paramstore.h"
+#include "core/sampling/sampler.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
 
-class BatchWrite;
-class CommandSender;
+class BatchWriteJob;
+class CommandJob;
 class DeviceLink;
 class EventReport;
-class LinkHealthBinder;
-class ParamReader;
+class LinkHealthMonitor;
+class ReadAllJob;
 class ProductConfig;
 
 // The device side of the program, without a window: the port, the three
@@ -43,10 +43,10 @@ public:
     ModbusRtu &paramMaster() { return paramRtu; }
     DeviceLink &link() const { return *deviceLink; }
     Sampler &sampler() const { return *curveSampler; }
-    ParamReader &reader() const { return *paramReader; }
-    BatchWrite &batchWrite() const { return *batchJob; }
-    LinkHealthBinder &linkHealth() const { return *health; }
-    CommandSender &commands() const { return *commandSender; }
+    ReadAllJob &reader() const { return *paramReader; }
+    BatchWriteJob &batchWrite() const { return *batchJob; }
+    LinkHealthMonitor &linkHealth() const { return *health; }
+    CommandJob &commands() const { return *commandSender; }
     ParamStore &params() const { return *paramStore; }
 
     // The slave the probe, the polls, the reads, the writes and the commands
@@ -111,12 +111,12 @@ private:
     ModbusRtu paramRtu;
     ModbusRtu curveRtu;
     ModbusRtu probeRtu;
-    BatchWrite *batchJob;
+    BatchWriteJob *batchJob;
     Sampler *curveSampler;
-    ParamReader *paramReader;
+    ReadAllJob *paramReader;
     DeviceLink *deviceLink = nullptr;
-    LinkHealthBinder *health = nullptr;
-    CommandSender *commandSender = nullptr;
+    LinkHealthMonitor *health = nullptr;
+    CommandJob *commandSender = nullptr;
     ParamStore *paramStore;
     int slave = 1;
     // The device the read-all in flight asked.

@@ -1,6 +1,6 @@
 #include "gui/connection/linkhealthpopup.h"
 
-#include "core/modbus/linkhealthbinder.h"
+#include "core/modbus/linkhealthmonitor.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -22,7 +22,7 @@ QString msText(const std::optional<qint64> &ms)
 
 } // namespace
 
-LinkHealthPopup::LinkHealthPopup(LinkHealthBinder *healthBinder, QWidget *window)
+LinkHealthPopup::LinkHealthPopup(LinkHealthMonitor *healthBinder, QWidget *window)
     : QObject(window), binder(healthBinder), statusButton(new QToolButton(window)),
       refreshTimer(new QTimer(this))
 {
@@ -37,9 +37,9 @@ LinkHealthPopup::LinkHealthPopup(LinkHealthBinder *healthBinder, QWidget *window
     refreshTimer->setSingleShot(true);
     refreshTimer->setInterval(refreshDelayMs);
     connect(refreshTimer, &QTimer::timeout, this, &LinkHealthPopup::refresh);
-    connect(resetButton, &QPushButton::clicked, binder, &LinkHealthBinder::reset);
+    connect(resetButton, &QPushButton::clicked, binder, &LinkHealthMonitor::reset);
     connect(resetButton, &QPushButton::clicked, this, &LinkHealthPopup::refresh);
-    connect(binder, &LinkHealthBinder::changed, this, [this] {
+    connect(binder, &LinkHealthMonitor::changed, this, [this] {
         if (!refreshTimer->isActive())
             refreshTimer->start();
     });

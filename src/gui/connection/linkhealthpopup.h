@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QtGlobal>
 
-class LinkHealthBinder;
+class LinkHealthMonitor;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -17,7 +17,7 @@ class LinkHealthPopup : public QObject
 {
     Q_OBJECT
 public:
-    LinkHealthPopup(LinkHealthBinder *binder, QWidget *window);
+    LinkHealthPopup(LinkHealthMonitor *binder, QWidget *window);
 
     // For the status bar.
     QToolButton *button() const { return statusButton; }
@@ -29,7 +29,7 @@ private:
     void refresh();
     void showPopup();
 
-    LinkHealthBinder *binder;
+    LinkHealthMonitor *binder;
     QToolButton *statusButton;
     QTimer *refreshTimer;
     QFrame *popup;

@@ -2,14 +2,14 @@
 // the frame builder group, and the wiring of the log files.
 #include "gui/console/consolepanel.h"
 
-#include "core/report/logformat.h"
-#include "gui/messagelog.h"
-#include "core/windowtext.h"
-#include "core/console/framebuilder.h"
-#include "gui/console/logfilecontroller.h"
-#include "core/device/commandsender.h"
-#include "core/product/productconfig.h"
 #include "core/channel/serialport.h"
+#include "core/console/framebuilder.h"
+#include "core/device/commandjob.h"
+#include "core/product/productconfig.h"
+#include "core/report/logformat.h"
+#include "core/windowtext.h"
+#include "gui/console/logfilespanel.h"
+#include "gui/messagelog.h"
 #include "ui_mainwindow.h"
 
 #include <QCheckBox>
@@ -37,12 +37,12 @@ bool looksLikeHexBytes(const QString &text)
 }
 } // namespace
 
-ConsolePanel::ConsolePanel(Ui::MainWindow *form, SerialPort &serialPort, CommandSender &requestSender,
+ConsolePanel::ConsolePanel(Ui::MainWindow *form, SerialPort &serialPort, CommandJob &requestSender,
                            const ProductConfig &config, MessageLog *messageLog, ParamHint *hint,
                            const QString &logsFolder, QWidget *parentWindow)
     : QObject(parentWindow), ui(form), port(serialPort), requests(requestSender), window(parentWindow),
       product(config), log(messageLog),
-      logFiles(new LogFileController(messageLog, ui->chkQuickLog, hint, logsFolder, parentWindow))
+      logFiles(new LogFilesPanel(messageLog, ui->chkQuickLog, hint, logsFolder, parentWindow))
 {
     ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     for (int function : {3, 6, 16})

@@ -4,8 +4,8 @@
 
 #include <QObject>
 
-class CommandSender;
-class LogFileController;
+class CommandJob;
+class LogFilesPanel;
 class MessageLog;
 class ParamHint;
 class ProductConfig;
@@ -23,7 +23,7 @@ class MainWindow;
 class ConsolePanel : public QObject
 {
 public:
-    ConsolePanel(Ui::MainWindow *ui, SerialPort &port, CommandSender &requests, const ProductConfig &product,
+    ConsolePanel(Ui::MainWindow *ui, SerialPort &port, CommandJob &requests, const ProductConfig &product,
                  MessageLog *log, ParamHint *hint, const QString &logsFolder, QWidget *window);
 
     // Text of HEX byte pairs with HEX mode off asks once whether it is meant
@@ -54,11 +54,11 @@ private:
 
     Ui::MainWindow *ui;
     SerialPort &port;
-    CommandSender &requests;
+    CommandJob &requests;
     QWidget *window;
     const ProductConfig &product;
     MessageLog *log;
     // Only builds frames; it is never fed.
     ModbusRtu builderRtu;
-    LogFileController *logFiles;
+    LogFilesPanel *logFiles;
 };

@@ -1,12 +1,12 @@
 #include "gui/curve/curvepanel.h"
 
-#include "gui/messagelog.h"
+#include "core/sampling/sampler.h"
 #include "gui/curve/chartmarkerlines.h"
 #include "gui/curve/chartmeasurepanel.h"
 #include "gui/curve/chartview.h"
-#include "core/sampling/sampler.h"
-#include "gui/curve/samplerbinder.h"
+#include "gui/curve/samplingpanel.h"
 #include "gui/curve/trendchart.h"
+#include "gui/messagelog.h"
 #include "ui_mainwindow.h"
 
 CurvePanel::CurvePanel(Ui::MainWindow *form, Sampler &curveSampler, const ProductConfig &config,
@@ -14,7 +14,7 @@ CurvePanel::CurvePanel(Ui::MainWindow *form, Sampler &curveSampler, const Produc
     : QObject(parentWindow), ui(form), product(config), log(messageLog), window(parentWindow),
       trendChart(new TrendChart(config, ui->labDistance, ui->labDistanceUnit, window)), sampler(curveSampler)
 {
-    binder = new SamplerBinder(
+    binder = new SamplingPanel(
         sampler, *trendChart, product,
         {ui->btnCurveStart, ui->spnInterval, ui->chkShowPollFrames, ui->labDistance, hint}, this);
     // While sampling runs, no frame is traced unless "显示采集报文" is checked.

@@ -7,7 +7,7 @@ class MessageLog;
 class ParamHint;
 class ProductConfig;
 class Sampler;
-class SamplerBinder;
+class SamplingPanel;
 class TrendChart;
 class QWidget;
 
@@ -42,6 +42,6 @@ private:
     QWidget *window;
     TrendChart *trendChart;
     Sampler &sampler;
-    SamplerBinder *binder;
+    SamplingPanel *binder;
     ChartMarkerLines *markers = nullptr;
 };

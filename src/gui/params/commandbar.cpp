@@ -1,9 +1,9 @@
 #include "gui/params/commandbar.h"
 
-#include "core/report/eventreport.h"
-#include "core/device/commandsender.h"
-#include "core/product/productconfig.h"
+#include "core/device/commandjob.h"
 #include "core/device/devicecore.h"
+#include "core/product/productconfig.h"
+#include "core/report/eventreport.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>

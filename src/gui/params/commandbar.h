@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-class CommandSender;
+class CommandJob;
 class DeviceCore;
 class EventReport;
 class ProductConfig;
@@ -38,7 +38,7 @@ private:
 
     const ProductConfig &product;
     const DeviceCore &core;
-    CommandSender &sender;
+    CommandJob &sender;
     EventReport &report;
     QWidget *window;
     QWidget *row;

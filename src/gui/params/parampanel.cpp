@@ -4,17 +4,17 @@
 // opens its editor, Ctrl+Enter reads all, Alt+Enter writes).
 #include "gui/params/parampanel.h"
 
-#include "gui/messagelog.h"
-#include "core/windowtext.h"
 #include "core/device/devicecore.h"
-#include "gui/params/batchwriter.h"
 #include "core/params/paramkeys.h"
-#include "core/params/paramreader.h"
-#include "gui/params/paramtable.h"
-#include "gui/params/commandbar.h"
-#include "ui_mainwindow.h"
 #include "core/params/paramstore.h"
+#include "core/params/readalljob.h"
+#include "core/windowtext.h"
+#include "gui/messagelog.h"
 #include "gui/paramhint.h"
+#include "gui/params/batchwritepanel.h"
+#include "gui/params/commandbar.h"
+#include "gui/params/paramtable.h"
+#include "ui_mainwindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -69,10 +69,10 @@ ParamPanel::ParamPanel(Ui::MainWindow *form, DeviceCore &deviceCore, const Produ
 
 void ParamPanel::showReadOutcome()
 {
-    ParamReader *reader = &core.reader();
-    connect(reader, &ParamReader::progress, hint, &ParamHint::show);
+    ReadAllJob *reader = &core.reader();
+    connect(reader, &ReadAllJob::progress, hint, &ParamHint::show);
     connect(&core, &DeviceCore::paramsRead, hint, &ParamHint::show);
-    connect(reader, &ParamReader::failed, hint, &ParamHint::show);
+    connect(reader, &ReadAllJob::failed, hint, &ParamHint::show);
 }
 
 // Another port, or another slave on the bus, is another device: what the
@@ -88,7 +88,7 @@ void ParamPanel::showOtherDeviceValues(const DeviceIdentity &now)
 
 void ParamPanel::setUpBatchWrite()
 {
-    writer = new BatchWriter(core, paramTable, ui->tblParams, hint, log, this);
+    writer = new BatchWritePanel(core, paramTable, ui->tblParams, hint, log, this);
     connect(ui->btnWriteParam, &QPushButton::clicked, this, &ParamPanel::writeParams);
 }
 

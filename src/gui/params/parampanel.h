@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-class BatchWriter;
+class BatchWritePanel;
 class CommandBar;
 class DeviceCore;
 struct DeviceIdentity;
@@ -68,7 +68,7 @@ private:
     MessageLog *log;
     ParamHint *hint;
     ParamTable *paramTable;
-    BatchWriter *writer = nullptr;
+    BatchWritePanel *writer = nullptr;
     // The product's commands, beside 写入参数.
     CommandBar *commands;
 };

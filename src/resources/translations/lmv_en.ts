@@ -80,7 +80,7 @@ Register %3 will be written with %4.</translation>
     </message>
 </context>
 <context>
-    <name>CommandSender</name>
+    <name>CommandJob</name>
     <message>
         <source>串口未打开，无法写入</source>
         <translation>Port not open, cannot write</translation>

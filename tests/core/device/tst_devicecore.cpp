@@ -1,9 +1,9 @@
-#include "core/device/commandsender.h"
+#include "core/device/commandjob.h"
 #include "core/device/devicecore.h"
 #include "core/device/devicelink.h"
 #include "core/device/linksupervisor.h"
-#include "core/params/batchwrite.h"
-#include "core/params/paramreader.h"
+#include "core/params/batchwritejob.h"
+#include "core/params/readalljob.h"
 #include "core/sampling/sampler.h"
 #include "support/builtinproduct.h"
 #include "support/recordedreport.h"
@@ -30,9 +30,9 @@ struct Bench
     RecordedReport report;
     QTemporaryDir csvFolder;
     DeviceCore core{product, report, csvFolder.path()};
-    QList<BatchWrite::Item> batch;
+    QList<BatchWriteJob::Item> batch;
     QSignalSpy samples{&core.sampler(), &Sampler::sampleTaken};
-    QSignalSpy finished{&core.batchWrite(), &BatchWrite::finished};
+    QSignalSpy finished{&core.batchWrite(), &BatchWriteJob::finished};
     // What the close set off, in the order it came.
     QStringList closeOrder;
 
@@ -69,7 +69,7 @@ struct Bench
 
     void queue(const QString &id, qint32 raw)
     {
-        batch << BatchWrite::Item{product.fields.at(product.indexOfField(id)), raw};
+        batch << BatchWriteJob::Item{product.fields.at(product.indexOfField(id)), raw};
     }
 
     // The log lines among these, in the order they were logged.
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(b.open());
         QCOMPARE(b.report.lines.value(0),
                  QStringLiteral("打开 %1 成功（115200 8N1，从机地址 1）").arg(b.sim.linkPath()));
-        QSignalSpy completed(&b.core.reader(), &ParamReader::completed);
+        QSignalSpy completed(&b.core.reader(), &ReadAllJob::completed);
         b.core.reader().readAll(1, b.product.registersTotal);
         QVERIFY(completed.wait(3000));
         QCOMPARE(completed.first().at(0).value<QList<quint16>>().size(), b.product.registersTotal);
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(b.open());
         QVERIFY(b.sampling());
         b.queue(QStringLiteral("delay"), 37);
-        QSignalSpy confirmed(&b.core.batchWrite(), &BatchWrite::fieldConfirmed);
+        QSignalSpy confirmed(&b.core.batchWrite(), &BatchWriteJob::fieldConfirmed);
 
         QVERIFY(b.core.requestBatchWrite());
         QVERIFY(!b.core.sampler().isRunning());

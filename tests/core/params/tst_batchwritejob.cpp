@@ -1,6 +1,6 @@
 #include "core/channel/serialport.h"
 #include "core/modbus/modbusrtu.h"
-#include "core/params/batchwrite.h"
+#include "core/params/batchwritejob.h"
 #include "support/builtinproduct.h"
 #include "support/recordedreport.h"
 #include "support/scripteddevice.h"
@@ -15,7 +15,7 @@ QByteArray frame(const char *hexWithoutCrc)
     return ModbusRtu::appendCrc(QByteArray::fromHex(hexWithoutCrc));
 }
 
-BatchWrite::Item item(const QString &id, qint32 raw)
+BatchWriteJob::Item item(const QString &id, qint32 raw)
 {
     const ProductConfig product = builtInProduct();
     return {product.fields.at(product.indexOfField(id)), raw};
@@ -28,10 +28,10 @@ struct Bench
     SerialPort port;
     ModbusRtu master;
     RecordedReport report;
-    BatchWrite job{port, master, report};
-    QSignalSpy finished{&job, &BatchWrite::finished};
-    QSignalSpy confirmed{&job, &BatchWrite::fieldConfirmed};
-    QSignalSpy failed{&job, &BatchWrite::fieldFailed};
+    BatchWriteJob job{port, master, report};
+    QSignalSpy finished{&job, &BatchWriteJob::finished};
+    QSignalSpy confirmed{&job, &BatchWriteJob::fieldConfirmed};
+    QSignalSpy failed{&job, &BatchWriteJob::fieldFailed};
 
     bool open()
     {
@@ -41,7 +41,7 @@ struct Bench
     }
 
     // Runs the batch to its end; false when it never ends.
-    bool run(const QList<BatchWrite::Item> &items, quint8 slave = 1)
+    bool run(const QList<BatchWriteJob::Item> &items, quint8 slave = 1)
     {
         job.start(items, slave);
         return !finished.isEmpty() || finished.wait(10000);
@@ -78,7 +78,7 @@ private slots:
         QList<FieldSpec> fields;
         for (const QString &id : ids)
             fields << item(id, 0).field;
-        QCOMPARE(BatchWrite::writeOrder(fields), order);
+        QCOMPARE(BatchWriteJob::writeOrder(fields), order);
     }
 
     void eachFieldIsConfirmedAndReadBack()
@@ -141,7 +141,7 @@ private slots:
     void aNewSlaveAddressIsFollowed()
     {
         Bench bench;
-        QSignalSpy followed(&bench.job, &BatchWrite::slaveAddressFollowed);
+        QSignalSpy followed(&bench.job, &BatchWriteJob::slaveAddressFollowed);
         bench.device.expect(frame("0106 0005 0009"), frame("0106 0005 0009"));
         bench.device.expect(frame("0903 0005 0001"), frame("0903 02 0009"));
         QVERIFY(bench.open());
@@ -156,7 +156,7 @@ private slots:
     void aBaudRateConfirmedWithoutReadBackIsHandedOn()
     {
         Bench bench;
-        QSignalSpy taken(&bench.job, &BatchWrite::baudTakenWithoutReadBack);
+        QSignalSpy taken(&bench.job, &BatchWriteJob::baudTakenWithoutReadBack);
         bench.device.expect(frame("0110 0006 0002 04 0000 2580"), frame("0110 0006 0002"));
         QVERIFY(bench.open());
         QVERIFY(bench.run({item("baud", 9600)}));

@@ -1,4 +1,4 @@
-#include "gui/console/logfilecontroller.h"
+#include "gui/console/logfilespanel.h"
 #include "support/filesizelimit.h"
 #include "support/windowdriver.h"
 
@@ -42,9 +42,9 @@ QAction *menuAction(const MainWindow &window, const QString &text)
     return nullptr;
 }
 
-LogFileController *logFiles(const MainWindow &window)
+LogFilesPanel *logFiles(const MainWindow &window)
 {
-    return window.findChild<LogFileController *>();
+    return window.findChild<LogFilesPanel *>();
 }
 
 // The message box the next action raises, read and closed as soon as it shows.
@@ -78,7 +78,7 @@ struct SaveDialogStandIn
     QString filters;
     int asked = 0;
 
-    LogFileController::SavePathChooser chooser()
+    LogFilesPanel::SavePathChooser chooser()
     {
         return [this](const QString &c, const QString &proposed, const QString &f) {
             caption = c;

@@ -1,4 +1,4 @@
-#include "core/device/commandsender.h"
+#include "core/device/commandjob.h"
 
 #include "core/channel/serialport.h"
 #include "core/device/devicecore.h"
@@ -32,7 +32,7 @@ QString valuesText(const QList<quint16> &values)
 }
 } // namespace
 
-CommandSender::CommandSender(DeviceCore &deviceCore, EventReport &eventReport, QObject *parent)
+CommandJob::CommandJob(DeviceCore &deviceCore, EventReport &eventReport, QObject *parent)
     : QObject(parent), core(deviceCore), report(eventReport)
 {
     connect(&core.serialPort(), &SerialPort::stateChanged, this, [this](bool open) {
@@ -41,7 +41,7 @@ CommandSender::CommandSender(DeviceCore &deviceCore, EventReport &eventReport, Q
     });
 }
 
-QString CommandSender::refusal() const
+QString CommandJob::refusal() const
 {
     if (!core.serialPort().isOpen())
         return tr("串口未打开，无法写入");
@@ -52,7 +52,7 @@ QString CommandSender::refusal() const
     return QString();
 }
 
-bool CommandSender::refuse()
+bool CommandJob::refuse()
 {
     const QString refused = refusal();
     if (!refused.isEmpty())
@@ -60,7 +60,7 @@ bool CommandSender::refuse()
     return !refused.isEmpty();
 }
 
-void CommandSender::send(const CommandSpec &command, quint8 slaveAddress)
+void CommandJob::send(const CommandSpec &command, quint8 slaveAddress)
 {
     if (refuse())
         return;
@@ -73,7 +73,7 @@ void CommandSender::send(const CommandSpec &command, quint8 slaveAddress)
     core.takeBusTurn(Sampler::WriteKind::Command, [this] { writeCommand(); });
 }
 
-bool CommandSender::sendRequest(const QByteArray &frame)
+bool CommandJob::sendRequest(const QByteArray &frame)
 {
     if (!ModbusRtu::requestIn(frame).isSet())
         return false;
@@ -85,7 +85,7 @@ bool CommandSender::sendRequest(const QByteArray &frame)
     return true;
 }
 
-void CommandSender::writeCommand()
+void CommandJob::writeCommand()
 {
     ModbusRtu &master = core.paramMaster();
     ModbusReply *reply =
@@ -99,7 +99,7 @@ void CommandSender::writeCommand()
 }
 
 // A failed write has been reported by the port.
-void CommandSender::writeTypedRequest()
+void CommandJob::writeTypedRequest()
 {
     ModbusRtu &master = core.paramMaster();
     ModbusReply *reply = master.sendRaw(typedFrame, answerTimeoutMs);
@@ -111,7 +111,7 @@ void CommandSender::writeTypedRequest()
     await(reply);
 }
 
-void CommandSender::await(ModbusReply *reply)
+void CommandJob::await(ModbusReply *reply)
 {
     awaited = reply;
     connect(reply, &ModbusReply::finished, this, [this, reply] {
@@ -123,7 +123,7 @@ void CommandSender::await(ModbusReply *reply)
 }
 
 // The parameter master's owner has logged an exception already.
-void CommandSender::onFinished(const ModbusReply &reply)
+void CommandJob::onFinished(const ModbusReply &reply)
 {
     switch (reply.result()) {
     case ModbusReply::Result::Answered:
@@ -143,7 +143,7 @@ void CommandSender::onFinished(const ModbusReply &reply)
 
 // The master finishes a reply as answered only with the echo of its own
 // write, or the answer that matches the typed request.
-void CommandSender::reportAnswer(const ModbusReply &reply)
+void CommandJob::reportAnswer(const ModbusReply &reply)
 {
     if (typedFrame.isEmpty()) {
         const QString done = tr("写入成功：%1 = %2").arg(name).arg(reply.values().value(0));
@@ -168,7 +168,7 @@ void CommandSender::reportAnswer(const ModbusReply &reply)
 }
 
 // The master has given the request up: an answer after this is not awaited.
-void CommandSender::reportTimeout()
+void CommandJob::reportTimeout()
 {
     if (typedFrame.isEmpty())
         report.reportError(tr("写入「%1」超时：1 秒内没有收到设备确认或回读").arg(name));
@@ -178,14 +178,14 @@ void CommandSender::reportTimeout()
 
 // Sampling stops with the port; nothing is to resume. The request waiting
 // for its answer ends as a lost link.
-void CommandSender::onPortClosed()
+void CommandJob::onPortClosed()
 {
     pending = false;
     if (std::exchange(awaited, nullptr))
         core.paramMaster().linkLost();
 }
 
-void CommandSender::endPending()
+void CommandJob::endPending()
 {
     pending = false;
     core.endBusTurn();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/params/batchwrite.h"
+#include "core/params/batchwritejob.h"
 
 #include <QList>
 #include <QObject>
@@ -22,14 +22,14 @@ class QTableWidget;
 //   Idle --click, refused by the core--> Idle
 //   Idle --click--> (core pauses sampling, waits for the last poll) --> startBatchWrite
 //   startBatchWrite: nothing to write or a row invalid --> Idle
-//                    otherwise the BatchWrite runs --> Idle when it finishes
+//                    otherwise the BatchWriteJob runs --> Idle when it finishes
 //   running --port closed--> Idle (the core aborts the job)
-class BatchWriter : public QObject
+class BatchWritePanel : public QObject
 {
     Q_OBJECT
 public:
-    BatchWriter(DeviceCore &core, ParamTable *paramTable, QTableWidget *tblParams, ParamHint *hint,
-                MessageLog *log, QObject *parent);
+    BatchWritePanel(DeviceCore &core, ParamTable *paramTable, QTableWidget *tblParams, ParamHint *hint,
+                    MessageLog *log, QObject *parent);
 
     void onBtnWriteParamClicked();
     void startBatchWrite();
@@ -39,7 +39,7 @@ public:
 private:
     QList<int> rowsInWriteOrder() const;
     LiveText unchangedRowRefusal(int row) const;
-    bool encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *items);
+    bool encodeRows(const QList<int> &rows, QList<BatchWriteJob::Item> *items);
     void cancelBatch(int row, const LiveText &reason);
     LiveText validationError(int row) const;
     void showRejectedWrite(int index, const QList<quint16> &words, const QString &shown,
@@ -53,7 +53,7 @@ private:
     QTableWidget *tblParams;
     ParamHint *hint;
     MessageLog *log;
-    BatchWrite &job;
+    BatchWriteJob &job;
     QList<int> batchRows;          // the table row of each item of the running batch
     QList<LiveText> rejectedNotes; // the values the device did not keep, for the summary
     // The baud row written but not read back: confirmed once the port talks at the new rate.

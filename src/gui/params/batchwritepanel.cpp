@@ -1,60 +1,61 @@
-#include "gui/params/batchwriter.h"
+#include "gui/params/batchwritepanel.h"
 
-#include "gui/messagelog.h"
-#include "core/windowtext.h"
-#include "core/device/devicecore.h"
 #include "core/device/baudswitch.h"
-#include "core/params/fieldcodec.h"
-#include "gui/params/paramtable.h"
-#include "core/params/paramvalidation.h"
+#include "core/device/devicecore.h"
 #include "core/device/devicelink.h"
+#include "core/params/fieldcodec.h"
 #include "core/params/paramstore.h"
+#include "core/params/paramvalidation.h"
+#include "core/windowtext.h"
+#include "gui/messagelog.h"
 #include "gui/paramhint.h"
+#include "gui/params/paramtable.h"
 
 #include <QTableWidget>
 #include <utility>
 
-BatchWriter::BatchWriter(DeviceCore &deviceCore, ParamTable *table, QTableWidget *tableWidget,
-                         ParamHint *paramHint, MessageLog *messageLog, QObject *parent)
+BatchWritePanel::BatchWritePanel(DeviceCore &deviceCore, ParamTable *table, QTableWidget *tableWidget,
+                                 ParamHint *paramHint, MessageLog *messageLog, QObject *parent)
     : QObject(parent), core(deviceCore), paramTable(table), store(core.params()), tblParams(tableWidget),
       hint(paramHint), log(messageLog), job(core.batchWrite())
 {
-    connect(&job, &BatchWrite::statusChanged, hint, &ParamHint::show);
-    connect(&job, &BatchWrite::fieldConfirmed, this,
+    connect(&job, &BatchWriteJob::statusChanged, hint, &ParamHint::show);
+    connect(&job, &BatchWriteJob::fieldConfirmed, this,
             [this](int index, const QList<quint16> &words, const QString &shown) {
                 store.confirmWrite(batchRows.at(index), words, shown);
             });
-    connect(&job, &BatchWrite::fieldDiffers, this, &BatchWriter::showRejectedWrite);
-    connect(&job, &BatchWrite::baudTakenWithoutReadBack, this,
+    connect(&job, &BatchWriteJob::fieldDiffers, this, &BatchWritePanel::showRejectedWrite);
+    connect(&job, &BatchWriteJob::baudTakenWithoutReadBack, this,
             [this](int index) { rowAwaitingBaudSwitch = batchRows.at(index); });
-    connect(core.link().baudSwitch(), &BaudSwitch::newBaudProven, this, &BatchWriter::confirmSwitchedBaud);
-    connect(&job, &BatchWrite::finished, this, &BatchWriter::showSummary);
+    connect(core.link().baudSwitch(), &BaudSwitch::newBaudProven, this,
+            &BatchWritePanel::confirmSwitchedBaud);
+    connect(&job, &BatchWriteJob::finished, this, &BatchWritePanel::showSummary);
     connect(&core, &DeviceCore::batchWriteAborted, this, [this] { paramTable->setEditingLocked(false); });
-    connect(&core, &DeviceCore::batchWriteMayStart, this, &BatchWriter::startBatchWrite);
+    connect(&core, &DeviceCore::batchWriteMayStart, this, &BatchWritePanel::startBatchWrite);
 }
 
-void BatchWriter::forgetQueuedWrites()
+void BatchWritePanel::forgetQueuedWrites()
 {
     job.forgetQueued();
     rowAwaitingBaudSwitch = -1;
 }
 
 // The core pauses sampling and calls startBatchWrite once no poll is outstanding.
-void BatchWriter::onBtnWriteParamClicked()
+void BatchWritePanel::onBtnWriteParamClicked()
 {
     core.requestBatchWrite();
 }
 
 // The modified rows in the batch's write order. Without a modified row the
 // current writable row is written as it stands.
-QList<int> BatchWriter::rowsInWriteOrder() const
+QList<int> BatchWritePanel::rowsInWriteOrder() const
 {
     const QList<int> modified = store.editedRows();
     QList<FieldSpec> fields;
     for (int row : modified)
         fields << store.field(row);
     QList<int> rows;
-    for (int position : BatchWrite::writeOrder(fields))
+    for (int position : BatchWriteJob::writeOrder(fields))
         rows << modified.at(position);
     if (rows.isEmpty()) {
         const int current = tblParams->currentRow();
@@ -65,7 +66,7 @@ QList<int> BatchWriter::rowsInWriteOrder() const
 }
 
 // Sampling is out of the way: the batch starts, or it ends here with nothing sent.
-void BatchWriter::startBatchWrite()
+void BatchWritePanel::startBatchWrite()
 {
     const QList<int> rows = rowsInWriteOrder();
     if (rows.isEmpty()) {
@@ -80,7 +81,7 @@ void BatchWriter::startBatchWrite()
         cancelBatch(rows.first(), refusal);
         return;
     }
-    QList<BatchWrite::Item> items;
+    QList<BatchWriteJob::Item> items;
     if (!encodeRows(rows, &items))
         return;
     batchRows = rows;
@@ -93,7 +94,7 @@ void BatchWriter::startBatchWrite()
 
 // Written back unchanged, a value of another device would be copied to this
 // one, and the value a device kept instead of the user's would pass for confirmed.
-LiveText BatchWriter::unchangedRowRefusal(int row) const
+LiveText BatchWritePanel::unchangedRowRefusal(int row) const
 {
     const FieldSpec field = store.field(row);
     if (store.isFromOtherDevice(row))
@@ -110,7 +111,7 @@ LiveText BatchWriter::unchangedRowRefusal(int row) const
 }
 
 // All rows are checked before the first byte goes out.
-bool BatchWriter::encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *items)
+bool BatchWritePanel::encodeRows(const QList<int> &rows, QList<BatchWriteJob::Item> *items)
 {
     for (int row : rows) {
         qint32 raw = 0;
@@ -124,7 +125,7 @@ bool BatchWriter::encodeRows(const QList<int> &rows, QList<BatchWrite::Item> *it
     return true;
 }
 
-void BatchWriter::cancelBatch(int row, const LiveText &reason)
+void BatchWritePanel::cancelBatch(int row, const LiveText &reason)
 {
     tblParams->setCurrentCell(row, ParamTable::valueColumn);
     hint->show(reason);
@@ -134,7 +135,7 @@ void BatchWriter::cancelBatch(int row, const LiveText &reason)
 
 // The check is made again from the field and the text as typed, so its
 // reason follows a change of language.
-LiveText BatchWriter::validationError(int row) const
+LiveText BatchWritePanel::validationError(int row) const
 {
     return LiveText([field = store.field(row), text = store.text(row)] {
         qint32 raw = 0;
@@ -147,8 +148,8 @@ LiveText BatchWriter::validationError(int row) const
 // The table shows what the device keeps, no longer as an edit, so the next
 // batch never writes the device's own value back as if the user asked for it.
 // A row that timed out keeps the user's text and its mark.
-void BatchWriter::showRejectedWrite(int index, const QList<quint16> &words, const QString &shown,
-                                    const QString &written)
+void BatchWritePanel::showRejectedWrite(int index, const QList<quint16> &words, const QString &shown,
+                                        const QString &written)
 {
     const int row = batchRows.at(index);
     store.rejectWrite(row, words, shown, written);
@@ -158,11 +159,11 @@ void BatchWriter::showRejectedWrite(int index, const QList<quint16> &words, cons
 }
 
 // The summary alone would hide which values the device did not keep.
-void BatchWriter::showSummary(int succeeded, int failed)
+void BatchWritePanel::showSummary(int succeeded, int failed)
 {
     paramTable->setEditingLocked(false);
     hint->show(LiveText([succeeded, failed, notes = rejectedNotes] {
-        QString text = BatchWrite::summaryText(succeeded, failed);
+        QString text = BatchWriteJob::summaryText(succeeded, failed);
         for (const LiveText &note : notes)
             text = WindowText::tr("%1；%2").arg(text, note.text());
         return text;
@@ -170,7 +171,7 @@ void BatchWriter::showSummary(int succeeded, int failed)
 }
 
 // The device answering at the rate written proves that it holds it.
-void BatchWriter::confirmSwitchedBaud(int baud)
+void BatchWritePanel::confirmSwitchedBaud(int baud)
 {
     const int row = std::exchange(rowAwaitingBaudSwitch, -1);
     if (!store.isEdited(row))

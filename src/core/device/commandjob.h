@@ -18,11 +18,11 @@ struct CommandSpec;
 // for another answer. A request takes its turn on the bus like a batch write:
 // sampling pauses, the request goes out once no poll is outstanding, and
 // sampling resumes when the request has ended.
-class CommandSender : public QObject
+class CommandJob : public QObject
 {
     Q_OBJECT
 public:
-    CommandSender(DeviceCore &core, EventReport &report, QObject *parent);
+    CommandJob(DeviceCore &core, EventReport &report, QObject *parent);
 
     // Why no request can go now; empty when one can.
     QString refusal() const;

@@ -30,7 +30,7 @@ class SerialPort;
 // "next step" is the next queued write, or the end of the batch. The write
 // and the read-back are replies of their own: only the answer to the step's
 // request ends it, so a late, stray or repeated frame never counts.
-class BatchWrite : public QObject
+class BatchWriteJob : public QObject
 {
     Q_OBJECT
 public:
@@ -52,7 +52,7 @@ public:
     static QList<int> writeOrder(const QList<FieldSpec> &fields);
     static QString summaryText(int succeeded, int failed);
 
-    BatchWrite(SerialPort &port, ModbusRtu &master, EventReport &report, QObject *parent = nullptr);
+    BatchWriteJob(SerialPort &port, ModbusRtu &master, EventReport &report, QObject *parent = nullptr);
 
     // Writes the items in the order given, starting at slaveAddress.
     void start(const QList<Item> &items, quint8 slaveAddress);
@@ -92,7 +92,7 @@ signals:
     void finished(int succeeded, int failed, int newBaud);
 
 private:
-    using AnswerHandler = void (BatchWrite::*)(const ModbusReply &);
+    using AnswerHandler = void (BatchWriteJob::*)(const ModbusReply &);
     const Item &stepItem() const { return items.at(stepIndex); }
 
     void writeNextQueued();

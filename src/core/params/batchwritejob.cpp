@@ -1,4 +1,4 @@
-#include "core/params/batchwrite.h"
+#include "core/params/batchwritejob.h"
 
 #include "core/channel/serialport.h"
 #include "core/modbus/modbusanswer.h"
@@ -12,7 +12,7 @@
 
 #include <utility>
 
-QList<int> BatchWrite::writeOrder(const QList<FieldSpec> &fields)
+QList<int> BatchWriteJob::writeOrder(const QList<FieldSpec> &fields)
 {
     QList<int> ordinary, slaveAddress, baudRate;
     for (int i = 0; i < fields.size(); ++i) {
@@ -26,20 +26,20 @@ QList<int> BatchWrite::writeOrder(const QList<FieldSpec> &fields)
     return ordinary + slaveAddress + baudRate;
 }
 
-QString BatchWrite::summaryText(int succeeded, int failed)
+QString BatchWriteJob::summaryText(int succeeded, int failed)
 {
     return WindowText::tr("批量写入结束：成功 %1 个，失败 %2 个").arg(succeeded).arg(failed);
 }
 
-BatchWrite::BatchWrite(SerialPort &serialPort, ModbusRtu &modbusMaster, EventReport &eventReport,
-                       QObject *parent)
+BatchWriteJob::BatchWriteJob(SerialPort &serialPort, ModbusRtu &modbusMaster, EventReport &eventReport,
+                             QObject *parent)
     : QObject(parent), port(serialPort), master(modbusMaster), report(eventReport)
 {
     LiveText::registerMetaType();
 }
 
 // Idle -> AwaitingConfirmation, or straight to the end when the first send fails.
-void BatchWrite::start(const QList<Item> &batch, quint8 slaveAddress)
+void BatchWriteJob::start(const QList<Item> &batch, quint8 slaveAddress)
 {
     items = batch;
     queue.clear();
@@ -53,7 +53,7 @@ void BatchWrite::start(const QList<Item> &batch, quint8 slaveAddress)
 }
 
 // -> AwaitingConfirmation, or the end of the batch.
-void BatchWrite::writeNextQueued()
+void BatchWriteJob::writeNextQueued()
 {
     if (queue.isEmpty()) {
         endBatch();
@@ -81,11 +81,11 @@ void BatchWrite::writeNextQueued()
             .arg(total)
             .arg(field.shownName());
     }));
-    await(reply, &BatchWrite::onWriteAnswered);
+    await(reply, &BatchWriteJob::onWriteAnswered);
 }
 
 // The dropped writes count neither as successes nor as failures.
-void BatchWrite::dropRestAfterSendFailure()
+void BatchWriteJob::dropRestAfterSendFailure()
 {
     report.appendError(WindowText::tr("串口发送失败，剩余 %1 个参数已放弃").arg(queue.size()));
     queue.clear();
@@ -93,7 +93,7 @@ void BatchWrite::dropRestAfterSendFailure()
 }
 
 // The reply becomes the step's; an abort in between leaves it unheard.
-void BatchWrite::await(ModbusReply *reply, AnswerHandler handler)
+void BatchWriteJob::await(ModbusReply *reply, AnswerHandler handler)
 {
     stepReply = reply;
     connect(reply, &ModbusReply::finished, this, [this, reply, handler] {
@@ -106,7 +106,7 @@ void BatchWrite::await(ModbusReply *reply, AnswerHandler handler)
 
 // AwaitingConfirmation -> AwaitingReadBack on the device's echo of the step's
 // own write; anything else ends the step.
-void BatchWrite::onWriteAnswered(const ModbusReply &reply)
+void BatchWriteJob::onWriteAnswered(const ModbusReply &reply)
 {
     switch (reply.result()) {
     case ModbusReply::Result::Answered:
@@ -124,13 +124,13 @@ void BatchWrite::onWriteAnswered(const ModbusReply &reply)
     endStep();
 }
 
-bool BatchWrite::readBackAtNewAddress() const
+bool BatchWriteJob::readBackAtNewAddress() const
 {
     return fieldroles::isSlaveAddress(stepItem().field) && quint8(stepItem().raw) != writeSlave;
 }
 
 // A failed send ends the step as a read-back without an answer.
-void BatchWrite::sendReadBack(quint8 slave)
+void BatchWriteJob::sendReadBack(quint8 slave)
 {
     const FieldSpec &field = stepItem().field;
     emit statusChanged(LiveText(
@@ -138,10 +138,10 @@ void BatchWrite::sendReadBack(quint8 slave)
     master.setSlaveAddress(slave);
     await(tracedSend(master, report,
                      [&] { return master.sendRead(field.address, field.words, stepTimeoutMs); }),
-          &BatchWrite::onReadBackAnswered);
+          &BatchWriteJob::onReadBackAnswered);
 }
 
-void BatchWrite::onReadBackAnswered(const ModbusReply &reply)
+void BatchWriteJob::onReadBackAnswered(const ModbusReply &reply)
 {
     const quint8 slave = reply.request().slave;
     switch (reply.result()) {
@@ -161,7 +161,7 @@ void BatchWrite::onReadBackAnswered(const ModbusReply &reply)
 }
 
 // The reply holds exactly the field's words from its address.
-void BatchWrite::onReadBackValues(const QList<quint16> &values, quint8 slave)
+void BatchWriteJob::onReadBackValues(const QList<quint16> &values, quint8 slave)
 {
     const FieldSpec &field = stepItem().field;
     if (fieldroles::isSlaveAddress(field))
@@ -181,7 +181,7 @@ void BatchWrite::onReadBackValues(const QList<quint16> &values, quint8 slave)
 }
 
 // A silent new slave address is asked again at the old one.
-void BatchWrite::onReadBackSilent(quint8 slave)
+void BatchWriteJob::onReadBackSilent(quint8 slave)
 {
     if (slave != writeSlave) {
         report.appendLog(
@@ -198,7 +198,7 @@ void BatchWrite::onReadBackSilent(quint8 slave)
 
 // The read-back of the slave address was answered: the device is at the
 // address it was sent to.
-void BatchWrite::settleSlaveAddress(quint8 answering)
+void BatchWriteJob::settleSlaveAddress(quint8 answering)
 {
     if (answering == writeSlave) {
         if (quint8(stepItem().raw) != writeSlave)
@@ -210,7 +210,7 @@ void BatchWrite::settleSlaveAddress(quint8 answering)
     report.appendLog(WindowText::tr("提示：从机地址已改为 %1，后续请求将使用新地址").arg(answering));
 }
 
-void BatchWrite::stepSucceeded(const QList<quint16> &words, const QString &shown)
+void BatchWriteJob::stepSucceeded(const QList<quint16> &words, const QString &shown)
 {
     const Item &item = stepItem();
     ++succeeded;
@@ -230,7 +230,7 @@ void BatchWrite::stepSucceeded(const QList<quint16> &words, const QString &shown
 
 // The next step or the summary replaces the status at once, so the reason
 // also goes to the report.
-void BatchWrite::stepFailed(const LiveText &message)
+void BatchWriteJob::stepFailed(const LiveText &message)
 {
     ++failed;
     const QString text = message.text();
@@ -240,7 +240,7 @@ void BatchWrite::stepFailed(const LiveText &message)
 }
 
 // The device answered the step's write (atWrite) or read-back with an exception.
-void BatchWrite::stepRefused(bool atWrite, quint8 code)
+void BatchWriteJob::stepRefused(bool atWrite, quint8 code)
 {
     const FieldSpec &field = stepItem().field;
     stepFailed(LiveText([atWrite, field, code] {
@@ -253,7 +253,7 @@ void BatchWrite::stepRefused(bool atWrite, quint8 code)
 
 // The device confirmed the new rate and, already talking at it, cannot answer
 // the read-back at the old one.
-void BatchWrite::takeBaudWithoutReadBack()
+void BatchWriteJob::takeBaudWithoutReadBack()
 {
     const int baud = stepItem().raw;
     ++succeeded;
@@ -269,7 +269,7 @@ void BatchWrite::takeBaudWithoutReadBack()
         LiveText([baud] { return WindowText::tr("波特率已写入 %1，正在切换串口速率…").arg(baud); }));
 }
 
-void BatchWrite::stepTimedOut()
+void BatchWriteJob::stepTimedOut()
 {
     const FieldSpec &field = stepItem().field;
     ++failed;
@@ -286,14 +286,14 @@ void BatchWrite::stepTimedOut()
         report.appendLog(WindowText::tr("继续使用从机地址 %1").arg(writeSlave));
 }
 
-void BatchWrite::endStep()
+void BatchWriteJob::endStep()
 {
     stepIndex = -1;
     writeNextQueued();
 }
 
 // -> Idle.
-void BatchWrite::endBatch()
+void BatchWriteJob::endBatch()
 {
     stepIndex = -1;
     const LiveText summary(
@@ -303,7 +303,7 @@ void BatchWrite::endBatch()
     emit finished(succeeded, failed, std::exchange(pendingBaud, 0));
 }
 
-bool BatchWrite::abort()
+bool BatchWriteJob::abort()
 {
     if (!isBusy())
         return false;

@@ -1,9 +1,9 @@
-#include "gui/curve/samplerbinder.h"
+#include "gui/curve/samplingpanel.h"
 
-#include "core/windowtext.h"
-#include "core/sampling/sampler.h"
-#include "gui/curve/trendchart.h"
 #include "core/product/productconfig.h"
+#include "core/sampling/sampler.h"
+#include "core/windowtext.h"
+#include "gui/curve/trendchart.h"
 #include "gui/paramhint.h"
 
 #include <QCheckBox>
@@ -18,25 +18,25 @@ const QString staleValueStyle = QStringLiteral("color:#9e9e9e;");
 
 } // namespace
 
-SamplerBinder::SamplerBinder(Sampler &curveSampler, TrendChart &trendChart, const ProductConfig &config,
+SamplingPanel::SamplingPanel(Sampler &curveSampler, TrendChart &trendChart, const ProductConfig &config,
                              const Widgets &widgets, QObject *parent)
     : QObject(parent), sampler(curveSampler), chart(trendChart), product(config), ui(widgets)
 {
     feedSettings();
-    connect(&sampler, &Sampler::started, this, &SamplerBinder::showFreshRun);
-    connect(&sampler, &Sampler::stopped, this, &SamplerBinder::showHalt);
-    connect(&sampler, &Sampler::pausedForWrite, this, &SamplerBinder::showHalt);
-    connect(&sampler, &Sampler::resumed, this, &SamplerBinder::showStartButtonState);
+    connect(&sampler, &Sampler::started, this, &SamplingPanel::showFreshRun);
+    connect(&sampler, &Sampler::stopped, this, &SamplingPanel::showHalt);
+    connect(&sampler, &Sampler::pausedForWrite, this, &SamplingPanel::showHalt);
+    connect(&sampler, &Sampler::resumed, this, &SamplingPanel::showStartButtonState);
     connect(&sampler, &Sampler::pollTimerRestarted, &chart, &TrendChart::startFlushingBetweenPolls);
-    connect(&sampler, &Sampler::sampleTaken, this, &SamplerBinder::showSample);
-    connect(&sampler, &Sampler::liveValueStale, this, &SamplerBinder::greyLiveValue);
+    connect(&sampler, &Sampler::sampleTaken, this, &SamplingPanel::showSample);
+    connect(&sampler, &Sampler::liveValueStale, this, &SamplingPanel::greyLiveValue);
     // A batch write has put its progress on the hint by now; a command shows
     // nothing of its own, so the hint goes back to what it said before the wait.
     connect(&sampler, &Sampler::waitingForLastPoll, ui.paramHint, &ParamHint::showWaitForLastPoll);
     connect(&sampler, &Sampler::readyForBatchWrite, ui.paramHint, &ParamHint::endWaitForLastPoll);
 }
 
-void SamplerBinder::feedSettings()
+void SamplingPanel::feedSettings()
 {
     sampler.setInterval(ui.spnInterval->value());
     sampler.setPollFramesTraced(ui.chkShowPollFrames->isChecked());
@@ -44,7 +44,7 @@ void SamplerBinder::feedSettings()
     connect(ui.chkShowPollFrames, &QCheckBox::toggled, &sampler, &Sampler::setPollFramesTraced);
 }
 
-void SamplerBinder::showStartButtonState()
+void SamplingPanel::showStartButtonState()
 {
     ui.btnCurveStart->setEnabled(!sampler.isPausedForWrite());
     if (!sampler.isPausedForWrite())
@@ -56,21 +56,21 @@ void SamplerBinder::showStartButtonState()
         ui.btnCurveStart->setText(WindowText::tr("写入参数中…"));
 }
 
-void SamplerBinder::showFreshRun()
+void SamplingPanel::showFreshRun()
 {
     chart.clearChartData();
     chart.startFollowing(product.plotWindowSec);
     showStartButtonState();
 }
 
-void SamplerBinder::showHalt()
+void SamplingPanel::showHalt()
 {
     chart.chartFlushTimer()->stop();
     chart.flushPendingPoints();
     showStartButtonState();
 }
 
-void SamplerBinder::showSample(qint64 timeMs, double value, const QString &text)
+void SamplingPanel::showSample(qint64 timeMs, double value, const QString &text)
 {
     ui.labDistance->setText(text);
     if (!ui.labDistance->styleSheet().isEmpty()) {
@@ -80,7 +80,7 @@ void SamplerBinder::showSample(qint64 timeMs, double value, const QString &text)
     chart.appendPoint(timeMs, value);
 }
 
-void SamplerBinder::greyLiveValue()
+void SamplingPanel::greyLiveValue()
 {
     ui.labDistance->setStyleSheet(staleValueStyle);
     ui.labDistance->setToolTip(WindowText::tr("通信中断前的最后读数，收到新数据后恢复"));

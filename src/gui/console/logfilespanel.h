@@ -16,7 +16,7 @@ class QWidget;
 // ticked, the manual save of the whole history, and opening the logs folder.
 // The save dialog and the desktop shell sit behind replaceable functions so
 // that the behaviour can be driven without a person or a file manager.
-class LogFileController : public QObject
+class LogFilesPanel : public QObject
 {
     Q_OBJECT
 public:
@@ -27,8 +27,8 @@ public:
 
     // Every line the log finishes from now on is offered to the quick-log file.
     // logsDir holds the "quick" and "manual" folders.
-    LogFileController(MessageLog *log, QAbstractButton *quickLogCheckBox, ParamHint *hint, QString logsDir,
-                      QWidget *parentWindow);
+    LogFilesPanel(MessageLog *log, QAbstractButton *quickLogCheckBox, ParamHint *hint, QString logsDir,
+                  QWidget *parentWindow);
 
     void startQuickLog();
     // Writes the footer and closes; nothing when no quick-log file is open.

@@ -1,11 +1,12 @@
-#include "core/modbus/linkhealthbinder.h"
+#include "core/modbus/linkhealthmonitor.h"
 
-#include "core/modbus/modbusrtu.h"
 #include "core/channel/serialport.h"
+#include "core/modbus/modbusrtu.h"
 
 #include <utility>
 
-LinkHealthBinder::LinkHealthBinder(SerialPort &serialPort, const QList<ModbusRtu *> &masters, QObject *parent)
+LinkHealthMonitor::LinkHealthMonitor(SerialPort &serialPort, const QList<ModbusRtu *> &masters,
+                                     QObject *parent)
     : QObject(parent), port(serialPort), requestClocks(masters.size()), awaiting(masters.size(), false)
 {
     connect(&port, &SerialPort::stateChanged, this, [this](bool open) {
@@ -17,14 +18,14 @@ LinkHealthBinder::LinkHealthBinder(SerialPort &serialPort, const QList<ModbusRtu
 }
 
 // A request sent before the reset is not counted, so neither is its end.
-void LinkHealthBinder::reset()
+void LinkHealthMonitor::reset()
 {
     counters.reset();
     awaiting.fill(false);
     emit changed();
 }
 
-void LinkHealthBinder::watch(ModbusRtu *master, int index, bool countsDiscards)
+void LinkHealthMonitor::watch(ModbusRtu *master, int index, bool countsDiscards)
 {
     connect(master, &ModbusRtu::requestStarted, this, [this, index] {
         requestClocks[index].start();
@@ -43,7 +44,7 @@ void LinkHealthBinder::watch(ModbusRtu *master, int index, bool countsDiscards)
     });
     if (!countsDiscards)
         return;
-    connect(master, &ModbusRtu::frameDiscarded, this, &LinkHealthBinder::onDiscarded);
+    connect(master, &ModbusRtu::frameDiscarded, this, &LinkHealthMonitor::onDiscarded);
     connect(master, &ModbusRtu::unparsedBytesDropped, this, [this](int count) {
         counters.recordDiscardedBytes(count);
         emit changed();
@@ -51,7 +52,7 @@ void LinkHealthBinder::watch(ModbusRtu *master, int index, bool countsDiscards)
 }
 
 // frameReceived carries only the answer to the master's own request.
-void LinkHealthBinder::onFrame(int index, const QByteArray &frame)
+void LinkHealthMonitor::onFrame(int index, const QByteArray &frame)
 {
     if (!std::exchange(awaiting[index], false))
         return;
@@ -64,7 +65,7 @@ void LinkHealthBinder::onFrame(int index, const QByteArray &frame)
 }
 
 // Only the first bytes of a long run are shown; the count is of them all.
-void LinkHealthBinder::onDiscarded(const QByteArray &, const QString &reason, int length)
+void LinkHealthMonitor::onDiscarded(const QByteArray &, const QString &reason, int length)
 {
     counters.recordDiscardedBytes(length);
     if (reason == ModbusRtu::crcFailedReason())

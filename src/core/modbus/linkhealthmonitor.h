@@ -17,11 +17,11 @@ class SerialPort;
 // dropped unparsed when the next request starts) are counted from the first master only,
 // since every master is fed the same bytes. Starts afresh
 // whenever the port opens.
-class LinkHealthBinder : public QObject
+class LinkHealthMonitor : public QObject
 {
     Q_OBJECT
 public:
-    LinkHealthBinder(SerialPort &port, const QList<ModbusRtu *> &masters, QObject *parent = nullptr);
+    LinkHealthMonitor(SerialPort &port, const QList<ModbusRtu *> &masters, QObject *parent = nullptr);
 
     const LinkHealth &health() const { return counters; }
     void reset();

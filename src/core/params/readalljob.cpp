@@ -1,4 +1,4 @@
-#include "core/params/paramreader.h"
+#include "core/params/readalljob.h"
 
 #include "core/channel/serialport.h"
 #include "core/modbus/discardreport.h"
@@ -21,8 +21,8 @@ QString hexByte(quint8 value)
 
 } // namespace
 
-ParamReader::ParamReader(SerialPort &serialPort, ModbusRtu &paramRtu, EventReport &eventReport,
-                         Refusals readRefusals, QObject *parent)
+ReadAllJob::ReadAllJob(SerialPort &serialPort, ModbusRtu &paramRtu, EventReport &eventReport,
+                       Refusals readRefusals, QObject *parent)
     : QObject(parent), port(serialPort), master(paramRtu), report(eventReport),
       refusals(std::move(readRefusals)), discards(new DiscardReport(eventReport, this))
 {
@@ -38,12 +38,12 @@ ParamReader::ParamReader(SerialPort &serialPort, ModbusRtu &paramRtu, EventRepor
             [this](const QByteArray &frame) { report.logFrame(false, frame); });
 }
 
-bool ParamReader::isRunning() const
+bool ReadAllJob::isRunning() const
 {
     return !chunkReply.isNull();
 }
 
-QString ParamReader::refusal() const
+QString ReadAllJob::refusal() const
 {
     if (!port.isOpen())
         return WindowText::tr("串口未打开，无法读取");
@@ -55,7 +55,7 @@ QString ParamReader::refusal() const
 }
 
 // Idle or Waiting -> Waiting, unless refused or the first send fails.
-void ParamReader::readAll(quint8 slaveAddress, int registersTotal)
+void ReadAllJob::readAll(quint8 slaveAddress, int registersTotal)
 {
     const QString refused = refusal();
     if (!refused.isEmpty()) {
@@ -70,7 +70,7 @@ void ParamReader::readAll(quint8 slaveAddress, int registersTotal)
 // The next chunk goes out only once the previous one is in. A failed send
 // ends the read at once: the port has reported the failure itself. A read
 // started again gives up the chunk in flight, whose reply then ends unheeded.
-void ParamReader::sendChunk()
+void ReadAllJob::sendChunk()
 {
     const BlockRead::Chunk chunk = block.pendingChunk();
     chunkReply = nullptr;
@@ -91,7 +91,7 @@ void ParamReader::sendChunk()
 }
 
 // A request given up by another sender on the master ends the read quietly.
-void ParamReader::onChunkFinished(const ModbusReply &reply)
+void ReadAllJob::onChunkFinished(const ModbusReply &reply)
 {
     switch (reply.result()) {
     case ModbusReply::Result::Answered:
@@ -112,7 +112,7 @@ void ParamReader::onChunkFinished(const ModbusReply &reply)
 }
 
 // Any answer but the pending chunk is left alone; without it the timeout ends the read.
-void ParamReader::onChunkAnswer(quint16 startReg, const QList<quint16> &values)
+void ReadAllJob::onChunkAnswer(quint16 startReg, const QList<quint16> &values)
 {
     switch (block.accept(startReg, values)) {
     case BlockRead::Step::Ignored:
@@ -131,14 +131,14 @@ void ParamReader::onChunkAnswer(quint16 startReg, const QList<quint16> &values)
     report.appendLog(WindowText::tr("参数读取成功（起始 %1，%2 个）").arg(QStringLiteral("0"), count));
 }
 
-void ParamReader::reportException(quint8 function, quint8 code)
+void ReadAllJob::reportException(quint8 function, quint8 code)
 {
     const QString text = modbusanswer::exceptionText(code);
     report.appendError(
         WindowText::tr("设备返回异常：功能 0x%1，%2（0x%3）").arg(hexByte(function), text, hexByte(code)));
 }
 
-void ParamReader::onException(quint8 code)
+void ReadAllJob::onException(quint8 code)
 {
     block.cancel();
     emit failed(
@@ -146,7 +146,7 @@ void ParamReader::onException(quint8 code)
 }
 
 // The master has given the request up: an answer arriving after this is discarded.
-void ParamReader::onTimeout()
+void ReadAllJob::onTimeout()
 {
     block.cancel();
     report.reportError(

@@ -1,7 +1,7 @@
 #include "core/channel/serialport.h"
 #include "core/modbus/modbusrtu.h"
-#include "core/params/batchwrite.h"
-#include "core/params/paramreader.h"
+#include "core/params/batchwritejob.h"
+#include "core/params/readalljob.h"
 #include "support/builtinproduct.h"
 #include "support/recordedreport.h"
 #include "support/scripteddevice.h"
@@ -52,11 +52,11 @@ struct Bench
     RecordedReport report;
     bool samplingRunning = false;
     bool batchWriteBusy = false;
-    ParamReader reader{
+    ReadAllJob reader{
         port, master, report, {[this] { return samplingRunning; }, [this] { return batchWriteBusy; }}};
-    QSignalSpy progress{&reader, &ParamReader::progress};
-    QSignalSpy completed{&reader, &ParamReader::completed};
-    QSignalSpy failed{&reader, &ParamReader::failed};
+    QSignalSpy progress{&reader, &ReadAllJob::progress};
+    QSignalSpy completed{&reader, &ReadAllJob::completed};
+    QSignalSpy failed{&reader, &ReadAllJob::failed};
 
     Bench()
     {
@@ -94,7 +94,7 @@ bool startSim(SimProcess &sim, const QStringList &controls)
 
 } // namespace
 
-class TestParamReader : public QObject
+class TestReadAllJob : public QObject
 {
     Q_OBJECT
 private slots:
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(bench.registers(), registersFrom(0, 300));
         QCOMPARE(bench.progress.size(), 4);
         QVERIFY(!bench.reader.isRunning());
-        QTest::qWait(ParamReader::chunkTimeoutMs + 200);
+        QTest::qWait(ReadAllJob::chunkTimeoutMs + 200);
         QVERIFY(bench.failed.isEmpty());
     }
 
@@ -357,8 +357,8 @@ private slots:
         SimProcess sim;
         QVERIFY2(startSim(sim, controls), qPrintable(sim.errorString()));
         Bench bench;
-        BatchWrite job(bench.port, bench.master, bench.report);
-        QSignalSpy finished(&job, &BatchWrite::finished);
+        BatchWriteJob job(bench.port, bench.master, bench.report);
+        QSignalSpy finished(&job, &BatchWriteJob::finished);
         QVERIFY(bench.open(sim.linkPath()));
 
         const ProductConfig product = builtInProduct();
@@ -374,5 +374,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestParamReader)
-#include "tst_paramreader.moc"
+QTEST_MAIN(TestReadAllJob)
+#include "tst_readalljob.moc"

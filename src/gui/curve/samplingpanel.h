@@ -14,7 +14,7 @@ class TrendChart;
 // Binds the sampler to the curve's widgets: the spin and check boxes feed its
 // settings, its signals fill the start button, the live value, the parameter
 // hint and the trend chart.
-class SamplerBinder : public QObject
+class SamplingPanel : public QObject
 {
 public:
     struct Widgets
@@ -26,7 +26,7 @@ public:
         ParamHint *paramHint;
     };
 
-    SamplerBinder(Sampler &sampler, TrendChart &chart, const ProductConfig &product, const Widgets &widgets,
+    SamplingPanel(Sampler &sampler, TrendChart &chart, const ProductConfig &product, const Widgets &widgets,
                   QObject *parent);
 
     // The start button's text for the current state: start, stop, or writing.

@@ -1,6 +1,6 @@
-#include "core/modbus/linkhealthbinder.h"
-#include "core/modbus/modbusrtu.h"
 #include "core/channel/serialport.h"
+#include "core/modbus/linkhealthmonitor.h"
+#include "core/modbus/modbusrtu.h"
 #include "support/simprocess.h"
 
 #include <QSignalSpy>
@@ -24,7 +24,7 @@ bool readOnce(SerialPort &port, ModbusRtu &master)
 
 } // namespace
 
-class TestLinkHealthBinder : public QObject
+class TestLinkHealthMonitor : public QObject
 {
     Q_OBJECT
 
@@ -39,7 +39,7 @@ private slots:
         second.setFellowMasters({&first});
         for (ModbusRtu *master : {&first, &second})
             QObject::connect(&port, &SerialPort::received, master, &ModbusRtu::feed);
-        LinkHealthBinder binder(port, {&first, &second});
+        LinkHealthMonitor binder(port, {&first, &second});
         QVERIFY(port.open(sim.linkPath(), 115200));
 
         QVERIFY(readOnce(port, first));
@@ -72,7 +72,7 @@ private slots:
         SerialPort port;
         ModbusRtu master;
         QObject::connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
-        LinkHealthBinder binder(port, {&master});
+        LinkHealthMonitor binder(port, {&master});
         QVERIFY(port.open(sim.linkPath(), 115200));
         QVERIFY(readOnce(port, master));
         QVERIFY(sim.send(QStringLiteral("silent on")));
@@ -96,7 +96,7 @@ private slots:
         SerialPort port;
         ModbusRtu master;
         QObject::connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
-        LinkHealthBinder binder(port, {&master});
+        LinkHealthMonitor binder(port, {&master});
         QVERIFY(port.open(sim.linkPath(), 115200));
 
         QSignalSpy answered(&master, &ModbusRtu::frameReceived);
@@ -118,5 +118,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLinkHealthBinder)
-#include "tst_linkhealthbinder.moc"
+QTEST_GUILESS_MAIN(TestLinkHealthMonitor)
+#include "tst_linkhealthmonitor.moc"

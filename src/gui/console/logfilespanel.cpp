@@ -1,7 +1,7 @@
-#include "gui/console/logfilecontroller.h"
+#include "gui/console/logfilespanel.h"
 
-#include "gui/messagelog.h"
 #include "core/windowtext.h"
+#include "gui/messagelog.h"
 #include "gui/paramhint.h"
 
 #include <QAbstractButton>
@@ -14,8 +14,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
-LogFileController::LogFileController(MessageLog *log, QAbstractButton *quickLogCheckBox, ParamHint *hintLine,
-                                     QString logsDir, QWidget *parentWindow)
+LogFilesPanel::LogFilesPanel(MessageLog *log, QAbstractButton *quickLogCheckBox, ParamHint *hintLine,
+                             QString logsDir, QWidget *parentWindow)
     : QObject(parentWindow), messageLog(log), quickLogBox(quickLogCheckBox), hint(hintLine),
       window(parentWindow), logs(std::move(logsDir))
 {
@@ -27,12 +27,12 @@ LogFileController::LogFileController(MessageLog *log, QAbstractButton *quickLogC
     messageLog->setLineSink([this](const QString &line) { writeQuickLogLine(line); });
 }
 
-QString LogFileController::logsSubDir(const char *name) const
+QString LogFilesPanel::logsSubDir(const char *name) const
 {
     return logs + QLatin1Char('/') + QLatin1String(name);
 }
 
-void LogFileController::startQuickLog()
+void LogFilesPanel::startQuickLog()
 {
     LiveText message;
     const bool started = quickLog.start(logsSubDir("quick"), QDateTime::currentDateTime(), &message);
@@ -43,7 +43,7 @@ void LogFileController::startQuickLog()
     quickLogBox->setChecked(false);
 }
 
-void LogFileController::stopQuickLog()
+void LogFilesPanel::stopQuickLog()
 {
     LiveText message;
     if (!quickLog.stop(QDateTime::currentDateTime(), &message))
@@ -55,21 +55,21 @@ void LogFileController::stopQuickLog()
 
 // The file is closed before the failure is reported, so the report itself
 // does not come back here.
-void LogFileController::writeQuickLogLine(const QString &line)
+void LogFilesPanel::writeQuickLogLine(const QString &line)
 {
     LiveText message;
     if (!quickLog.writeLine(line, &message))
         reportQuickLogFailure(message);
 }
 
-void LogFileController::reportQuickLogFailure(const LiveText &message)
+void LogFilesPanel::reportQuickLogFailure(const LiveText &message)
 {
     hint->show(message);
     quickLogBox->setChecked(false);
     messageLog->reportError(message.text());
 }
 
-void LogFileController::saveLogManually()
+void LogFilesPanel::saveLogManually()
 {
     const QString title = WindowText::tr("保存日志");
     const QString manualDir = logsSubDir("manual");
@@ -103,17 +103,17 @@ void LogFileController::saveLogManually()
     QMessageBox::warning(window, title, failure);
 }
 
-void LogFileController::openLogDir()
+void LogFilesPanel::openLogDir()
 {
     QDir().mkpath(logs); // best effort: the shell is asked to open it in any case
     openFolder(QUrl::fromLocalFile(logs));
 }
-void LogFileController::setSavePathChooser(SavePathChooser chooser)
+void LogFilesPanel::setSavePathChooser(SavePathChooser chooser)
 {
     askSavePath = std::move(chooser);
 }
 
-void LogFileController::setFolderOpener(FolderOpener opener)
+void LogFilesPanel::setFolderOpener(FolderOpener opener)
 {
     openFolder = std::move(opener);
 }

@@ -30,7 +30,7 @@ class SerialPort;
 // Each chunk is a reply of its own: only the answer to the chunk in flight
 // fills the block, and the master gives the request up at the timeout, so a
 // stray, late or repeated frame is never taken for a chunk.
-class ParamReader : public QObject
+class ReadAllJob : public QObject
 {
     Q_OBJECT
 public:
@@ -42,8 +42,8 @@ public:
         std::function<bool()> batchWriteBusy;
     };
 
-    ParamReader(SerialPort &port, ModbusRtu &paramRtu, EventReport &report, Refusals refusals,
-                QObject *parent = nullptr);
+    ReadAllJob(SerialPort &port, ModbusRtu &paramRtu, EventReport &report, Refusals refusals,
+               QObject *parent = nullptr);
 
     // Registers 0 … registersTotal − 1 of the device at slaveAddress, unless
     // refused; a refusal is reported and nothing is sent.
