@@ -91,6 +91,7 @@ void DeviceJob::connectLink()
     device->setSlaveAddress(slave);
     device->paramMaster().setSlaveAddress(slave);
     device->paramMaster().setTimeoutMs(timeoutMs);
+    device->link().setProbeTimeoutMs(timeoutMs);
     device->batchWrite().setStepTimeoutMs(timeoutMs);
     replies = new ReplyWaiter(device->serialPort(), device->paramMaster(), this);
     opening = new PortOpening(device->serialPort(), this);

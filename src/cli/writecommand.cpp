@@ -1,8 +1,9 @@
 #include "cli/writecommand.h"
 
 #include "core/channel/serialport.h"
-#include "core/device/baudfollow.h"
+#include "core/device/baudswitch.h"
 #include "core/device/devicecore.h"
+#include "core/device/devicelink.h"
 #include "core/modbus/discardnote.h"
 #include "core/modbus/modbusrtu.h"
 #include "core/params/batchwritejob.h"
@@ -232,8 +233,8 @@ private:
             end();
             return;
         }
-        auto *follow = new BaudFollow(core().serialPort(), core().paramMaster(), this);
-        connect(follow, &BaudFollow::finished, this,
+        BaudSwitch &baudSwitch = *core().link().baudSwitch();
+        connect(&baudSwitch, &BaudSwitch::finished, this,
                 [this, &result, newBaud, index](bool proven, const QString &error) {
                     result.confirmed = proven;
                     result.error = error;
@@ -243,7 +244,7 @@ private:
                     }
                     end();
                 });
-        follow->start(items.at(index).field, baud, newBaud);
+        baudSwitch.applyNewBaud(newBaud);
     }
 
     void end()

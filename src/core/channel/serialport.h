@@ -37,6 +37,8 @@ public:
     void close();
     bool isOpen() const;
     QString portName() const;
+    // The rate the last open was given.
+    int baudRate() const { return baud; }
     qint64 write(const QByteArray &data);
 
     // The port last given to open() is a network one (also while it connects

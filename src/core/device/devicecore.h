@@ -61,9 +61,9 @@ public:
     void readAllParams(int registersTotal);
 
     // A one-shot command keeps the link as it is: no reopen after a close
-    // nobody asked for, no presence probe between its requests. Without the
-    // reopen the baud switch cannot move the port, so a batch's new baud rate
-    // is left to the caller to follow (BaudFollow).
+    // nobody asked for, no presence probe between its requests. A batch's new
+    // baud rate is then left to the caller, who hands it to the link's
+    // BaudSwitch and learns the outcome from its finished signal.
     void setReconnectEnabled(bool enabled);
     void setPresenceProbeEnabled(bool enabled);
 

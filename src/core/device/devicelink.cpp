@@ -1,23 +1,26 @@
 #include "core/device/devicelink.h"
 
-#include "core/report/eventreport.h"
-#include "core/windowtext.h"
-#include "core/device/baudswitch.h"
-#include "core/device/linksupervisor.h"
 #include "core/channel/serialport.h"
 #include "core/channel/tcpaddress.h"
+#include "core/device/baudswitch.h"
+#include "core/device/linksupervisor.h"
+#include "core/report/eventreport.h"
+#include "core/windowtext.h"
+
+#include <utility>
 
 DeviceLink::DeviceLink(SerialPort &serialPort, ModbusRtu &probeRtu, EventReport &eventReport, QObject *parent)
     : QObject(parent), port(serialPort), report(eventReport),
       linkSupervisor(new LinkSupervisor(port, probeRtu, lastPortName, currentBaud, report, this)),
-      switcher(new BaudSwitch(port, currentBaud, userClosing, report, this))
+      switcher(new BaudSwitch(port, lastPortName, currentBaud, userClosing, report, this))
 {
+    switcher->setAsk([this] { return linkSupervisor->sendProbe(); });
     connect(&port, &SerialPort::errorOccurred, this, &DeviceLink::onPortError);
     connect(&port, &SerialPort::stateChanged, this, &DeviceLink::onPortOpenStateChanged);
     setHooks({});
 }
 
-// The baud switch proves a new rate with the first answer after its probe.
+// Every answer the supervisor hears may prove the rate the baud switch moves to.
 void DeviceLink::setHooks(Hooks newHooks)
 {
     hooks = std::move(newHooks);
@@ -25,10 +28,21 @@ void DeviceLink::setHooks(Hooks newHooks)
     supervision.busHeldByFeature = hooks.busHeldByFeature;
     supervision.lastRequestMs = hooks.lastRequestMs;
     supervision.restartSampling = hooks.restartSampling;
-    supervision.startBaudVerifyTimer = [this] { switcher->startVerifyTimer(); };
     supervision.deviceAnswered = [this] { switcher->onDeviceAnswered(); };
-    supervision.baudVerifying = [this] { return switcher->isVerifying(); };
     linkSupervisor->setHooks(supervision);
+    switcher->setBusHeld(hooks.busHeldByFeature);
+}
+
+void DeviceLink::setReconnectEnabled(bool enabled)
+{
+    reconnectEnabled = enabled;
+    switcher->setReopenedByReconnection(enabled);
+}
+
+void DeviceLink::setProbeTimeoutMs(int ms)
+{
+    linkSupervisor->setProbeTimeoutMs(ms);
+    switcher->setAskTimeoutMs(ms);
 }
 
 void DeviceLink::setSlaveAddress(int address)
@@ -92,15 +106,14 @@ void DeviceLink::onPortOpenStateChanged(bool open)
 void DeviceLink::onPortOpened()
 {
     lastPortName = port.portName();
-    if (shownBaud > 0)
-        currentBaud = shownBaud;
+    currentBaud = shownBaud > 0 ? shownBaud : port.baudRate();
     if (linkSupervisor->isReconnecting())
         linkSupervisor->completeReconnection();
     else
         logOpened();
     linkSupervisor->watchOpenedPort();
     if (switcher->isVerifyPending())
-        linkSupervisor->sendBaudVerifyProbe();
+        switcher->startProof();
 }
 
 void DeviceLink::logOpened()
@@ -119,17 +132,18 @@ void DeviceLink::logOpened()
 void DeviceLink::onPortClosed()
 {
     const bool samplingWasActive = hooks.samplingActive && hooks.samplingActive();
+    const bool askedFor = std::exchange(userClosing, false);
     report.appendLog(WindowText::tr("串口已关闭"));
     linkSupervisor->stopWatching();
     emit portClosed();
-    if (userClosing || !reconnectEnabled) {
-        userClosing = false;
+    if (!askedFor && !switcher->isClosingToReopen())
+        switcher->onLinkDropped();
+    if (askedFor || !reconnectEnabled) {
         linkSupervisor->stopReconnecting();
         linkSupervisor->announceConnection();
     } else if (switcher->isClosingToReopen()) {
         linkSupervisor->startAutoReconnect(samplingWasActive, LinkSupervisor::CloseCause::BaudSwitch);
     } else {
-        switcher->onLinkDropped();
         linkSupervisor->startAutoReconnect(samplingWasActive);
     }
 }

@@ -13,7 +13,7 @@ class SerialPort;
 // The window's connection to the device: which port it last opened and at
 // what rate, whether the user closed it, and what follows when the port
 // opens or closes — the log lines, the link supervision, the reconnection
-// after a close nobody asked for, the baud switch's verification probe.
+// after a close nobody asked for, the baud switch's proof of a new rate.
 // Other features learn of a close through portClosed and answer the hooks.
 class DeviceLink : public QObject
 {
@@ -49,8 +49,11 @@ public:
     bool open(const QString &name, int baud);
     // The user's close: no reconnection follows.
     void close();
-    // Off: a close nobody asked for is not followed by a reopen either.
-    void setReconnectEnabled(bool enabled) { reconnectEnabled = enabled; }
+    // Off: a close nobody asked for is not followed by a reopen either, and
+    // the baud switch reopens the port itself.
+    void setReconnectEnabled(bool enabled);
+    // How long a probe, and each ask of the baud switch, waits for its answer.
+    void setProbeTimeoutMs(int ms);
 
     QString portName() const { return lastPortName; }
     int baudRate() const { return currentBaud; }

@@ -263,18 +263,18 @@ bool LinkSupervisor::busIdle(qint64 now) const
     return now - lastRequest >= idleBeforeProbeMs;
 }
 
-// Read one register at address 0. Not traced, so it does not count as traffic
-// for the idle rule and a probe goes out on every idle tick. Its answer is a
-// sign of life, heard like any other; a write that failed is retried by the
-// next tick.
-void LinkSupervisor::sendProbe()
+// Not traced, so it does not count as traffic for the idle rule and a probe
+// goes out on every idle tick. Its answer is a sign of life, heard like any
+// other; a write that failed is retried by the next tick.
+ModbusReply *LinkSupervisor::sendProbe()
 {
     probeRtu.setSlaveAddress(slaveAddress);
-    ModbusReply *reply = probeRtu.sendRead(0, 1, probeTimeoutMs);
+    ModbusReply *reply = probeRtu.sendRead(0, 1, probeTimeout);
     connect(reply, &ModbusReply::finished, this, [this, reply] {
         if (reply->result() == ModbusReply::Result::Timeout)
             onProbeUnanswered();
     });
+    return reply;
 }
 
 // A probe given up before its answer: a new open, the option turned off.
@@ -288,18 +288,6 @@ void LinkSupervisor::onProbeUnanswered()
 {
     if (presence == Presence::Waiting)
         setPresence(Presence::Offline, WindowText::tr("设备没有应答探测请求，判定离线"));
-    if (verifyingOnIdleBus())
-        sendProbe();
-}
-
-// One lost or garbled answer at the new rate would send the port back to a
-// rate the device no longer hears; so the switch asks again while it waits.
-// A feature holding the bus gets answers of its own, which count as well.
-bool LinkSupervisor::verifyingOnIdleBus() const
-{
-    const bool verifying = hooks.baudVerifying && hooks.baudVerifying();
-    const bool busHeld = hooks.busHeldByFeature && hooks.busHeldByFeature();
-    return verifying && !busHeld && port.isOpen();
 }
 
 void LinkSupervisor::onProbeFrame()
@@ -309,15 +297,6 @@ void LinkSupervisor::onProbeFrame()
         hooks.deviceAnswered();
     setPresence(Presence::Online,
                 presence == Presence::Offline ? WindowText::tr("设备已恢复应答") : QString());
-}
-
-void LinkSupervisor::sendBaudVerifyProbe()
-{
-    if (!port.isOpen())
-        return;
-    if (hooks.startBaudVerifyTimer)
-        hooks.startBaudVerifyTimer();
-    sendProbe();
 }
 
 void LinkSupervisor::setOnlineProbeEnabled(bool enabled)

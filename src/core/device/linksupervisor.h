@@ -5,6 +5,7 @@
 #include <functional>
 
 class EventReport;
+class ModbusReply;
 class ModbusRtu;
 class QTimer;
 class SerialPort;
@@ -45,11 +46,8 @@ public:
         std::function<qint64()> lastRequestMs;
         // Sampling ran when the port dropped; start it afresh after the reopen.
         std::function<void()> restartSampling;
-        // The baud switch proves a new rate with the first answer after its probe.
-        std::function<void()> startBaudVerifyTimer;
+        // A valid frame from our slave has arrived.
         std::function<void()> deviceAnswered;
-        // The switch still waits for its answer at the new rate.
-        std::function<bool()> baudVerifying;
     };
 
     // lastPortName and currentBaud are the connection's own, read on every use.
@@ -84,8 +82,10 @@ public:
     void watchOpenedPort();
     void stopWatching();
 
-    void sendBaudVerifyProbe();
+    // Reads one register at address 0 of our slave, also for the baud switch's proof.
+    ModbusReply *sendProbe();
     void setOnlineProbeEnabled(bool enabled);
+    void setProbeTimeoutMs(int ms) { probeTimeout = ms; }
 
 signals:
     void connectionChanged(LinkSupervisor::LinkState state, const QString &text);
@@ -106,8 +106,6 @@ private:
     QString reopeningText() const;
     void reportDrop();
     bool busIdle(qint64 now) const;
-    bool verifyingOnIdleBus() const;
-    void sendProbe();
     void onProbeUnanswered();
     void endProbe();
     void goOfflineAfterSilence(qint64 now);
@@ -128,5 +126,6 @@ private:
     bool resumeSamplingAfterReconnect = false;
     Presence presence = Presence::Waiting;
     bool onlineProbeEnabled = true;
+    int probeTimeout = probeTimeoutMs;
     qint64 lastResponseMs = 0;
 };
