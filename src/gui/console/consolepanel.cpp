@@ -281,23 +281,7 @@ void ConsolePanel::onBuildFrameClicked()
 
 QByteArray ConsolePanel::builtFrame(QString *error)
 {
-    const int function = ui.cmbFrameFunc->currentData().toInt();
-    const auto address = quint16(ui.spnFrameAddr->value());
-    builderRtu.setSlaveAddress(quint8(ui.spnFrameSlave->value()));
-    if (function == 3)
-        return builderRtu.buildReadHoldingRegisters(address, quint16(ui.spnFrameCount->value()));
-    if (function == 6) {
-        quint32 value = 0;
-        if (!parseFrameNumber(ui.edFrameValue->text(), &value, error))
-            return {};
-        if (value > 0xFFFF) {
-            *error = WindowText::tr("「06 写一个」只能写 16 位，最大 65535");
-            return {};
-        }
-        return builderRtu.buildWriteSingleRegister(address, quint16(value));
-    }
-    QList<quint16> values;
-    if (!parseFrameValues(ui.edFrameValue->text(), ui.spnFrameCount->value(), &values, error))
-        return {};
-    return builderRtu.buildWriteMultipleRegisters(address, values);
+    return buildFrame({quint8(ui.spnFrameSlave->value()), ui.cmbFrameFunc->currentData().toInt(),
+                       quint16(ui.spnFrameAddr->value()), ui.spnFrameCount->value(), ui.edFrameValue->text()},
+                      error);
 }

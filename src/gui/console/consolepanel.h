@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/modbus/modbusrtu.h"
-
 #include <QObject>
 
 class CommandJob;
@@ -81,7 +79,5 @@ private:
     QWidget *window;
     const ProductConfig &product;
     MessageLog *log;
-    // Only builds frames; it is never fed.
-    ModbusRtu builderRtu;
     LogFilesPanel *logFiles;
 };
