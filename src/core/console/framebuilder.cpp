@@ -1,5 +1,6 @@
 #include "core/console/framebuilder.h"
 
+#include "core/modbus/modbusrtu.h"
 #include "core/windowtext.h"
 
 #include <QCoreApplication>
@@ -122,4 +123,27 @@ QString frameRegisterItemText(const FieldSpec &field)
     if (field.words > 1)
         range += QLatin1Char('-') + registerHex(field.address + field.words - 1);
     return QStringLiteral("%1  %2").arg(field.shownName(), range);
+}
+
+// A master of its own only builds the frame; it is never sent or fed.
+QByteArray buildFrame(const FrameRequest &request, QString *error)
+{
+    ModbusRtu builder;
+    builder.setSlaveAddress(request.slave);
+    if (request.function == 3)
+        return builder.buildReadHoldingRegisters(request.address, quint16(request.count));
+    if (request.function == 6) {
+        quint32 value = 0;
+        if (!parseFrameNumber(request.valueText, &value, error))
+            return {};
+        if (value > 0xFFFF) {
+            *error = WindowText::tr("「06 写一个」只能写 16 位，最大 65535");
+            return {};
+        }
+        return builder.buildWriteSingleRegister(request.address, quint16(value));
+    }
+    QList<quint16> values;
+    if (!parseFrameValues(request.valueText, request.count, &values, error))
+        return {};
+    return builder.buildWriteMultipleRegisters(request.address, values);
 }

@@ -2,6 +2,7 @@
 
 #include "core/product/productconfig.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -21,3 +22,17 @@ bool parseFrameValues(const QString &text, int count, QList<quint16> *values, QS
 
 // "<name>  0x1E" for a one-word field, "<name>  0x1E-0x1F" for a two-word field.
 QString frameRegisterItemText(const FieldSpec &field);
+
+// What the frame builder's fields say: function 3 reads count registers,
+// 6 writes the one value of valueText, 16 writes count values of valueText.
+struct FrameRequest
+{
+    quint8 slave = 1;
+    int function = 3;
+    quint16 address = 0;
+    int count = 1;
+    QString valueText;
+};
+
+// The request with its CRC; empty with the error text set when the values are refused.
+QByteArray buildFrame(const FrameRequest &request, QString *error);

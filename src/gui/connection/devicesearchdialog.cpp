@@ -273,17 +273,3 @@ void DeviceSearchDialog::reject()
     search.cancel();
     QDialog::reject();
 }
-
-void DeviceSearchDialog::useFind(const DeviceSearchResult &result, const PortControls &controls)
-{
-    const int listed = controls.port->findData(result.portName);
-    if (listed >= 0)
-        controls.port->setCurrentIndex(listed);
-    else
-        controls.port->setCurrentText(result.portName);
-    const int baudIndex = controls.baud->findData(result.baud);
-    if (baudIndex >= 0)
-        controls.baud->setCurrentIndex(baudIndex);
-    controls.slaveAddress->setValue(result.address);
-    controls.open->click();
-}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/product/productconfig.h"
 #include "core/device/devicesearch.h"
+#include "core/product/productconfig.h"
 
 #include <QDialog>
 #include <functional>
@@ -26,16 +26,6 @@ class DeviceSearchDialog : public QDialog
 public:
     DeviceSearchDialog(const ProductConfig &product, const QString &portName, int lastUsedBaud,
                        std::function<bool()> windowLinkInUse, QWidget *parent);
-
-    // The window's controls a chosen find is put into before its open button is clicked.
-    struct PortControls
-    {
-        QComboBox *port;
-        QComboBox *baud;
-        QSpinBox *slaveAddress;
-        QPushButton *open;
-    };
-    static void useFind(const DeviceSearchResult &result, const PortControls &controls);
 
 signals:
     void deviceChosen(const DeviceSearchResult &result);

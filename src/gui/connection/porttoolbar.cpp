@@ -1,24 +1,25 @@
 #include "gui/connection/porttoolbar.h"
 
-#include "gui/messagelog.h"
-#include "core/windowtext.h"
-#include "core/device/baudswitch.h"
-#include "core/params/fieldcodec.h"
-#include "core/device/devicelink.h"
-#include "gui/connection/devicesearchdialog.h"
-#include "core/device/linksupervisor.h"
 #include "core/channel/serialport.h"
 #include "core/channel/tcpaddress.h"
-#include "ui_mainwindow.h"
+#include "core/device/baudswitch.h"
 #include "core/device/devicecore.h"
+#include "core/device/devicelink.h"
+#include "core/device/linksupervisor.h"
+#include "core/params/fieldcodec.h"
+#include "core/windowtext.h"
+#include "gui/connection/devicesearchdialog.h"
+#include "gui/messagelog.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
-PortToolbar::PortToolbar(Ui::MainWindow *form, DeviceCore &deviceCore, MessageLog *messageLog,
+PortToolbar::PortToolbar(const Widgets &widgets, DeviceCore &deviceCore, MessageLog *messageLog,
                          QWidget *parentWindow)
-    : QObject(parentWindow), ui(form), core(deviceCore), port(core.serialPort()), link(core.link()),
+    : QObject(parentWindow), ui(widgets), core(deviceCore), port(core.serialPort()), link(core.link()),
       log(messageLog), window(parentWindow), label(new QLabel(parentWindow))
 {
     fillBaudList();
@@ -35,9 +36,9 @@ LinkSupervisor *PortToolbar::supervisor() const
 
 void PortToolbar::fillBaudList()
 {
-    ui->cmbBaud->clear();
+    ui.cmbBaud->clear();
     for (int rate : fieldcodec::standardBaudRates())
-        ui->cmbBaud->addItem(QString::number(rate), rate);
+        ui.cmbBaud->addItem(QString::number(rate), rate);
 }
 
 // The link learns the rate the box shows at once and on every change; the
@@ -49,11 +50,11 @@ void PortToolbar::followLink()
     connect(&link, &DeviceLink::openStateChanged, this, &PortToolbar::onLinkOpenStateChanged);
     connect(link.supervisor(), &LinkSupervisor::connectionChanged, this, &PortToolbar::showConnection);
     connect(link.baudSwitch(), &BaudSwitch::baudChosen, this, &PortToolbar::selectBaudItem);
-    ui->spnSlaveAddr->setValue(core.slaveAddress());
-    connect(ui->spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), &core, &DeviceCore::setSlaveAddress);
-    connect(&core, &DeviceCore::slaveAddressChanged, ui->spnSlaveAddr, &QSpinBox::setValue);
-    link.setShownBaud(ui->cmbBaud->currentText().toInt());
-    connect(ui->cmbBaud, &QComboBox::currentTextChanged, &link,
+    ui.spnSlaveAddr->setValue(core.slaveAddress());
+    connect(ui.spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), &core, &DeviceCore::setSlaveAddress);
+    connect(&core, &DeviceCore::slaveAddressChanged, ui.spnSlaveAddr, &QSpinBox::setValue);
+    link.setShownBaud(ui.cmbBaud->currentText().toInt());
+    connect(ui.cmbBaud, &QComboBox::currentTextChanged, &link,
             [this](const QString &text) { link.setShownBaud(text.toInt()); });
 }
 
@@ -61,9 +62,9 @@ void PortToolbar::followLink()
 // opens at the rate given.
 void PortToolbar::selectBaudItem(int baud)
 {
-    const int index = ui->cmbBaud->findText(QString::number(baud), Qt::MatchExactly);
+    const int index = ui.cmbBaud->findText(QString::number(baud), Qt::MatchExactly);
     if (index >= 0)
-        ui->cmbBaud->setCurrentIndex(index);
+        ui.cmbBaud->setCurrentIndex(index);
 }
 
 void PortToolbar::showConnection(LinkSupervisor::LinkState state, const QString &text)
@@ -93,19 +94,19 @@ void PortToolbar::showConnection(LinkSupervisor::LinkState state, const QString 
 
 void PortToolbar::refreshPorts()
 {
-    const QString remembered = ui->cmbPort->currentData().toString();
-    ui->cmbPort->clear();
+    const QString remembered = ui.cmbPort->currentData().toString();
+    ui.cmbPort->clear();
     const QVector<SerialPort::PortListing> ports = SerialPort::availablePorts();
     for (const SerialPort::PortListing &listed : ports) {
         const QString text = listed.description.isEmpty()
                                  ? listed.name
                                  : QStringLiteral("%1 — %2").arg(listed.name, listed.description);
-        ui->cmbPort->addItem(text, listed.name);
+        ui.cmbPort->addItem(text, listed.name);
     }
     listRecentNetworkPorts();
-    const int index = ui->cmbPort->findData(remembered);
+    const int index = ui.cmbPort->findData(remembered);
     if (index >= 0)
-        ui->cmbPort->setCurrentIndex(index);
+        ui.cmbPort->setCurrentIndex(index);
 
     if (ports.isEmpty())
         log->showStatus(WindowText::tr("未发现串口 —— 请确认 USB-485 已插好并装好驱动"), true);
@@ -120,11 +121,11 @@ void PortToolbar::refreshPorts()
 // has opened).
 void PortToolbar::setUpPortBox()
 {
-    connect(ui->cmbPort->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (ui->btnOpen->isEnabled() && !port.isOpen())
+    connect(ui.cmbPort->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (ui.btnOpen->isEnabled() && !port.isOpen())
             openOrClose();
     });
-    connect(ui->cmbPort, &QComboBox::editTextChanged, this, &PortToolbar::updateBaudBox);
+    connect(ui.cmbPort, &QComboBox::editTextChanged, this, &PortToolbar::updateBaudBox);
 }
 
 void PortToolbar::restoreRecentNetworkPorts(const QStringList &names)
@@ -138,8 +139,8 @@ void PortToolbar::restoreRecentNetworkPorts(const QStringList &names)
 void PortToolbar::listRecentNetworkPorts()
 {
     for (const QString &name : qAsConst(recentNetworkNames)) {
-        if (ui->cmbPort->findData(name) < 0)
-            ui->cmbPort->addItem(name, name);
+        if (ui.cmbPort->findData(name) < 0)
+            ui.cmbPort->addItem(name, name);
     }
 }
 
@@ -158,16 +159,16 @@ void PortToolbar::updateBaudBox()
 {
     const bool networkLinkActive = port.isNetworkLink() && (port.isOpen() || link.isReconnecting());
     const bool network = networkLinkActive || isTcpPortName(chosenPortName());
-    ui->cmbBaud->setEnabled(!network && !port.isOpen());
-    ui->cmbBaud->setToolTip(network ? WindowText::tr("网络串口服务器的波特率在服务器上设置，这里不起作用")
-                                    : QString());
+    ui.cmbBaud->setEnabled(!network && !port.isOpen());
+    ui.cmbBaud->setToolTip(network ? WindowText::tr("网络串口服务器的波特率在服务器上设置，这里不起作用")
+                                   : QString());
 }
 
 QString PortToolbar::chosenPortName() const
 {
-    const QString text = ui->cmbPort->currentText().trimmed();
-    const int listed = ui->cmbPort->findText(ui->cmbPort->currentText());
-    const QString listedName = listed >= 0 ? ui->cmbPort->itemData(listed).toString() : QString();
+    const QString text = ui.cmbPort->currentText().trimmed();
+    const int listed = ui.cmbPort->findText(ui.cmbPort->currentText());
+    const QString listedName = listed >= 0 ? ui.cmbPort->itemData(listed).toString() : QString();
     return listedName.isEmpty() ? text : listedName;
 }
 
@@ -176,12 +177,12 @@ void PortToolbar::keepOpenedPortListed(const QString &name)
 {
     if (isTcpPortName(name))
         rememberNetworkPort(name);
-    int index = ui->cmbPort->findData(name);
+    int index = ui.cmbPort->findData(name);
     if (index < 0) {
-        ui->cmbPort->addItem(name, name);
-        index = ui->cmbPort->count() - 1;
+        ui.cmbPort->addItem(name, name);
+        index = ui.cmbPort->count() - 1;
     }
-    ui->cmbPort->setCurrentIndex(index);
+    ui.cmbPort->setCurrentIndex(index);
 }
 
 void PortToolbar::openOrClose()
@@ -192,14 +193,14 @@ void PortToolbar::openOrClose()
     }
     // A network server answers later; until then a second click would only
     // restart the attempt.
-    if (link.open(chosenPortName(), ui->cmbBaud->currentText().toInt()) && !port.isOpen())
+    if (link.open(chosenPortName(), ui.cmbBaud->currentText().toInt()) && !port.isOpen())
         showConnecting();
 }
 
 void PortToolbar::showPortState()
 {
     // The button is off only while a network server is being reached: that look stays.
-    if (ui->btnOpen->isEnabled())
+    if (ui.btnOpen->isEnabled())
         updateOpenButton(port.isOpen());
     else
         showConnecting();
@@ -208,19 +209,19 @@ void PortToolbar::showPortState()
 
 void PortToolbar::updateOpenButton(bool open)
 {
-    ui->btnOpen->setText(open ? WindowText::tr("关闭串口") : WindowText::tr("打开串口"));
-    ui->btnOpen->setEnabled(true);
-    ui->cmbPort->setEnabled(!open);
-    ui->btnRefresh->setEnabled(!open);
+    ui.btnOpen->setText(open ? WindowText::tr("关闭串口") : WindowText::tr("打开串口"));
+    ui.btnOpen->setEnabled(true);
+    ui.cmbPort->setEnabled(!open);
+    ui.btnRefresh->setEnabled(!open);
     updateBaudBox();
 }
 
 void PortToolbar::showConnecting()
 {
-    ui->btnOpen->setText(WindowText::tr("正在连接…"));
-    ui->btnOpen->setEnabled(false);
-    ui->cmbPort->setEnabled(false);
-    ui->btnRefresh->setEnabled(false);
+    ui.btnOpen->setText(WindowText::tr("正在连接…"));
+    ui.btnOpen->setEnabled(false);
+    ui.cmbPort->setEnabled(false);
+    ui.btnRefresh->setEnabled(false);
     updateBaudBox();
 }
 
@@ -230,7 +231,7 @@ void PortToolbar::onLinkOpenStateChanged(bool open)
 {
     if (open) {
         keepOpenedPortListed(link.portName());
-        ui->txtSend->setFocus();
+        ui.txtSend->setFocus();
     }
     updateOpenButton(open);
 }
@@ -239,12 +240,27 @@ void PortToolbar::onLinkOpenStateChanged(bool open)
 void PortToolbar::openDeviceSearch(const ProductConfig &product)
 {
     auto *dialog = new DeviceSearchDialog(
-        product, chosenPortName(), ui->cmbBaud->currentData().toInt(),
+        product, chosenPortName(), ui.cmbBaud->currentData().toInt(),
         [this] { return port.isOpen() || link.isReconnecting(); }, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DeviceSearchDialog::deviceChosen, this, [this](const DeviceSearchResult &found) {
         if (!port.isOpen())
-            DeviceSearchDialog::useFind(found, {ui->cmbPort, ui->cmbBaud, ui->spnSlaveAddr, ui->btnOpen});
+            openFind(found);
     });
     dialog->open();
+}
+
+// The boxes show the find's port and rate, and the core asks the find's
+// address; then it opens as the open button would.
+void PortToolbar::openFind(const DeviceSearchResult &found)
+{
+    const int listed = ui.cmbPort->findData(found.portName);
+    if (listed >= 0)
+        ui.cmbPort->setCurrentIndex(listed);
+    else
+        ui.cmbPort->setCurrentText(found.portName);
+    selectBaudItem(found.baud);
+    core.setSlaveAddress(found.address);
+    if (ui.btnOpen->isEnabled())
+        openOrClose();
 }

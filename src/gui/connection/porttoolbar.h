@@ -7,15 +7,15 @@
 
 class DeviceCore;
 class DeviceLink;
+struct DeviceSearchResult;
 class MessageLog;
 class ProductConfig;
 class SerialPort;
+class QComboBox;
 class QLabel;
+class QPushButton;
+class QSpinBox;
 class QWidget;
-
-namespace Ui {
-class MainWindow;
-}
 
 // The connection toolbar of the window: port list, open/close button, baud
 // box, slave address box and the connection label of the status bar. It hands
@@ -25,7 +25,18 @@ class MainWindow;
 class PortToolbar : public QObject
 {
 public:
-    PortToolbar(Ui::MainWindow *ui, DeviceCore &core, MessageLog *log, QWidget *window);
+    struct Widgets
+    {
+        QComboBox *cmbPort;
+        QPushButton *btnRefresh;
+        QPushButton *btnOpen;
+        QComboBox *cmbBaud;
+        QSpinBox *spnSlaveAddr;
+        // Takes the focus once a port has opened.
+        QWidget *txtSend;
+    };
+
+    PortToolbar(const Widgets &widgets, DeviceCore &core, MessageLog *log, QWidget *window);
 
     QLabel *connectionLabel() const { return label; }
     LinkSupervisor *supervisor() const;
@@ -54,11 +65,12 @@ private:
     void showConnecting();
     void onLinkOpenStateChanged(bool open);
     void selectBaudItem(int baud);
+    void openFind(const DeviceSearchResult &found);
     void showConnection(LinkSupervisor::LinkState state, const QString &text);
 
     static constexpr int maxRecentNetworkPorts = 8;
 
-    Ui::MainWindow *ui;
+    Widgets ui;
     DeviceCore &core;
     SerialPort &port;
     DeviceLink &link;

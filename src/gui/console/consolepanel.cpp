@@ -5,20 +5,25 @@
 #include "core/channel/serialport.h"
 #include "core/console/framebuilder.h"
 #include "core/device/commandjob.h"
+#include "core/device/devicecore.h"
 #include "core/product/productconfig.h"
 #include "core/report/logformat.h"
 #include "core/windowtext.h"
 #include "gui/console/logfilespanel.h"
 #include "gui/messagelog.h"
-#include "ui_mainwindow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QSpinBox>
 
 namespace {
 // How text of HEX byte pairs is sent while HEX mode is off, once the user
@@ -37,39 +42,39 @@ bool looksLikeHexBytes(const QString &text)
 }
 } // namespace
 
-ConsolePanel::ConsolePanel(Ui::MainWindow *form, SerialPort &serialPort, CommandJob &requestSender,
-                           const ProductConfig &config, MessageLog *messageLog, ParamHint *hint,
-                           const QString &logsFolder, QWidget *parentWindow)
-    : QObject(parentWindow), ui(form), port(serialPort), requests(requestSender), window(parentWindow),
-      product(config), log(messageLog),
-      logFiles(new LogFilesPanel(messageLog, ui->chkQuickLog, hint, logsFolder, parentWindow))
+ConsolePanel::ConsolePanel(const Widgets &widgets, DeviceCore &core, const ProductConfig &config,
+                           MessageLog *messageLog, ParamHint *hint, const QString &logsFolder,
+                           QWidget *parentWindow)
+    : QObject(parentWindow), ui(widgets), port(core.serialPort()), requests(core.commands()),
+      window(parentWindow), product(config), log(messageLog),
+      logFiles(new LogFilesPanel(messageLog, ui.chkQuickLog, hint, logsFolder, parentWindow))
 {
-    ui->btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    ui.btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     for (int function : {3, 6, 16})
-        ui->cmbFrameFunc->addItem(QString(), function);
+        ui.cmbFrameFunc->addItem(QString(), function);
     nameFrameFunctions();
-    ui->spnFrameSlave->setValue(ui->spnSlaveAddr->value());
-    ui->edFrameResult->setClearButtonEnabled(true);
+    ui.spnFrameSlave->setValue(core.slaveAddress());
+    ui.edFrameResult->setClearButtonEnabled(true);
     onFrameFunctionChanged();
     connectWidgets();
 }
 
 void ConsolePanel::connectWidgets()
 {
-    connect(ui->chkQuickLog, &QCheckBox::toggled, this, [this](bool on) {
+    connect(ui.chkQuickLog, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
             logFiles->startQuickLog();
         else
             logFiles->stopQuickLog();
     });
     // The user decides anew once HEX mode was switched by hand.
-    connect(ui->chkHexSend, &QCheckBox::clicked, this, [] { QSettings().remove(keyHexLookingText); });
-    connect(ui->btnBuildFrame, &QPushButton::clicked, this, &ConsolePanel::onBuildFrameClicked);
-    connect(ui->cmbFrameFunc, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    connect(ui.chkHexSend, &QCheckBox::clicked, this, [] { QSettings().remove(keyHexLookingText); });
+    connect(ui.btnBuildFrame, &QPushButton::clicked, this, &ConsolePanel::onBuildFrameClicked);
+    connect(ui.cmbFrameFunc, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ConsolePanel::onFrameFunctionChanged);
-    connect(ui->cmbFrameReg, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    connect(ui.cmbFrameReg, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ConsolePanel::onFrameRegisterChanged);
-    connect(ui->spnFrameAddr, QOverload<int>::of(&QSpinBox::valueChanged), this,
+    connect(ui.spnFrameAddr, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &ConsolePanel::onFrameAddressChanged);
 }
 
@@ -78,8 +83,8 @@ void ConsolePanel::sendTypedBytes()
 {
     if (!portOpenForSending())
         return;
-    const QString text = ui->txtSend->toPlainText().trimmed();
-    const bool hexMode = ui->chkHexSend->isChecked();
+    const QString text = ui.txtSend->toPlainText().trimmed();
+    const bool hexMode = ui.chkHexSend->isChecked();
     if (hexMode || !looksLikeHexBytes(text)) {
         sendText(text, hexMode);
         return;
@@ -123,7 +128,7 @@ void ConsolePanel::askHowToSend(const QString &text)
         if (remember->isChecked())
             QSettings().setValue(keyHexLookingText, hex ? asHexChoice : asTextChoice);
         if (hex)
-            ui->chkHexSend->setChecked(true);
+            ui.chkHexSend->setChecked(true);
         if (portOpenForSending())
             sendText(text, hex);
     });
@@ -178,21 +183,21 @@ void ConsolePanel::retranslate()
 
 void ConsolePanel::fillFrameRegisterCombo()
 {
-    const QSignalBlocker blocker(ui->cmbFrameReg);
-    ui->cmbFrameReg->clear();
-    ui->cmbFrameReg->addItem(QString(), -1);
+    const QSignalBlocker blocker(ui.cmbFrameReg);
+    ui.cmbFrameReg->clear();
+    ui.cmbFrameReg->addItem(QString(), -1);
     for (const FieldSpec &field : product.fields)
-        ui->cmbFrameReg->addItem(QString(), int(field.address));
+        ui.cmbFrameReg->addItem(QString(), int(field.address));
     nameFrameRegisterItems();
-    ui->cmbFrameReg->setCurrentIndex(0);
+    ui.cmbFrameReg->setCurrentIndex(0);
 }
 
 // Item 0 is the typed address, then one item per field of the product.
 void ConsolePanel::nameFrameRegisterItems()
 {
-    ui->cmbFrameReg->setItemText(0, WindowText::tr("自定义（手填地址）"));
+    ui.cmbFrameReg->setItemText(0, WindowText::tr("自定义（手填地址）"));
     for (int i = 0; i < product.fields.size(); ++i)
-        ui->cmbFrameReg->setItemText(i + 1, frameRegisterItemText(product.fields.at(i)));
+        ui.cmbFrameReg->setItemText(i + 1, frameRegisterItemText(product.fields.at(i)));
 }
 
 // Items in the order 03, 06, 10 (hexadecimal function codes).
@@ -201,26 +206,26 @@ void ConsolePanel::nameFrameFunctions()
     const QStringList names{WindowText::tr("03 读寄存器"), WindowText::tr("06 写一个（16 位）"),
                             WindowText::tr("10 写多个（32 位）")};
     for (int i = 0; i < names.size(); ++i)
-        ui->cmbFrameFunc->setItemText(i, names.at(i));
+        ui.cmbFrameFunc->setItemText(i, names.at(i));
 }
 
 // Reads take no value, single writes exactly one register.
 void ConsolePanel::onFrameFunctionChanged()
 {
-    const int function = ui->cmbFrameFunc->currentData().toInt();
-    ui->labFrameValue->setEnabled(function != 3);
-    ui->edFrameValue->setEnabled(function != 3);
-    ui->labFrameCount->setEnabled(function != 6);
-    ui->spnFrameCount->setEnabled(function != 6);
+    const int function = ui.cmbFrameFunc->currentData().toInt();
+    ui.labFrameValue->setEnabled(function != 3);
+    ui.edFrameValue->setEnabled(function != 3);
+    ui.labFrameCount->setEnabled(function != 6);
+    ui.spnFrameCount->setEnabled(function != 6);
     // Setting the maximum clamps the count into the new range.
     if (function == 3) {
-        ui->spnFrameCount->setMaximum(125);
+        ui.spnFrameCount->setMaximum(125);
     } else if (function == 16) {
-        ui->spnFrameCount->setMaximum(99);
+        ui.spnFrameCount->setMaximum(99);
     } else {
-        ui->spnFrameCount->setMaximum(1);
+        ui.spnFrameCount->setMaximum(1);
         if (function == 6)
-            ui->spnFrameCount->setValue(1);
+            ui.spnFrameCount->setValue(1);
     }
     matchCountToPickedField();
 }
@@ -228,12 +233,12 @@ void ConsolePanel::onFrameFunctionChanged()
 // A multiple write of a picked field writes it whole: one or two registers.
 void ConsolePanel::matchCountToPickedField()
 {
-    if (ui->cmbFrameFunc->currentData().toInt() != 16 || ui->cmbFrameReg->currentIndex() <= 0)
+    if (ui.cmbFrameFunc->currentData().toInt() != 16 || ui.cmbFrameReg->currentIndex() <= 0)
         return;
-    const int address = ui->cmbFrameReg->currentData().toInt();
+    const int address = ui.cmbFrameReg->currentData().toInt();
     for (const FieldSpec &field : qAsConst(product.fields)) {
         if (field.address == address) {
-            ui->spnFrameCount->setValue(field.words);
+            ui.spnFrameCount->setValue(field.words);
             return;
         }
     }
@@ -243,18 +248,18 @@ void ConsolePanel::onFrameRegisterChanged(int index)
 {
     if (index <= 0)
         return;
-    const int address = ui->cmbFrameReg->itemData(index).toInt();
+    const int address = ui.cmbFrameReg->itemData(index).toInt();
     if (address < 0)
         return;
-    const QSignalBlocker blocker(ui->spnFrameAddr);
-    ui->spnFrameAddr->setValue(address);
+    const QSignalBlocker blocker(ui.spnFrameAddr);
+    ui.spnFrameAddr->setValue(address);
     matchCountToPickedField();
 }
 
 void ConsolePanel::onFrameAddressChanged(int value)
 {
-    const QSignalBlocker blocker(ui->cmbFrameReg);
-    ui->cmbFrameReg->setCurrentIndex(qMax(0, ui->cmbFrameReg->findData(value)));
+    const QSignalBlocker blocker(ui.cmbFrameReg);
+    ui.cmbFrameReg->setCurrentIndex(qMax(0, ui.cmbFrameReg->findData(value)));
     matchCountToPickedField();
 }
 
@@ -265,34 +270,18 @@ void ConsolePanel::onBuildFrameClicked()
     QString error;
     const QByteArray frame = builtFrame(&error);
     if (frame.isEmpty()) {
-        ui->edFrameResult->setText(error);
+        ui.edFrameResult->setText(error);
         return;
     }
     const QString hex = logformat::hexBytes(frame);
-    ui->edFrameResult->setText(hex);
-    ui->txtSend->setPlainText(hex);
-    ui->chkHexSend->setChecked(true);
+    ui.edFrameResult->setText(hex);
+    ui.txtSend->setPlainText(hex);
+    ui.chkHexSend->setChecked(true);
 }
 
 QByteArray ConsolePanel::builtFrame(QString *error)
 {
-    const int function = ui->cmbFrameFunc->currentData().toInt();
-    const auto address = quint16(ui->spnFrameAddr->value());
-    builderRtu.setSlaveAddress(quint8(ui->spnFrameSlave->value()));
-    if (function == 3)
-        return builderRtu.buildReadHoldingRegisters(address, quint16(ui->spnFrameCount->value()));
-    if (function == 6) {
-        quint32 value = 0;
-        if (!parseFrameNumber(ui->edFrameValue->text(), &value, error))
-            return {};
-        if (value > 0xFFFF) {
-            *error = WindowText::tr("「06 写一个」只能写 16 位，最大 65535");
-            return {};
-        }
-        return builderRtu.buildWriteSingleRegister(address, quint16(value));
-    }
-    QList<quint16> values;
-    if (!parseFrameValues(ui->edFrameValue->text(), ui->spnFrameCount->value(), &values, error))
-        return {};
-    return builderRtu.buildWriteMultipleRegisters(address, values);
+    return buildFrame({quint8(ui.spnFrameSlave->value()), ui.cmbFrameFunc->currentData().toInt(),
+                       quint16(ui.spnFrameAddr->value()), ui.spnFrameCount->value(), ui.edFrameValue->text()},
+                      error);
 }

@@ -1,20 +1,22 @@
 #pragma once
 
-#include "core/modbus/modbusrtu.h"
-
 #include <QObject>
 
 class CommandJob;
+class DeviceCore;
 class LogFilesPanel;
 class MessageLog;
 class ParamHint;
 class ProductConfig;
 class SerialPort;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
 class QWidget;
-
-namespace Ui {
-class MainWindow;
-}
 
 // The debug tab: the send box with its raw bytes, the frame builder that
 // fills it, and the quick-log and manual log files. Typed bytes that are a
@@ -23,8 +25,27 @@ class MainWindow;
 class ConsolePanel : public QObject
 {
 public:
-    ConsolePanel(Ui::MainWindow *ui, SerialPort &port, CommandJob &requests, const ProductConfig &product,
-                 MessageLog *log, ParamHint *hint, const QString &logsFolder, QWidget *window);
+    struct Widgets
+    {
+        QPlainTextEdit *txtSend;
+        QCheckBox *chkHexSend;
+        QPushButton *btnSend;
+        QCheckBox *chkQuickLog;
+        QComboBox *cmbFrameFunc;
+        QComboBox *cmbFrameReg;
+        QSpinBox *spnFrameSlave;
+        QSpinBox *spnFrameAddr;
+        QLabel *labFrameCount;
+        QSpinBox *spnFrameCount;
+        QLabel *labFrameValue;
+        QLineEdit *edFrameValue;
+        QPushButton *btnBuildFrame;
+        QLineEdit *edFrameResult;
+    };
+
+    // The frame builder starts with the core's slave address.
+    ConsolePanel(const Widgets &widgets, DeviceCore &core, const ProductConfig &product, MessageLog *log,
+                 ParamHint *hint, const QString &logsFolder, QWidget *window);
 
     // Text of HEX byte pairs with HEX mode off asks once whether it is meant
     // as HEX; the answer can be remembered until HEX mode is switched by hand.
@@ -52,13 +73,11 @@ private:
     void onBuildFrameClicked();
     QByteArray builtFrame(QString *error);
 
-    Ui::MainWindow *ui;
+    Widgets ui;
     SerialPort &port;
     CommandJob &requests;
     QWidget *window;
     const ProductConfig &product;
     MessageLog *log;
-    // Only builds frames; it is never fed.
-    ModbusRtu builderRtu;
     LogFilesPanel *logFiles;
 };

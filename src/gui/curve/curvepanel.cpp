@@ -7,26 +7,27 @@
 #include "gui/curve/samplingpanel.h"
 #include "gui/curve/trendchart.h"
 #include "gui/messagelog.h"
-#include "ui_mainwindow.h"
 
-CurvePanel::CurvePanel(Ui::MainWindow *form, Sampler &curveSampler, const ProductConfig &config,
+#include <QLabel>
+#include <QVBoxLayout>
+
+CurvePanel::CurvePanel(const Widgets &widgets, Sampler &curveSampler, const ProductConfig &config,
                        MessageLog *messageLog, ParamHint *hint, QWidget *parentWindow)
-    : QObject(parentWindow), ui(form), product(config), log(messageLog), window(parentWindow),
-      trendChart(new TrendChart(config, ui->labDistance, ui->labDistanceUnit, window)), sampler(curveSampler)
+    : QObject(parentWindow), ui(widgets), product(config), log(messageLog), window(parentWindow),
+      trendChart(new TrendChart(config, ui.labDistance, ui.labDistanceUnit, window)), sampler(curveSampler)
 {
-    binder = new SamplingPanel(
-        sampler, *trendChart, product,
-        {ui->btnCurveStart, ui->spnInterval, ui->chkShowPollFrames, ui->labDistance, hint}, this);
+    binder = new SamplingPanel(sampler, *trendChart, product,
+                               {ui.btnCurveStart, ui.spnInterval, ui.chkShowPollFrames, ui.labDistance, hint},
+                               this);
     // While sampling runs, no frame is traced unless "显示采集报文" is checked.
     log->setFrameTraceMuted([this] { return sampler.frameTraceMuted(); });
 }
 
 void CurvePanel::setUpChart()
 {
-    trendChart->setUpChart(ui->wdgChart);
+    trendChart->setUpChart(ui.wdgChart);
     auto *measure = new ChartMeasurePanel(trendChart, product, log, window);
-    ui->verticalLayoutCurve->insertWidget(ui->verticalLayoutCurve->indexOf(ui->wdgChart) + 1,
-                                          measure->widget());
+    ui.verticalLayoutCurve->insertWidget(ui.verticalLayoutCurve->indexOf(ui.wdgChart) + 1, measure->widget());
     markers = new ChartMarkerLines(trendChart, product, this);
 }
 
@@ -44,7 +45,7 @@ void CurvePanel::clearForNewProduct()
 {
     sampler.stopSampling();
     trendChart->clearChartData();
-    ui->labDistance->setText(QStringLiteral("--"));
+    ui.labDistance->setText(QStringLiteral("--"));
 }
 
 void CurvePanel::retranslate()

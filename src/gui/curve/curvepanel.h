@@ -9,11 +9,12 @@ class ProductConfig;
 class Sampler;
 class SamplingPanel;
 class TrendChart;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QVBoxLayout;
 class QWidget;
-
-namespace Ui {
-class MainWindow;
-}
 
 // The live curve in the window: the core's sampler and the trend chart it
 // feeds, bound to the start button, the live value and the settings boxes; the
@@ -21,7 +22,19 @@ class MainWindow;
 class CurvePanel : public QObject
 {
 public:
-    CurvePanel(Ui::MainWindow *ui, Sampler &sampler, const ProductConfig &product, MessageLog *log,
+    struct Widgets
+    {
+        QPushButton *btnCurveStart;
+        QSpinBox *spnInterval;
+        QCheckBox *chkShowPollFrames;
+        QLabel *labDistance;
+        QLabel *labDistanceUnit;
+        // The chart takes this place; the measuring panel goes below it.
+        QWidget *wdgChart;
+        QVBoxLayout *verticalLayoutCurve;
+    };
+
+    CurvePanel(const Widgets &widgets, Sampler &sampler, const ProductConfig &product, MessageLog *log,
                ParamHint *hint, QWidget *window);
 
     // Once the product is loaded: the chart takes its titles and units from it.
@@ -36,7 +49,7 @@ public:
     void retranslate();
 
 private:
-    Ui::MainWindow *ui;
+    Widgets ui;
     const ProductConfig &product;
     MessageLog *log;
     QWidget *window;

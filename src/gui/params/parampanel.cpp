@@ -14,14 +14,18 @@
 #include "gui/params/batchwritepanel.h"
 #include "gui/params/commandbar.h"
 #include "gui/params/paramtable.h"
-#include "ui_mainwindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTextEdit>
 
 namespace {
@@ -53,14 +57,14 @@ paramkeys::Focus focusKind(const QWidget *focus, const QWidget *tableViewport)
 
 } // namespace
 
-ParamPanel::ParamPanel(Ui::MainWindow *form, DeviceCore &deviceCore, const ProductConfig &config,
+ParamPanel::ParamPanel(const Widgets &widgets, DeviceCore &deviceCore, const ProductConfig &config,
                        MessageLog *messageLog, ParamHint *paramHint, QWidget *parentWindow)
-    : QObject(parentWindow), ui(form), core(deviceCore), product(config), log(messageLog), hint(paramHint),
-      paramTable(new ParamTable(ui->tblParams, core.params(), this)),
+    : QObject(parentWindow), ui(widgets), core(deviceCore), product(config), log(messageLog), hint(paramHint),
+      paramTable(new ParamTable(ui.tblParams, core.params(), this)),
       commands(new CommandBar(product, core, *log, parentWindow))
 {
-    ui->horizontalLayoutParamTools->insertWidget(
-        ui->horizontalLayoutParamTools->indexOf(ui->btnWriteParam) + 1, commands->widget());
+    ui.horizontalLayoutParamTools->insertWidget(ui.horizontalLayoutParamTools->indexOf(ui.btnWriteParam) + 1,
+                                                commands->widget());
     showReadOutcome();
     connect(&core.params(), &ParamStore::valuesFromOtherDevice, this, &ParamPanel::showOtherDeviceValues);
     connect(&core.params(), &ParamStore::edited, this, &ParamPanel::showEditCount);
@@ -88,18 +92,18 @@ void ParamPanel::showOtherDeviceValues(const DeviceIdentity &now)
 
 void ParamPanel::setUpBatchWrite()
 {
-    writer = new BatchWritePanel(core, paramTable, ui->tblParams, hint, log, this);
-    connect(ui->btnWriteParam, &QPushButton::clicked, this, &ParamPanel::writeParams);
+    writer = new BatchWritePanel(core, paramTable, ui.tblParams, hint, log, this);
+    connect(ui.btnWriteParam, &QPushButton::clicked, this, &ParamPanel::writeParams);
 }
 
 void ParamPanel::startTrackingEdits()
 {
-    connect(ui->tblParams, &QTableWidget::itemChanged, this, &ParamPanel::onParamItemChanged);
+    connect(ui.tblParams, &QTableWidget::itemChanged, this, &ParamPanel::onParamItemChanged);
 }
 
 void ParamPanel::stopTrackingEdits()
 {
-    disconnect(ui->tblParams, nullptr, this, nullptr);
+    disconnect(ui.tblParams, nullptr, this, nullptr);
 }
 
 void ParamPanel::buildTable()
@@ -119,8 +123,8 @@ void ParamPanel::showNewProduct()
 
 void ParamPanel::nameCodeTexts()
 {
-    ui->btnReadAll->setToolTip(WindowText::tr("快捷键 Ctrl+Enter：一次读回全部参数"));
-    ui->btnWriteParam->setToolTip(WindowText::tr("快捷键 Alt+Enter：把改过的参数一次性写入设备"));
+    ui.btnReadAll->setToolTip(WindowText::tr("快捷键 Ctrl+Enter：一次读回全部参数"));
+    ui.btnWriteParam->setToolTip(WindowText::tr("快捷键 Alt+Enter：把改过的参数一次性写入设备"));
 }
 
 void ParamPanel::retranslate()
@@ -162,11 +166,11 @@ bool ParamPanel::eventFilter(QObject *watched, QEvent *event)
 
 bool ParamPanel::handleParamKey(QKeyEvent *event)
 {
-    if (ui->tabWidget->currentWidget() != ui->tabMain || QApplication::activeModalWidget() ||
+    if (ui.tabWidget->currentWidget() != ui.tabMain || QApplication::activeModalWidget() ||
         QApplication::activePopupWidget())
         return false;
     const paramkeys::KeyAction key = paramkeys::actionForKey(
-        event->key(), event->modifiers(), focusKind(QApplication::focusWidget(), ui->tblParams->viewport()));
+        event->key(), event->modifiers(), focusKind(QApplication::focusWidget(), ui.tblParams->viewport()));
     switch (key.action) {
     case paramkeys::Action::Pass:
         return false;
@@ -188,7 +192,7 @@ bool ParamPanel::handleParamKey(QKeyEvent *event)
 
 void ParamPanel::editCurrentValue()
 {
-    const int row = ui->tblParams->currentRow();
+    const int row = ui.tblParams->currentRow();
     if (!paramTable->isRow(row)) {
         log->showStatus(WindowText::tr("先用数字键选参数，再按空格改值"), false);
         return;

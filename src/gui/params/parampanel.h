@@ -11,13 +11,13 @@ struct DeviceIdentity;
 class MessageLog;
 class ParamHint;
 class ProductConfig;
+class QHBoxLayout;
 class QKeyEvent;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
-
-namespace Ui {
-class MainWindow;
-}
 
 // The parameter table on the main tab: shows what reading all parameters
 // brings, edits values by mouse or keyboard, and starts the batch write with
@@ -25,9 +25,21 @@ class MainWindow;
 class ParamPanel : public QObject
 {
 public:
+    struct Widgets
+    {
+        QTableWidget *tblParams;
+        QPushButton *btnReadAll;
+        QPushButton *btnWriteParam;
+        // The row of those buttons; the product's commands join it.
+        QHBoxLayout *horizontalLayoutParamTools;
+        // The keyboard path works only while the table's tab is shown.
+        QTabWidget *tabWidget;
+        QWidget *tabMain;
+    };
+
     // The table shows the core's parameter store and hands it the user's
     // edits; the core's reader and batch write fill the store.
-    ParamPanel(Ui::MainWindow *ui, DeviceCore &core, const ProductConfig &product, MessageLog *log,
+    ParamPanel(const Widgets &widgets, DeviceCore &core, const ProductConfig &product, MessageLog *log,
                ParamHint *hint, QWidget *window);
 
     void setUpBatchWrite();
@@ -62,7 +74,7 @@ private:
     bool handleParamKey(QKeyEvent *event);
     void editCurrentValue();
 
-    Ui::MainWindow *ui;
+    Widgets ui;
     DeviceCore &core;
     const ProductConfig &product;
     MessageLog *log;

@@ -1,25 +1,25 @@
 #include "gui/window/mainwindow.h"
 
-#include "gui/appidentity.h"
 #include "core/datapaths.h"
-#include "gui/elidedlabel.h"
-#include "gui/window/languagemenu.h"
-#include "gui/messagelog.h"
-#include "gui/console/consolepanel.h"
-#include "gui/curve/curvepanel.h"
-#include "core/sampling/sampler.h"
-#include "gui/curve/trendchart.h"
 #include "core/device/devicecore.h"
-#include "gui/connection/linkhealthpopup.h"
-#include "gui/params/parambackuppanel.h"
-#include "gui/params/parampanel.h"
-#include "gui/window/productswitcher.h"
-#include "resources/lmvresources.h"
 #include "core/device/devicelink.h"
 #include "core/device/linksupervisor.h"
+#include "core/sampling/sampler.h"
+#include "gui/appidentity.h"
+#include "gui/connection/linkhealthpopup.h"
 #include "gui/connection/porttoolbar.h"
-#include "ui_mainwindow.h"
+#include "gui/console/consolepanel.h"
+#include "gui/curve/curvepanel.h"
+#include "gui/curve/trendchart.h"
+#include "gui/elidedlabel.h"
+#include "gui/messagelog.h"
 #include "gui/paramhint.h"
+#include "gui/params/parambackuppanel.h"
+#include "gui/params/parampanel.h"
+#include "gui/window/languagemenu.h"
+#include "gui/window/productswitcher.h"
+#include "resources/lmvresources.h"
+#include "ui_mainwindow.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -41,15 +41,24 @@ MainWindow::MainWindow(QWidget *parent)
     core = new DeviceCore(product, *messageLog, logsFolder, this);
     core->setLastRequestClock([this] { return messageLog->lastTxMs(); });
     paramHint = new ParamHint(ui->labParamHint);
-    console = new ConsolePanel(ui, core->serialPort(), core->commands(), product, messageLog, paramHint,
-                               logsFolder, this);
-    curve = new CurvePanel(ui, core->sampler(), product, messageLog, paramHint, this);
-    params = new ParamPanel(ui, *core, product, messageLog, paramHint, this);
+    console = new ConsolePanel({ui->txtSend, ui->chkHexSend, ui->btnSend, ui->chkQuickLog, ui->cmbFrameFunc,
+                                ui->cmbFrameReg, ui->spnFrameSlave, ui->spnFrameAddr, ui->labFrameCount,
+                                ui->spnFrameCount, ui->labFrameValue, ui->edFrameValue, ui->btnBuildFrame,
+                                ui->edFrameResult},
+                               *core, product, messageLog, paramHint, logsFolder, this);
+    curve = new CurvePanel({ui->btnCurveStart, ui->spnInterval, ui->chkShowPollFrames, ui->labDistance,
+                            ui->labDistanceUnit, ui->wdgChart, ui->verticalLayoutCurve},
+                           core->sampler(), product, messageLog, paramHint, this);
+    params = new ParamPanel({ui->tblParams, ui->btnReadAll, ui->btnWriteParam, ui->horizontalLayoutParamTools,
+                             ui->tabWidget, ui->tabMain},
+                            *core, product, messageLog, paramHint, this);
 
     productSwitcher = new ProductSwitcher(product, core->serialPort(), messageLog, this);
     connect(productSwitcher, &ProductSwitcher::productApplied, this, &MainWindow::showAppliedProduct);
     productSwitcher->loadStartupProduct();
-    portToolbar = new PortToolbar(ui, *core, messageLog, this);
+    portToolbar = new PortToolbar(
+        {ui->cmbPort, ui->btnRefresh, ui->btnOpen, ui->cmbBaud, ui->spnSlaveAddr, ui->txtSend}, *core,
+        messageLog, this);
     setUpStatusBar();
     curve->setUpChart();
     params->buildTable();

@@ -3,8 +3,8 @@
 // and the HEX choice of the send box.
 #include "gui/window/mainwindow.h"
 
-#include "core/windowfit.h"
 #include "core/device/devicecore.h"
+#include "core/windowfit.h"
 #include "gui/connection/porttoolbar.h"
 #include "ui_mainwindow.h"
 
@@ -72,10 +72,10 @@ void MainWindow::restoreSettings()
     if (baudIndex >= 0)
         ui->cmbBaud->setCurrentIndex(baudIndex);
 
-    // Through the box, which holds a saved address to its range and asks the core.
+    // The core owns the address; one saved above the box's range is held to its top.
     const int slave = settings.value(keySlave, 0).toInt();
     if (slave > 0)
-        ui->spnSlaveAddr->setValue(slave);
+        core->setSlaveAddress(qMin(slave, ui->spnSlaveAddr->maximum()));
 
     ui->btnToggleEvents->setChecked(settings.value(keyEventsShown, true).toBool());
     ui->chkHexSend->setChecked(settings.value(keyHexSend, false).toBool());

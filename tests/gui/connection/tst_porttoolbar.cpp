@@ -1,4 +1,8 @@
 #include "core/channel/serialport.h"
+#include "core/device/devicecore.h"
+#include "gui/connection/porttoolbar.h"
+#include "gui/messagelog.h"
+#include "support/builtinproduct.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
 
@@ -156,6 +160,39 @@ private slots:
         QCOMPARE(eventTexts(window).last(), QStringLiteral("没有可用串口，请先刷新列表"));
         QCOMPARE(widget<QLabel>(window, "labStatus")->text(), QStringLiteral("没有可用串口，请先刷新列表"));
         QCOMPARE(widget<QLabel>(window, "labStatus")->styleSheet(), QStringLiteral("color:#b42318;"));
+    }
+
+    // Without the window the toolbar binds only the widgets it is given: the
+    // address box shows the core's address and asks the core for a typed one.
+    void addressBoxShowsAndAsksTheCore()
+    {
+        QWidget form;
+        QPlainTextEdit trace;
+        QLabel status;
+        MessageLog log(&trace, &status, nullptr);
+        const ProductConfig product = builtInProduct();
+        QTemporaryDir csvFolder;
+        DeviceCore core(product, log, csvFolder.path());
+        core.setSlaveAddress(9);
+
+        auto *ports = new QComboBox(&form);
+        ports->setEditable(true);
+        auto *slave = new QSpinBox(&form);
+        slave->setRange(1, 255);
+        PortToolbar toolbar({ports, new QPushButton(&form), new QPushButton(&form), new QComboBox(&form),
+                             slave, new QPlainTextEdit(&form)},
+                            core, &log, &form);
+        QCOMPARE(slave->value(), 9);
+
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        slave->setFocus();
+        QTest::keyClick(slave, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(slave, QStringLiteral("42"));
+        QCOMPARE(core.slaveAddress(), 42);
+
+        core.setSlaveAddress(7);
+        QCOMPARE(slave->value(), 7);
     }
 
     void unplugClosesOnceAndReportsOnce()
