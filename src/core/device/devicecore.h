@@ -17,6 +17,7 @@ class EventReport;
 class LinkHealthMonitor;
 class ReadAllJob;
 class ProductConfig;
+class SampleRecorder;
 
 // The device side of the program, without a window: the port, the three
 // masters it feeds, the slave address they all ask, the link with its
@@ -34,7 +35,7 @@ class DeviceCore : public QObject
 {
     Q_OBJECT
 public:
-    // csvFolder receives the sampler's CSV recordings.
+    // csvFolder receives the CSV recordings of the sampling runs.
     DeviceCore(const ProductConfig &product, EventReport &report, const QString &csvFolder,
                QObject *parent = nullptr);
     ~DeviceCore() override;
@@ -43,6 +44,7 @@ public:
     ModbusRtu &paramMaster() { return paramRtu; }
     DeviceLink &link() const { return *deviceLink; }
     Sampler &sampler() const { return *curveSampler; }
+    SampleRecorder &recorder() const { return *csvRecorder; }
     ReadAllJob &reader() const { return *paramReader; }
     BatchWriteJob &batchWrite() const { return *batchJob; }
     LinkHealthMonitor &linkHealth() const { return *health; }
@@ -113,6 +115,7 @@ private:
     ModbusRtu probeRtu;
     BatchWriteJob *batchJob;
     Sampler *curveSampler;
+    SampleRecorder *csvRecorder;
     ReadAllJob *paramReader;
     DeviceLink *deviceLink = nullptr;
     LinkHealthMonitor *health = nullptr;

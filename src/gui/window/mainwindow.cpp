@@ -7,7 +7,7 @@
 #include "gui/messagelog.h"
 #include "gui/console/consolepanel.h"
 #include "gui/curve/curvepanel.h"
-#include "core/sampling/sampler.h"
+#include "core/sampling/samplerecorder.h"
 #include "gui/curve/trendchart.h"
 #include "core/device/devicecore.h"
 #include "gui/connection/linkhealthpopup.h"
@@ -79,7 +79,7 @@ MainWindow::~MainWindow()
 {
     params->stopTrackingEdits();
     console->stopQuickLog();
-    core->sampler().stopCsvRecording();
+    core->recorder().stop();
     delete ui;
 }
 
