@@ -21,8 +21,9 @@ class SampleRecorder;
 
 // The device side of the program, without a window: the port, the three
 // masters it feeds, the slave address they all ask, the link with its
-// supervision and reconnection, the sampling loop, reading all parameters
-// into the parameter store and the batch write, and the rules between them.
+// supervision and reconnection, the sampling loop and its CSV recorder,
+// reading all parameters into the parameter store and the batch write, and
+// the rules between them.
 // The panels bind their widgets to the objects it hands out.
 //
 // A write and sampling take turns on the bus: takeBusTurn pauses sampling and
