@@ -9,6 +9,7 @@
 #include "core/params/readalljob.h"
 #include "core/report/eventreport.h"
 #include "core/sampling/sampler.h"
+#include "core/sampling/samplerecorder.h"
 #include "core/windowtext.h"
 
 #include <utility>
@@ -20,7 +21,8 @@ DeviceCore::DeviceCore(const ProductConfig &product, EventReport &eventReport, c
                        QObject *parent)
     : QObject(parent), report(eventReport), batchJob(new BatchWriteJob(port, paramRtu, report, this)),
       curveSampler(new Sampler(
-          port, curveRtu, product, report, csvFolder, [this] { return batchWriteBusy(); }, this)),
+          port, curveRtu, product, report, [this] { return batchWriteBusy(); }, this)),
+      csvRecorder(new SampleRecorder(*curveSampler, product, report, csvFolder, this)),
       paramReader(new ReadAllJob(
           port, paramRtu, report,
           {[this] { return curveSampler->isRunning(); }, [this] { return batchWriteBusy(); }}, this)),

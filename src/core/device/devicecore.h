@@ -17,11 +17,13 @@ class EventReport;
 class LinkHealthMonitor;
 class ReadAllJob;
 class ProductConfig;
+class SampleRecorder;
 
 // The device side of the program, without a window: the port, the three
 // masters it feeds, the slave address they all ask, the link with its
-// supervision and reconnection, the sampling loop, reading all parameters
-// into the parameter store and the batch write, and the rules between them.
+// supervision and reconnection, the sampling loop and its CSV recorder,
+// reading all parameters into the parameter store and the batch write, and
+// the rules between them.
 // The panels bind their widgets to the objects it hands out.
 //
 // A write and sampling take turns on the bus: takeBusTurn pauses sampling and
@@ -34,7 +36,7 @@ class DeviceCore : public QObject
 {
     Q_OBJECT
 public:
-    // csvFolder receives the sampler's CSV recordings.
+    // csvFolder receives the CSV recordings of the sampling runs.
     DeviceCore(const ProductConfig &product, EventReport &report, const QString &csvFolder,
                QObject *parent = nullptr);
     ~DeviceCore() override;
@@ -43,6 +45,7 @@ public:
     ModbusRtu &paramMaster() { return paramRtu; }
     DeviceLink &link() const { return *deviceLink; }
     Sampler &sampler() const { return *curveSampler; }
+    SampleRecorder &recorder() const { return *csvRecorder; }
     ReadAllJob &reader() const { return *paramReader; }
     BatchWriteJob &batchWrite() const { return *batchJob; }
     LinkHealthMonitor &linkHealth() const { return *health; }
@@ -113,6 +116,7 @@ private:
     ModbusRtu probeRtu;
     BatchWriteJob *batchJob;
     Sampler *curveSampler;
+    SampleRecorder *csvRecorder;
     ReadAllJob *paramReader;
     DeviceLink *deviceLink = nullptr;
     LinkHealthMonitor *health = nullptr;

@@ -17,9 +17,9 @@ constexpr qint64 valueLogEveryMs = 1000;
 } // namespace
 
 Sampler::Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, EventReport &report,
-                 QString csvDir, std::function<bool()> writeBusy, QObject *parent)
+                 std::function<bool()> writeBusy, QObject *parent)
     : QObject(parent), port(serialPort), curveRtu(rtu), product(config), log(report),
-      logsDir(std::move(csvDir)), batchWriteBusy(std::move(writeBusy)), pollTimer(new QTimer(this))
+      batchWriteBusy(std::move(writeBusy)), pollTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("sampler"));
     pollTimer->setObjectName(QStringLiteral("pollTimer"));
@@ -87,12 +87,12 @@ void Sampler::startSampling()
     samplingPausedForWrite = false;
     writeWaitingForPoll = false;
     startTimers();
-    emit started();
     const FieldSpec *field = plotFieldSpec(product);
     log.appendLog(
         WindowText::tr("开始采集「%1」，间隔 %2 ms")
             .arg(field ? field->shownName() : WindowText::tr("实测值"), QString::number(intervalMs)));
-    startCsvRecording();
+    // After the line above: the recording tells of its file next.
+    emit started();
 }
 
 void Sampler::stopSampling()
@@ -105,7 +105,6 @@ void Sampler::stopSampling()
     samplingPausedForWrite = false;
     writeWaitingForPoll = false;
     emit stopped();
-    stopCsvRecording();
 }
 
 // At most one request is outstanding: ticks that fall inside it are dropped.
@@ -169,11 +168,11 @@ void Sampler::onDistanceRead(const FieldSpec &field, const QList<quint16> &value
 
 void Sampler::takeSample(const FieldSpec &field, quint32 raw)
 {
-    const QString text = formatPlotValue(field, raw);
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    emit sampleTaken(nowMs, plotValue(field, raw), text);
-    logValueOncePerSecond(field, text);
-    appendCsvRow(nowMs, raw);
+    const Sample sample{QDateTime::currentMSecsSinceEpoch(), raw, plotValue(field, raw),
+                        formatPlotValue(field, raw)};
+    // Logged before the readers hear of it, so a failing recording is told after the value.
+    logValueOncePerSecond(field, sample.text);
+    samples.append(sample);
 }
 
 void Sampler::logValueOncePerSecond(const FieldSpec &field, const QString &text)
@@ -272,33 +271,4 @@ void Sampler::resumeSamplingAfterWrite()
     emit resumed();
     log.appendLog(WindowText::tr("采集已恢复"));
     log.showStatus(WindowText::tr("采集已恢复"), false);
-}
-
-void Sampler::startCsvRecording()
-{
-    stopCsvRecording();
-    QString message;
-    if (csv.start(logsDir, product.id, plotFieldSpec(product), QDateTime::currentDateTime(), &message))
-        log.appendLog(message);
-    else
-        log.reportError(message);
-}
-
-// Sampling goes on when the recording fails; only the file stops.
-void Sampler::appendCsvRow(qint64 nowMs, quint32 raw)
-{
-    QString message;
-    if (csv.isOpen() && !csv.appendRow(sampleTimeText(nowMs), raw, nowMs, &message))
-        log.reportError(message);
-}
-
-void Sampler::stopCsvRecording()
-{
-    QString message;
-    if (!csv.stop(&message))
-        return;
-    if (csv.hasFailed())
-        log.reportError(message);
-    else
-        log.appendLog(message);
 }

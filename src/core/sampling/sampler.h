@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/modbus/modbusreply.h"
-#include "core/sampling/csvrecorder.h"
+#include "core/sampling/samplebuffer.h"
 
 #include <QList>
 #include <QObject>
@@ -17,7 +17,7 @@ struct FieldSpec;
 
 // The live curve's sampling loop: one read of the plot field per interval
 // through its own Modbus master, at most one poll's reply outstanding, each
-// accepted answer handed on as a sample and recorded to CSV. Sampling runs
+// accepted answer put into the sample buffer for its readers. Sampling runs
 // exactly while pollTimer is active. A batch parameter write pauses it, waits
 // for the last poll's reply and resumes it afterwards.
 //
@@ -37,10 +37,12 @@ public:
     // What a pause for a write is for, as the user is told.
     enum class WriteKind { Parameters, Command };
 
-    // csvDir receives the CSV recordings; writeBusy answers whether a
-    // parameter write is under way (no start then).
+    // writeBusy answers whether a parameter write is under way (no start then).
     Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, EventReport &report,
-            QString csvDir, std::function<bool()> writeBusy, QObject *parent = nullptr);
+            std::function<bool()> writeBusy, QObject *parent = nullptr);
+
+    // Where the accepted answers go, for every reader.
+    SampleBuffer &buffer() { return samples; }
 
     // Taken at once while running, else at the next start or resume.
     void setInterval(int intervalMs);
@@ -71,13 +73,10 @@ public:
     void startPendingWrite();
     void resumeSamplingAfterWrite();
 
-    void stopCsvRecording();
     // The link is lost: the last reading no longer holds.
     void markLiveValueStale();
 
 signals:
-    // An accepted answer: when it came, the plotted value and its text.
-    void sampleTaken(qint64 timeMs, double value, const QString &text);
     // A fresh run has begun (not a resume).
     void started();
     // The run has ended, or nothing ran: every stopSampling, and a resume
@@ -103,14 +102,11 @@ private:
     void takeSample(const FieldSpec &field, quint32 raw);
     void logValueOncePerSecond(const FieldSpec &field, const QString &text);
     void startTimers();
-    void startCsvRecording();
-    void appendCsvRow(qint64 nowMs, quint32 raw);
 
     SerialPort &port;
     ModbusRtu &curveRtu;
     const ProductConfig &product;
     EventReport &log;
-    QString logsDir;
     std::function<bool()> batchWriteBusy;
 
     int intervalMs = defaultIntervalMs;
@@ -125,5 +121,5 @@ private:
     WriteKind pausedFor = WriteKind::Parameters;
     bool writeWaitingForPoll = false;
     qint64 lastValueLogMs = 0;
-    CsvRecorder csv;
+    SampleBuffer samples;
 };

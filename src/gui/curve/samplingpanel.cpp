@@ -28,7 +28,7 @@ SamplingPanel::SamplingPanel(Sampler &curveSampler, TrendChart &trendChart, cons
     connect(&sampler, &Sampler::pausedForWrite, this, &SamplingPanel::showHalt);
     connect(&sampler, &Sampler::resumed, this, &SamplingPanel::showStartButtonState);
     connect(&sampler, &Sampler::pollTimerRestarted, &chart, &TrendChart::startFlushingBetweenPolls);
-    connect(&sampler, &Sampler::sampleTaken, this, &SamplingPanel::showSample);
+    connect(&sampler.buffer(), &SampleBuffer::samplesArrived, this, &SamplingPanel::showNewSamples);
     connect(&sampler, &Sampler::liveValueStale, this, &SamplingPanel::greyLiveValue);
     // A batch write has put its progress on the hint by now; a command shows
     // nothing of its own, so the hint goes back to what it said before the wait.
@@ -70,14 +70,20 @@ void SamplingPanel::showHalt()
     showStartButtonState();
 }
 
-void SamplingPanel::showSample(qint64 timeMs, double value, const QString &text)
+// Taken as each sample arrives, so the buffer never overtakes this reader;
+// the chart draws them at its next flush.
+void SamplingPanel::showNewSamples()
 {
-    ui.labDistance->setText(text);
+    const SampleBuffer::Taken taken = sampler.buffer().takeNew(samples);
+    if (taken.samples.isEmpty())
+        return;
+    for (const Sample &sample : taken.samples)
+        chart.appendPoint(sample.timeMs, sample.value);
+    ui.labDistance->setText(taken.samples.last().text);
     if (!ui.labDistance->styleSheet().isEmpty()) {
         ui.labDistance->setStyleSheet(QString());
         ui.labDistance->setToolTip(QString());
     }
-    chart.appendPoint(timeMs, value);
 }
 
 void SamplingPanel::greyLiveValue()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sampling/samplebuffer.h"
+
 #include <QObject>
 
 class ParamHint;
@@ -12,8 +14,8 @@ class Sampler;
 class TrendChart;
 
 // Binds the sampler to the curve's widgets: the spin and check boxes feed its
-// settings, its signals fill the start button, the live value, the parameter
-// hint and the trend chart.
+// settings, its signals fill the start button and the parameter hint, and the
+// samples it puts into its buffer fill the live value and the trend chart.
 class SamplingPanel : public QObject
 {
 public:
@@ -37,11 +39,12 @@ private:
     void showFreshRun();
     // Paused or stopped: every sample taken so far goes onto the chart.
     void showHalt();
-    void showSample(qint64 timeMs, double value, const QString &text);
+    void showNewSamples();
     void greyLiveValue();
 
     Sampler &sampler;
     TrendChart &chart;
     const ProductConfig &product;
     Widgets ui;
+    SampleBuffer::Reader samples;
 };

@@ -5,6 +5,7 @@
 #include "core/device/devicelink.h"
 #include "core/device/linksupervisor.h"
 #include "core/sampling/sampler.h"
+#include "core/sampling/samplerecorder.h"
 #include "gui/appidentity.h"
 #include "gui/connection/linkhealthpopup.h"
 #include "gui/connection/porttoolbar.h"
@@ -88,7 +89,7 @@ MainWindow::~MainWindow()
 {
     params->stopTrackingEdits();
     console->stopQuickLog();
-    core->sampler().stopCsvRecording();
+    core->recorder().stop();
     delete ui;
 }
 

@@ -31,7 +31,7 @@ struct Bench
     QTemporaryDir csvFolder;
     DeviceCore core{product, report, csvFolder.path()};
     QList<BatchWriteJob::Item> batch;
-    QSignalSpy samples{&core.sampler(), &Sampler::sampleTaken};
+    QSignalSpy samples{&core.sampler().buffer(), &SampleBuffer::samplesArrived};
     QSignalSpy finished{&core.batchWrite(), &BatchWriteJob::finished};
     // What the close set off, in the order it came.
     QStringList closeOrder;

@@ -1,6 +1,7 @@
 #include "core/channel/serialport.h"
 #include "core/modbus/modbusrtu.h"
 #include "core/sampling/sampler.h"
+#include "core/sampling/samplerecorder.h"
 #include "support/builtinproduct.h"
 #include "support/filesizelimit.h"
 #include "support/recordedreport.h"
@@ -25,7 +26,8 @@ struct StatusReport : RecordedReport
     QStringList statuses;
 };
 
-// The sampler on a real port against the simulated sensor, without a window.
+// The sampler and its CSV recorder on a real port against the simulated
+// sensor, without a window.
 struct Bench
 {
     SimProcess sim;
@@ -35,8 +37,11 @@ struct Bench
     StatusReport report;
     QTemporaryDir logs;
     bool writeBusy = false;
-    Sampler sampler{port, master, product, report, logs.path(), [this] { return writeBusy; }};
-    QSignalSpy samples{&sampler, &Sampler::sampleTaken};
+    Sampler sampler{port, master, product, report, [this] { return writeBusy; }};
+    SampleRecorder recorder{sampler, product, report, logs.path()};
+    // Every sample the buffer gave this reader, in order.
+    QList<Sample> samples;
+    SampleBuffer::Reader reader = sampler.buffer().newReader();
     QSignalSpy stale{&sampler, &Sampler::liveValueStale};
     // The sampler's signals by name, in the order they came.
     QStringList signalOrder;
@@ -46,7 +51,10 @@ struct Bench
         QObject::connect(&port, &SerialPort::received, &master, &ModbusRtu::feed);
         master.setTransport([this](const QByteArray &frame) { return port.write(frame) >= 0; });
         const auto note = [this](const QString &name) { return [this, name] { signalOrder << name; }; };
-        QObject::connect(&sampler, &Sampler::sampleTaken, note(QStringLiteral("sample")));
+        QObject::connect(&sampler.buffer(), &SampleBuffer::samplesArrived, [this] {
+            samples += sampler.buffer().takeNew(reader).samples.toList();
+            signalOrder << QStringLiteral("sample");
+        });
         QObject::connect(&sampler, &Sampler::started, note(QStringLiteral("started")));
         QObject::connect(&sampler, &Sampler::stopped, note(QStringLiteral("stopped")));
         QObject::connect(&sampler, &Sampler::pausedForWrite, note(QStringLiteral("paused")));
@@ -136,8 +144,8 @@ private slots:
         QVERIFY(bench.linesStartingWith(csvStarted).isEmpty());
     }
 
-    // Every accepted answer is one sample signal and one CSV row of the same
-    // time and text.
+    // Every accepted answer is one sample in the buffer and one CSV row of the
+    // same time and text.
     void samplesArriveAsSignalsAndAreRecorded()
     {
         Bench bench;
@@ -150,12 +158,12 @@ private slots:
         const QStringList rows = bench.csvRows();
         QCOMPARE(rows.size(), bench.samples.size());
         for (int i = 0; i < rows.size(); ++i) {
-            const QList<QVariant> sample = bench.samples.at(i);
-            const QString text = sample.at(2).toString();
+            const Sample sample = bench.samples.at(i);
+            const QString text = sample.text;
             QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d{3}$")).match(text).hasMatch(),
                      qPrintable(text));
-            QVERIFY(qAbs(sample.at(1).toDouble() - text.toDouble()) < 0.0005);
-            const QString time = QDateTime::fromMSecsSinceEpoch(sample.at(0).toLongLong())
+            QVERIFY(qAbs(sample.value - text.toDouble()) < 0.0005);
+            const QString time = QDateTime::fromMSecsSinceEpoch(sample.timeMs)
                                      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
             QCOMPARE(rows.at(i), time + QLatin1Char(',') + text);
         }

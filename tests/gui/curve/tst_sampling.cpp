@@ -1,6 +1,6 @@
-#include "gui/curve/chartview.h"
-#include "core/sampling/sampler.h"
 #include "core/device/devicecore.h"
+#include "core/sampling/sampler.h"
+#include "gui/curve/chartview.h"
 #include "support/filesizelimit.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
@@ -223,7 +223,7 @@ private slots:
         QVERIFY(connectWindow(50));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QSignalSpy samples(sampler(*window), &Sampler::sampleTaken);
+        QSignalSpy samples(&sampler(*window)->buffer(), &SampleBuffer::samplesArrived);
         click(*window, "btnCurveStart");
         QTRY_VERIFY(samples.count() >= 5);
         LayoutCounter layouts(window);
