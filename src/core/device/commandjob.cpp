@@ -90,7 +90,7 @@ void CommandJob::writeCommand()
     ModbusRtu &master = core.paramMaster();
     ModbusReply *reply =
         tracedSend(master, report, [&] { return master.sendWriteSingle(address, value, answerTimeoutMs); });
-    if (!wentOut(master)) {
+    if (!reply->wasSent()) {
         report.reportError(tr("命令「%1」发送失败").arg(name));
         endPending();
         return;
@@ -103,7 +103,7 @@ void CommandJob::writeTypedRequest()
 {
     ModbusRtu &master = core.paramMaster();
     ModbusReply *reply = master.sendRaw(typedFrame, answerTimeoutMs);
-    if (!wentOut(master)) {
+    if (!reply->wasSent()) {
         endPending();
         return;
     }

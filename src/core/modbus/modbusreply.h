@@ -27,6 +27,9 @@ public:
     Result result() const { return outcome; }
     bool isFinished() const { return outcome != Result::Pending; }
     bool isAnswered() const { return outcome == Result::Answered; }
+    // The transport took the request; when it did not, the channel has said
+    // why, and the reply is about to end as a lost link.
+    bool wasSent() const { return sent; }
     // A read's registers, from the request's start on; a single write's echoed value.
     const QList<quint16> &values() const { return answerValues; }
     quint8 exceptionCode() const { return exception; }
@@ -46,6 +49,7 @@ private:
     ModbusRequest asked;
     QByteArray sentFrame;
     Result outcome = Result::Pending;
+    bool sent = true;
     QList<quint16> answerValues;
     quint8 exception = 0;
     QByteArray answer;

@@ -115,6 +115,7 @@ ModbusReply *ModbusRtu::send(const QByteArray &frame, int timeoutMs)
         return reply;
     }
     pending = nullptr;
+    reply->sent = false;
     cancelRequest();
     QTimer::singleShot(0, reply, [reply] { reply->finish(ModbusReply::Result::LinkLost); });
     return reply;

@@ -67,7 +67,7 @@ void BatchWriteJob::writeNextQueued()
         return field.words == 1 ? master.sendWriteSingle(field.address, words.first(), stepTimeoutMs)
                                 : master.sendWriteMultiple(field.address, words, stepTimeoutMs);
     });
-    if (!wentOut(master)) {
+    if (!reply->wasSent()) {
         ++failed;
         dropRestAfterSendFailure();
         return;

@@ -76,7 +76,7 @@ void ReadAllJob::sendChunk()
     chunkReply = nullptr;
     ModbusReply *reply =
         tracedSend(master, report, [&] { return master.sendRead(chunk.start, chunk.count, chunkTimeoutMs); });
-    if (!wentOut(master)) {
+    if (!reply->wasSent()) {
         block.cancel();
         return;
     }

@@ -15,10 +15,3 @@ template <typename Send> ModbusReply *tracedSend(ModbusRtu &master, EventReport 
     QObject::disconnect(trace);
     return reply;
 }
-
-// The port took the request the master has just sent; otherwise the port
-// has reported why, and the reply ends as a lost link on its own.
-inline bool wentOut(const ModbusRtu &master)
-{
-    return master.isWaiting();
-}

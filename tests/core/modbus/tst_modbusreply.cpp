@@ -79,6 +79,7 @@ private slots:
         QVERIFY(reply);
         QCOMPARE(wire.sent, QList<QByteArray>{frame("0103001a0002")});
         QCOMPARE(reply->requestFrame(), frame("0103001a0002"));
+        QCOMPARE(reply->wasSent(), wire.writable);
         QSignalSpy finished(reply, &ModbusReply::finished);
         QPointer<ModbusReply> alive(reply);
         Result seen = Result::Pending;
