@@ -2,7 +2,7 @@
 
 #include "core/channel/networklink.h"
 #include "core/device/devicecore.h"
-#include "core/device/devicelink.h"
+#include "core/device/deviceconnection.h"
 #include "core/device/portopening.h"
 #include "core/device/replywaiter.h"
 #include "core/params/batchwritejob.h"

@@ -3,7 +3,7 @@
 #include "core/channel/serialport.h"
 #include "core/device/baudswitch.h"
 #include "core/device/devicecore.h"
-#include "core/device/devicelink.h"
+#include "core/device/deviceconnection.h"
 #include "core/modbus/discardnote.h"
 #include "core/modbus/modbusrtu.h"
 #include "core/params/batchwritejob.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/channel/serialport.h"
-#include "core/device/devicelink.h"
+#include "core/device/deviceconnection.h"
 #include "core/modbus/modbusrtu.h"
 #include "support/recordedreport.h"
 
@@ -13,7 +13,7 @@ struct LinkOnPort
     SerialPort port;
     ModbusRtu probeRtu;
     RecordedReport report;
-    DeviceLink device{port, probeRtu, report, nullptr};
+    DeviceConnection device{port, probeRtu, report, nullptr};
 
     LinkOnPort()
     {

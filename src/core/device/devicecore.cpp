@@ -2,7 +2,7 @@
 
 #include "core/device/baudswitch.h"
 #include "core/device/commandjob.h"
-#include "core/device/devicelink.h"
+#include "core/device/deviceconnection.h"
 #include "core/device/linksupervisor.h"
 #include "core/modbus/linkhealthmonitor.h"
 #include "core/params/batchwritejob.h"
@@ -68,8 +68,8 @@ void DeviceCore::feedMasters()
 // that order.
 void DeviceCore::setUpLink()
 {
-    deviceLink = new DeviceLink(port, probeRtu, report, this);
-    DeviceLink::Hooks hooks;
+    deviceLink = new DeviceConnection(port, probeRtu, report, this);
+    DeviceConnection::Hooks hooks;
     hooks.busHeldByFeature = [this] {
         return curveSampler->isRunning() || batchWriteBusy() || paramReader->isRunning();
     };
@@ -80,13 +80,13 @@ void DeviceCore::setUpLink()
     // The answers to the parameter reads and to the polls tell of the device as well.
     deviceLink->supervisor()->hearAnswersOf(paramRtu);
     deviceLink->supervisor()->hearAnswersOf(curveRtu);
-    connect(deviceLink, &DeviceLink::portClosed, curveSampler, [this] {
+    connect(deviceLink, &DeviceConnection::portClosed, curveSampler, [this] {
         turnStart = nullptr;
         curveRtu.linkLost();
         curveSampler->stopSampling();
         curveSampler->markLiveValueStale();
     });
-    connect(deviceLink, &DeviceLink::portClosed, this, &DeviceCore::abortBatchWrite);
+    connect(deviceLink, &DeviceConnection::portClosed, this, &DeviceCore::abortBatchWrite);
     deviceLink->baudSwitch()->setResumeSamplingAfterWrite([this] { endBusTurn(); });
 }
 
@@ -102,7 +102,7 @@ void DeviceCore::fillParamStore()
                 // The port or the address may have changed while the answer was awaited.
                 paramStore->noteConnectedDevice(connectedDevice());
             });
-    connect(deviceLink, &DeviceLink::openStateChanged, this, [this](bool open) {
+    connect(deviceLink, &DeviceConnection::openStateChanged, this, [this](bool open) {
         if (open)
             paramStore->noteConnectedDevice(connectedDevice());
     });

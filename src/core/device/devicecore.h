@@ -12,7 +12,7 @@
 
 class BatchWriteJob;
 class CommandJob;
-class DeviceLink;
+class DeviceConnection;
 class EventReport;
 class LinkHealthMonitor;
 class ReadAllJob;
@@ -43,7 +43,7 @@ public:
 
     SerialPort &serialPort() { return port; }
     ModbusRtu &paramMaster() { return paramRtu; }
-    DeviceLink &link() const { return *deviceLink; }
+    DeviceConnection &link() const { return *deviceLink; }
     Sampler &sampler() const { return *curveSampler; }
     SampleRecorder &recorder() const { return *csvRecorder; }
     ReadAllJob &reader() const { return *paramReader; }
@@ -118,7 +118,7 @@ private:
     Sampler *curveSampler;
     SampleRecorder *csvRecorder;
     ReadAllJob *paramReader;
-    DeviceLink *deviceLink = nullptr;
+    DeviceConnection *deviceLink = nullptr;
     LinkHealthMonitor *health = nullptr;
     CommandJob *commandSender = nullptr;
     ParamStore *paramStore;

@@ -4,7 +4,7 @@
 #include "core/channel/tcpaddress.h"
 #include "core/device/baudswitch.h"
 #include "core/device/devicecore.h"
-#include "core/device/devicelink.h"
+#include "core/device/deviceconnection.h"
 #include "core/device/linksupervisor.h"
 #include "core/params/fieldcodec.h"
 #include "core/windowtext.h"
@@ -47,7 +47,7 @@ void PortToolbar::followLink()
 {
     // A failed network attempt ends the connecting look.
     connect(&port, &SerialPort::errorOccurred, this, [this] { updateOpenButton(port.isOpen()); });
-    connect(&link, &DeviceLink::openStateChanged, this, &PortToolbar::onLinkOpenStateChanged);
+    connect(&link, &DeviceConnection::openStateChanged, this, &PortToolbar::onLinkOpenStateChanged);
     connect(link.supervisor(), &LinkSupervisor::connectionChanged, this, &PortToolbar::showConnection);
     connect(link.baudSwitch(), &BaudSwitch::baudChosen, this, &PortToolbar::selectBaudItem);
     ui.spnSlaveAddr->setValue(core.slaveAddress());

@@ -6,7 +6,7 @@
 #include "core/device/linksupervisor.h"
 
 class DeviceCore;
-class DeviceLink;
+class DeviceConnection;
 struct DeviceSearchResult;
 class MessageLog;
 class ProductConfig;
@@ -73,7 +73,7 @@ private:
     Widgets ui;
     DeviceCore &core;
     SerialPort &port;
-    DeviceLink &link;
+    DeviceConnection &link;
     MessageLog *log;
     QWidget *window;
     QStringList recentNetworkNames;

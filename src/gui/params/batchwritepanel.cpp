@@ -2,7 +2,7 @@
 
 #include "core/device/baudswitch.h"
 #include "core/device/devicecore.h"
-#include "core/device/devicelink.h"
+#include "core/device/deviceconnection.h"
 #include "core/params/fieldcodec.h"
 #include "core/params/paramstore.h"
 #include "core/params/paramvalidation.h"

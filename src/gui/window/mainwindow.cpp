@@ -2,7 +2,7 @@
 
 #include "core/datapaths.h"
 #include "core/device/devicecore.h"
-#include "core/device/devicelink.h"
+#include "core/device/deviceconnection.h"
 #include "core/device/linksupervisor.h"
 #include "core/sampling/sampler.h"
 #include "core/sampling/samplerecorder.h"

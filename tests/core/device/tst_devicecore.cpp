@@ -1,6 +1,6 @@
 #include "core/device/commandjob.h"
 #include "core/device/devicecore.h"
-#include "core/device/devicelink.h"
+#include "core/device/deviceconnection.h"
 #include "core/device/linksupervisor.h"
 #include "core/params/batchwritejob.h"
 #include "core/params/readalljob.h"

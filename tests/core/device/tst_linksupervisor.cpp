@@ -1,6 +1,6 @@
 #include "core/modbus/modbusrtu.h"
 #include "core/device/baudswitch.h"
-#include "core/device/devicelink.h"
+#include "core/device/deviceconnection.h"
 #include "core/device/linksupervisor.h"
 #include "core/channel/serialport.h"
 #include "support/linkonport.h"
@@ -123,7 +123,7 @@ private slots:
         SimProcess sim;
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         Link link;
-        DeviceLink::Hooks hooks;
+        DeviceConnection::Hooks hooks;
         bool held = true;
         hooks.busHeldByFeature = [&held] { return held; };
         link.device.setHooks(hooks);
@@ -141,7 +141,7 @@ private slots:
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         Link link;
         bool samplingRestarted = false;
-        DeviceLink::Hooks hooks;
+        DeviceConnection::Hooks hooks;
         // The reconnection sees what sampling did when the port dropped.
         hooks.samplingActive = [] { return true; };
         hooks.restartSampling = [&samplingRestarted] { samplingRestarted = true; };

@@ -1,4 +1,4 @@
-#include "core/device/devicelink.h"
+#include "core/device/deviceconnection.h"
 
 #include "core/channel/serialport.h"
 #include "core/channel/tcpaddress.h"
@@ -9,19 +9,19 @@
 
 #include <utility>
 
-DeviceLink::DeviceLink(SerialPort &serialPort, ModbusRtu &probeRtu, EventReport &eventReport, QObject *parent)
+DeviceConnection::DeviceConnection(SerialPort &serialPort, ModbusRtu &probeRtu, EventReport &eventReport, QObject *parent)
     : QObject(parent), port(serialPort), report(eventReport),
       linkSupervisor(new LinkSupervisor(port, probeRtu, lastPortName, currentBaud, report, this)),
       switcher(new BaudSwitch(port, lastPortName, currentBaud, userClosing, report, this))
 {
     switcher->setAsk([this] { return linkSupervisor->sendProbe(); });
-    connect(&port, &SerialPort::errorOccurred, this, &DeviceLink::onPortError);
-    connect(&port, &SerialPort::stateChanged, this, &DeviceLink::onPortOpenStateChanged);
+    connect(&port, &SerialPort::errorOccurred, this, &DeviceConnection::onPortError);
+    connect(&port, &SerialPort::stateChanged, this, &DeviceConnection::onPortOpenStateChanged);
     setHooks({});
 }
 
 // Every answer the supervisor hears may prove the rate the baud switch moves to.
-void DeviceLink::setHooks(Hooks newHooks)
+void DeviceConnection::setHooks(Hooks newHooks)
 {
     hooks = std::move(newHooks);
     LinkSupervisor::Hooks supervision;
@@ -33,30 +33,30 @@ void DeviceLink::setHooks(Hooks newHooks)
     switcher->setBusHeld(hooks.busHeldByFeature);
 }
 
-void DeviceLink::setReconnectEnabled(bool enabled)
+void DeviceConnection::setReconnectEnabled(bool enabled)
 {
     reconnectEnabled = enabled;
     switcher->setReopenedByReconnection(enabled);
 }
 
-void DeviceLink::setProbeTimeoutMs(int ms)
+void DeviceConnection::setProbeTimeoutMs(int ms)
 {
     linkSupervisor->setProbeTimeoutMs(ms);
     switcher->setAskTimeoutMs(ms);
 }
 
-void DeviceLink::setSlaveAddress(int address)
+void DeviceConnection::setSlaveAddress(int address)
 {
     slaveAddress = address;
     linkSupervisor->setSlaveAddress(address);
 }
 
-bool DeviceLink::isReconnecting() const
+bool DeviceConnection::isReconnecting() const
 {
     return linkSupervisor->isReconnecting();
 }
 
-bool DeviceLink::open(const QString &name, int baud)
+bool DeviceConnection::open(const QString &name, int baud)
 {
     if (name.isEmpty()) {
         report.reportError(WindowText::tr("没有可用串口，请先刷新列表"));
@@ -76,7 +76,7 @@ bool DeviceLink::open(const QString &name, int baud)
     return port.open(name, baud);
 }
 
-void DeviceLink::close()
+void DeviceConnection::close()
 {
     if (!port.isOpen())
         return;
@@ -84,7 +84,7 @@ void DeviceLink::close()
     port.close();
 }
 
-void DeviceLink::onPortError(const QString &message)
+void DeviceConnection::onPortError(const QString &message)
 {
     report.appendError(message);
     // While reconnecting, every failed attempt reports here; the connection label says enough.
@@ -94,7 +94,7 @@ void DeviceLink::onPortError(const QString &message)
         report.showStatus(message, true);
 }
 
-void DeviceLink::onPortOpenStateChanged(bool open)
+void DeviceConnection::onPortOpenStateChanged(bool open)
 {
     if (open)
         onPortOpened();
@@ -103,7 +103,7 @@ void DeviceLink::onPortOpenStateChanged(bool open)
     emit openStateChanged(open);
 }
 
-void DeviceLink::onPortOpened()
+void DeviceConnection::onPortOpened()
 {
     lastPortName = port.portName();
     currentBaud = shownBaud > 0 ? shownBaud : port.baudRate();
@@ -116,7 +116,7 @@ void DeviceLink::onPortOpened()
         switcher->startProof();
 }
 
-void DeviceLink::logOpened()
+void DeviceConnection::logOpened()
 {
     const QString slave = QString::number(slaveAddress);
     if (port.isNetworkLink())
@@ -129,7 +129,7 @@ void DeviceLink::logOpened()
 
 // A close the user did not ask for (adapter pulled, baud switch) hands the
 // reopen to the reconnection, which restarts sampling if it was active.
-void DeviceLink::onPortClosed()
+void DeviceConnection::onPortClosed()
 {
     const bool samplingWasActive = hooks.samplingActive && hooks.samplingActive();
     const bool askedFor = std::exchange(userClosing, false);

@@ -1,5 +1,5 @@
 #include "core/modbus/modbusrtu.h"
-#include "core/device/devicelink.h"
+#include "core/device/deviceconnection.h"
 #include "core/device/linksupervisor.h"
 #include "core/channel/serialport.h"
 #include "support/linkonport.h"
@@ -35,7 +35,7 @@ private slots:
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         LinkOnPort c;
         c.device.setSlaveAddress(1);
-        QSignalSpy states(&c.device, &DeviceLink::openStateChanged);
+        QSignalSpy states(&c.device, &DeviceConnection::openStateChanged);
         QVERIFY(c.device.open(sim.linkPath(), 115200));
         QVERIFY(c.port.isOpen());
         QCOMPARE(c.device.portName(), sim.linkPath());
@@ -63,7 +63,7 @@ private slots:
                  qPrintable(sim.errorString()));
         LinkOnPort c;
         int restarts = 0;
-        DeviceLink::Hooks hooks;
+        DeviceConnection::Hooks hooks;
         hooks.samplingActive = [] { return true; };
         hooks.restartSampling = [&restarts] { ++restarts; };
         c.device.setHooks(hooks);
@@ -104,7 +104,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, error);
         LinkOnPort c;
-        QSignalSpy states(&c.device, &DeviceLink::openStateChanged);
+        QSignalSpy states(&c.device, &DeviceConnection::openStateChanged);
         QVERIFY(!c.device.open(name, 115200));
         QVERIFY(!c.port.isOpen());
         // The platform may tell its own report before the failed open.
@@ -153,7 +153,7 @@ private slots:
                               c.device.isReconnecting() ? QStringLiteral("reconnecting")
                                                         : QStringLiteral("not reconnecting"));
         };
-        DeviceLink::Hooks hooks;
+        DeviceConnection::Hooks hooks;
         hooks.samplingActive = [&note] {
             note(QStringLiteral("sampling asked"));
             return false;
@@ -161,10 +161,10 @@ private slots:
         c.device.setHooks(hooks);
         QVERIFY(c.device.open(sim.linkPath(), 115200));
         heard.clear();
-        QObject::connect(&c.device, &DeviceLink::portClosed, [&note] { note(QStringLiteral("sampling")); });
-        QObject::connect(&c.device, &DeviceLink::portClosed,
+        QObject::connect(&c.device, &DeviceConnection::portClosed, [&note] { note(QStringLiteral("sampling")); });
+        QObject::connect(&c.device, &DeviceConnection::portClosed,
                          [&note] { note(QStringLiteral("batch write")); });
-        QObject::connect(&c.device, &DeviceLink::openStateChanged,
+        QObject::connect(&c.device, &DeviceConnection::openStateChanged,
                          [&note] { note(QStringLiteral("toolbar")); });
 
         QVERIFY(sim.send(QStringLiteral("unplug")));
@@ -179,4 +179,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDeviceLink)
-#include "tst_devicelink.moc"
+#include "tst_deviceconnection.moc"

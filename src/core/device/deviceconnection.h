@@ -15,7 +15,7 @@ class SerialPort;
 // opens or closes — the log lines, the link supervision, the reconnection
 // after a close nobody asked for, the baud switch's proof of a new rate.
 // Other features learn of a close through portClosed and answer the hooks.
-class DeviceLink : public QObject
+class DeviceConnection : public QObject
 {
     Q_OBJECT
 public:
@@ -32,7 +32,7 @@ public:
         std::function<void()> restartSampling;
     };
 
-    DeviceLink(SerialPort &port, ModbusRtu &probeRtu, EventReport &report, QObject *parent);
+    DeviceConnection(SerialPort &port, ModbusRtu &probeRtu, EventReport &report, QObject *parent);
 
     void setHooks(Hooks hooks);
 
