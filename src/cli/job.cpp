@@ -1,8 +1,8 @@
 #include "cli/job.h"
 
 #include "core/channel/networklink.h"
-#include "core/device/devicecore.h"
 #include "core/device/deviceconnection.h"
+#include "core/device/devicecore.h"
 #include "core/device/portopening.h"
 #include "core/device/replywaiter.h"
 #include "core/params/batchwritejob.h"
@@ -91,7 +91,7 @@ void DeviceJob::connectLink()
     device->setSlaveAddress(slave);
     device->paramMaster().setSlaveAddress(slave);
     device->paramMaster().setTimeoutMs(timeoutMs);
-    device->link().setProbeTimeoutMs(timeoutMs);
+    device->connection().setProbeTimeoutMs(timeoutMs);
     device->batchWrite().setStepTimeoutMs(timeoutMs);
     replies = new ReplyWaiter(device->serialPort(), device->paramMaster(), this);
     opening = new PortOpening(device->serialPort(), this);

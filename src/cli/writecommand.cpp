@@ -1,9 +1,9 @@
 #include "cli/writecommand.h"
 
 #include "core/channel/serialport.h"
-#include "core/device/baudswitch.h"
-#include "core/device/devicecore.h"
+#include "core/device/connectiontext.h"
 #include "core/device/deviceconnection.h"
+#include "core/device/devicecore.h"
 #include "core/modbus/discardnote.h"
 #include "core/modbus/modbusrtu.h"
 #include "core/params/batchwritejob.h"
@@ -223,18 +223,14 @@ private:
             items.cbegin());
         FieldResult &result = results[index];
         if (core().serialPort().isNetworkLink()) {
-            err() << CliText::tr(
-                         "The device's baud rate is now %1: set the network server's serial side to it.")
-                         .arg(newBaud)
-                  << '\n'
-                  << Qt::flush;
+            err() << connectiontext::networkBaudWarning(newBaud) << '\n' << Qt::flush;
             if (result.awaitsBaudSwitch)
                 result.error = CliText::tr("written, but not read back over the network link");
             end();
             return;
         }
-        BaudSwitch &baudSwitch = *core().link().baudSwitch();
-        connect(&baudSwitch, &BaudSwitch::finished, this,
+        DeviceConnection &connection = core().connection();
+        connect(&connection, &DeviceConnection::baudSwitchFinished, this,
                 [this, &result, newBaud, index](bool proven, const QString &error) {
                     result.confirmed = proven;
                     result.error = error;
@@ -244,7 +240,7 @@ private:
                     }
                     end();
                 });
-        baudSwitch.applyNewBaud(newBaud);
+        connection.applyNewBaud(newBaud);
     }
 
     void end()

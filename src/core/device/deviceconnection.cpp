@@ -1,60 +1,106 @@
 #include "core/device/deviceconnection.h"
 
+#include "core/channel/networklink.h"
 #include "core/channel/serialport.h"
 #include "core/channel/tcpaddress.h"
-#include "core/device/baudswitch.h"
-#include "core/device/linksupervisor.h"
+#include "core/modbus/modbusreply.h"
+#include "core/modbus/modbusrtu.h"
 #include "core/report/eventreport.h"
 #include "core/windowtext.h"
 
+#include <QDateTime>
+#include <QTimer>
+
+#include <algorithm>
 #include <utility>
 
-DeviceConnection::DeviceConnection(SerialPort &serialPort, ModbusRtu &probeRtu, EventReport &eventReport, QObject *parent)
-    : QObject(parent), port(serialPort), report(eventReport),
-      linkSupervisor(new LinkSupervisor(port, probeRtu, lastPortName, currentBaud, report, this)),
-      switcher(new BaudSwitch(port, lastPortName, currentBaud, userClosing, report, this))
+namespace {
+qint64 nowMs()
 {
-    switcher->setAsk([this] { return linkSupervisor->sendProbe(); });
+    return QDateTime::currentMSecsSinceEpoch();
+}
+} // namespace
+
+// A network attempt has ended, one way or the other, before the next tick
+// starts another.
+static_assert(NetworkLink::connectTimeoutMs < DeviceConnection::reconnectIntervalMs);
+
+DeviceConnection::DeviceConnection(SerialPort &serialPort, ModbusRtu &probeMaster, EventReport &eventReport,
+                                   QObject *parent)
+    : QObject(parent), port(serialPort), probeRtu(probeMaster), report(eventReport),
+      reconnectTimer(new QTimer(this)), probeTimer(new QTimer(this)), proofTimer(new QTimer(this))
+{
+    reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
+    reconnectTimer->setInterval(reconnectIntervalMs);
+    connect(reconnectTimer, &QTimer::timeout, this, &DeviceConnection::onReconnectTick);
+
+    probeTimer->setObjectName(QStringLiteral("probeTimer"));
+    probeTimer->setInterval(probeIntervalMs);
+    connect(probeTimer, &QTimer::timeout, this, &DeviceConnection::onProbeTick);
+
+    proofTimer->setObjectName(QStringLiteral("baudVerifyTimer"));
+    proofTimer->setSingleShot(true);
+    setProbeTimeoutMs(probeTimeoutMs);
+    connect(proofTimer, &QTimer::timeout, this, [this] { baudFallback(port.isOpen()); });
+
+    hearAnswersOf(probeRtu);
     connect(&port, &SerialPort::errorOccurred, this, &DeviceConnection::onPortError);
     connect(&port, &SerialPort::stateChanged, this, &DeviceConnection::onPortOpenStateChanged);
-    setHooks({});
 }
 
-// Every answer the supervisor hears may prove the rate the baud switch moves to.
 void DeviceConnection::setHooks(Hooks newHooks)
 {
     hooks = std::move(newHooks);
-    LinkSupervisor::Hooks supervision;
-    supervision.busHeldByFeature = hooks.busHeldByFeature;
-    supervision.lastRequestMs = hooks.lastRequestMs;
-    supervision.restartSampling = hooks.restartSampling;
-    supervision.deviceAnswered = [this] { switcher->onDeviceAnswered(); };
-    linkSupervisor->setHooks(supervision);
-    switcher->setBusHeld(hooks.busHeldByFeature);
+}
+
+// Our slave is the one last set. Only an answer its request still waited for
+// counts: a device whose answers all come after the timeout is not online.
+void DeviceConnection::hearAnswersOf(const ModbusRtu &master)
+{
+    connect(&master, &ModbusRtu::signOfLife, this, [this](quint8 slave) {
+        if (slave == slaveAddress)
+            onDeviceAnswered();
+    });
+}
+
+void DeviceConnection::setSlaveAddress(int address)
+{
+    slaveAddress = static_cast<quint8>(address);
+    probeRtu.setSlaveAddress(slaveAddress);
 }
 
 void DeviceConnection::setReconnectEnabled(bool enabled)
 {
     reconnectEnabled = enabled;
-    switcher->setReopenedByReconnection(enabled);
 }
 
+// The proof window is never shorter than one ask.
 void DeviceConnection::setProbeTimeoutMs(int ms)
 {
-    linkSupervisor->setProbeTimeoutMs(ms);
-    switcher->setAskTimeoutMs(ms);
+    probeTimeout = ms;
+    proofTimer->setInterval(std::max(verifyTimeoutMs, ms));
 }
 
-void DeviceConnection::setSlaveAddress(int address)
+void DeviceConnection::setBaudRate(int baud)
 {
-    slaveAddress = address;
-    linkSupervisor->setSlaveAddress(address);
+    if (baud > 0 && !port.isOpen())
+        setRate(baud);
+}
+
+void DeviceConnection::setRate(int baud)
+{
+    if (baud == currentBaud)
+        return;
+    currentBaud = baud;
+    emit baudRateChanged(baud);
 }
 
 bool DeviceConnection::isReconnecting() const
 {
-    return linkSupervisor->isReconnecting();
+    return state == State::Reconnecting || state == State::Reopening;
 }
+
+// ---- open and close
 
 bool DeviceConnection::open(const QString &name, int baud)
 {
@@ -70,9 +116,9 @@ bool DeviceConnection::open(const QString &name, int baud)
         return false;
     }
     // The user's choice ends a running reconnection, even if this open fails.
-    linkSupervisor->stopReconnecting();
+    stopReconnecting();
     lastPortName = name;
-    currentBaud = baud;
+    setRate(baud);
     return port.open(name, baud);
 }
 
@@ -80,7 +126,7 @@ void DeviceConnection::close()
 {
     if (!port.isOpen())
         return;
-    userClosing = true;
+    state = State::Closed;
     port.close();
 }
 
@@ -88,8 +134,8 @@ void DeviceConnection::onPortError(const QString &message)
 {
     report.appendError(message);
     // While reconnecting, every failed attempt reports here; the connection label says enough.
-    if (linkSupervisor->isReconnecting())
-        linkSupervisor->announceConnection();
+    if (isReconnecting())
+        announceConnection();
     else
         report.showStatus(message, true);
 }
@@ -103,47 +149,367 @@ void DeviceConnection::onPortOpenStateChanged(bool open)
     emit openStateChanged(open);
 }
 
+// Every open takes the port's rate as the rate in use: the user's, the
+// reconnection's, the baud switch's, and a one-shot command's own.
 void DeviceConnection::onPortOpened()
 {
+    const State opening = std::exchange(state, State::Open);
     lastPortName = port.portName();
-    currentBaud = shownBaud > 0 ? shownBaud : port.baudRate();
-    if (linkSupervisor->isReconnecting())
-        linkSupervisor->completeReconnection();
+    setRate(port.baudRate());
+    if (opening == State::Reconnecting || opening == State::Reopening)
+        completeReconnection(opening);
     else
-        logOpened();
-    linkSupervisor->watchOpenedPort();
-    if (switcher->isVerifyPending())
-        switcher->startProof();
-}
-
-void DeviceConnection::logOpened()
-{
-    const QString slave = QString::number(slaveAddress);
-    if (port.isNetworkLink())
         report.appendLog(
-            WindowText::tr("打开 %1 成功（网络串口服务器，从机地址 %2）").arg(lastPortName, slave));
-    else
-        report.appendLog(WindowText::tr("打开 %1 成功（%2 8N1，从机地址 %3）")
-                             .arg(lastPortName, QString::number(currentBaud), slave));
+            connectiontext::opened(lastPortName, currentBaud, slaveAddress, port.isNetworkLink()));
+    watchOpenedPort();
+    if (proof != BaudProof::None)
+        startProof();
 }
 
-// A close the user did not ask for (adapter pulled, baud switch) hands the
-// reopen to the reconnection, which restarts sampling if it was active.
+// The state before the close tells why it closed: the user's close has set
+// Closed, the baud switch Reopening; an open port closing is a drop (adapter
+// pulled), which stops sampling (remembered) and hands the reopen to the
+// reconnection.
 void DeviceConnection::onPortClosed()
 {
     const bool samplingWasActive = hooks.samplingActive && hooks.samplingActive();
-    const bool askedFor = std::exchange(userClosing, false);
+    const State closing = std::exchange(state, State::Closed);
     report.appendLog(WindowText::tr("串口已关闭"));
-    linkSupervisor->stopWatching();
+    stopWatching();
     emit portClosed();
-    if (!askedFor && !switcher->isClosingToReopen())
-        switcher->onLinkDropped();
-    if (askedFor || !reconnectEnabled) {
-        linkSupervisor->stopReconnecting();
-        linkSupervisor->announceConnection();
-    } else if (switcher->isClosingToReopen()) {
-        linkSupervisor->startAutoReconnect(samplingWasActive, LinkSupervisor::CloseCause::BaudSwitch);
+    if (closing == State::Open)
+        onLinkDroppedDuringSwitch();
+    if (closing == State::Closed || !reconnectEnabled) {
+        stopReconnecting();
+        announceConnection();
     } else {
-        linkSupervisor->startAutoReconnect(samplingWasActive);
+        startReconnecting(samplingWasActive,
+                          closing == State::Reopening ? State::Reopening : State::Reconnecting);
     }
+}
+
+QString DeviceConnection::shownPortName() const
+{
+    return lastPortName.isEmpty() ? port.portName() : lastPortName;
+}
+
+LinkState DeviceConnection::linkState() const
+{
+    if (state == State::Reconnecting)
+        return LinkState::Reconnecting;
+    if (state == State::Reopening)
+        return LinkState::Reopening;
+    if (!port.isOpen())
+        return LinkState::Disconnected;
+    if (!onlineProbeEnabled)
+        return LinkState::Connected;
+    switch (presence) {
+    case Presence::Waiting:
+        return LinkState::ConnectedWaiting;
+    case Presence::Online:
+        return LinkState::ConnectedOnline;
+    case Presence::Offline:
+        break;
+    }
+    return LinkState::ConnectedOffline;
+}
+
+QString DeviceConnection::connectionText() const
+{
+    return connectiontext::state(linkState(), shownPortName(), currentBaud, port.isNetworkLink());
+}
+
+void DeviceConnection::announceConnection()
+{
+    emit connectionChanged(linkState(), connectionText());
+}
+
+// ---- reconnection
+
+// Without a port name there is nothing to reopen; the connection text still
+// tells of the close. The baud switch reports its own reopen. The first
+// attempt comes one interval after the drop, never at once; there is no limit
+// on attempts.
+void DeviceConnection::startReconnecting(bool resumeSampling, State reopening)
+{
+    restartSamplingOnReopen = resumeSampling;
+    if (!lastPortName.isEmpty()) {
+        state = reopening;
+        reconnectTimer->start();
+        if (reopening == State::Reconnecting) {
+            report.appendError(connectiontext::dropNotice(lastPortName, port.isNetworkLink()));
+            report.showStatus(connectiontext::reconnecting(lastPortName, port.isNetworkLink()), true);
+        }
+    }
+    announceConnection();
+}
+
+void DeviceConnection::stopReconnecting()
+{
+    if (isReconnecting())
+        state = State::Closed;
+    reconnectTimer->stop();
+}
+
+void DeviceConnection::completeReconnection(State reopened)
+{
+    reconnectTimer->stop();
+    const QString reconnected =
+        reopened == State::Reopening
+            ? connectiontext::reopenedForBaud(lastPortName, currentBaud)
+            : connectiontext::reconnected(lastPortName, currentBaud, port.isNetworkLink());
+    report.appendLog(reconnected);
+    // The status line said the port had dropped; it must not go on saying so.
+    report.showStatus(reconnected, false);
+    if (std::exchange(restartSamplingOnReopen, false) && hooks.restartSampling)
+        hooks.restartSampling();
+}
+
+void DeviceConnection::onReconnectTick()
+{
+    if (!port.isOpen() && !lastPortName.isEmpty()) {
+        port.open(lastPortName, currentBaud);
+        return;
+    }
+    stopReconnecting();
+    announceConnection();
+}
+
+// ---- presence
+
+// Opening is no answer: the device counts as online only once a valid frame
+// from our slave has arrived at this rate. The silence clock starts here.
+void DeviceConnection::watchOpenedPort()
+{
+    presence = Presence::Waiting;
+    lastResponseMs = nowMs();
+    probeRtu.cancelRequest();
+    probeRtu.clearBuffer();
+    probeRtu.setSlaveAddress(slaveAddress);
+    announceConnection();
+    probeTimer->start();
+}
+
+// The port has closed: a probe waiting for its answer ends with the link.
+void DeviceConnection::stopWatching()
+{
+    probeTimer->stop();
+    probeRtu.linkLost();
+    presence = Presence::Waiting;
+}
+
+void DeviceConnection::onProbeTick()
+{
+    if (!port.isOpen())
+        return;
+    const qint64 now = nowMs();
+    goOfflineAfterSilence(now);
+    if (onlineProbeEnabled && busIdle(now))
+        sendProbe();
+}
+
+// Runs whether or not the option is on; only the connection text hides the result.
+void DeviceConnection::goOfflineAfterSilence(qint64 now)
+{
+    if (now - lastResponseMs > offlineAfterMs)
+        setPresence(Presence::Offline, WindowText::tr("设备 8 秒无应答，判定离线"));
+}
+
+// Each change of the device's state is logged once; none while it stays.
+void DeviceConnection::setPresence(Presence now, const QString &logLine)
+{
+    if (presence == now)
+        return;
+    presence = now;
+    announceConnection();
+    if (logLine.isEmpty())
+        return;
+    if (now == Presence::Offline)
+        report.appendError(logLine);
+    else
+        report.appendLog(logLine);
+}
+
+bool DeviceConnection::busHeld() const
+{
+    return hooks.busHeldByFeature && hooks.busHeldByFeature();
+}
+
+bool DeviceConnection::busIdle(qint64 now) const
+{
+    if (busHeld())
+        return false;
+    const qint64 lastRequest = hooks.lastRequestMs ? hooks.lastRequestMs() : 0;
+    return now - lastRequest >= idleBeforeProbeMs;
+}
+
+// Reads one register at address 0 of our slave, also for the baud switch's
+// proof. Not traced, so it does not count as traffic for the idle rule and a
+// probe goes out on every idle tick. Its answer is a sign of life, heard like
+// any other; a write that failed is retried by the next tick.
+ModbusReply *DeviceConnection::sendProbe()
+{
+    probeRtu.setSlaveAddress(slaveAddress);
+    ModbusReply *reply = probeRtu.sendRead(0, 1, probeTimeout);
+    connect(reply, &ModbusReply::finished, this, [this, reply] {
+        if (reply->result() == ModbusReply::Result::Timeout)
+            onProbeUnanswered();
+    });
+    return reply;
+}
+
+// Before the first answer, an unanswered probe settles it: the device is offline.
+void DeviceConnection::onProbeUnanswered()
+{
+    if (presence == Presence::Waiting)
+        setPresence(Presence::Offline, WindowText::tr("设备没有应答探测请求，判定离线"));
+}
+
+// Any valid frame from the device while the baud switch asks proves the new rate.
+void DeviceConnection::onDeviceAnswered()
+{
+    lastResponseMs = nowMs();
+    if (proof == BaudProof::Asking)
+        baudProven();
+    setPresence(Presence::Online,
+                presence == Presence::Offline ? WindowText::tr("设备已恢复应答") : QString());
+}
+
+void DeviceConnection::setOnlineProbeEnabled(bool enabled)
+{
+    onlineProbeEnabled = enabled;
+    if (enabled) {
+        if (port.isOpen())
+            probeTimer->start();
+    } else {
+        probeTimer->stop();
+        probeRtu.cancelRequest();
+    }
+    announceConnection();
+}
+
+// ---- baud switch
+
+// The program's end of a network link has no rate: the server's serial side
+// keeps the old one until someone sets it on the server, so there is nothing
+// to reopen or prove here. With the port closed the rate waits for the next open.
+void DeviceConnection::applyNewBaud(int baud)
+{
+    if (port.isNetworkLink()) {
+        const QString warning = connectiontext::networkBaudWarning(baud);
+        report.reportError(warning);
+        resumeSamplingAfterWrite();
+        emit baudSwitchFinished(false, warning);
+        return;
+    }
+    fallbackBaud = currentBaud;
+    setRate(baud);
+    if (!port.isOpen()) {
+        const QString noted = WindowText::tr("波特率已记为 %1，下次打开串口生效").arg(baud);
+        report.appendLog(noted);
+        resumeSamplingAfterWrite();
+        emit baudSwitchFinished(false, noted);
+        return;
+    }
+    proof = BaudProof::AwaitingOpen;
+    report.appendLog(
+        WindowText::tr("正在按新波特率 %1 "
+                       "重新打开串口…（若设备要断电重启才生效，请把顶部波特率改回旧值再点「打开串口」）")
+            .arg(baud));
+    report.showStatus(WindowText::tr("正在切换到波特率 %1，重新打开串口…").arg(baud), false);
+    reopenForBaud();
+}
+
+void DeviceConnection::resumeSamplingAfterWrite()
+{
+    if (hooks.resumeSamplingAfterWrite)
+        hooks.resumeSamplingAfterWrite();
+}
+
+// The close is no drop: sampling stops (and is remembered), and the
+// reconnection reopens at the rate now set. Without the reconnection the port
+// reopens here, and a port that will not open at the new rate sends the
+// switch back to the old one.
+void DeviceConnection::reopenForBaud()
+{
+    if (port.isOpen()) {
+        state = State::Reopening;
+        port.close();
+    }
+    if (!reconnectEnabled && !port.open(lastPortName, currentBaud) && proof != BaudProof::None)
+        baudFallback(true);
+}
+
+void DeviceConnection::startProof()
+{
+    if (!port.isOpen())
+        return;
+    proof = BaudProof::Asking;
+    proofAsks = 0;
+    proofTimer->start();
+    askForProof();
+}
+
+void DeviceConnection::askForProof()
+{
+    ++proofAsks;
+    const ModbusReply *reply = sendProbe();
+    connect(reply, &ModbusReply::finished, this, [this, reply] { onProofAskEnded(*reply); });
+}
+
+// A garbled answer is discarded by the master and ends as a timeout too. A
+// feature holding the bus gets answers of its own, which count as well. The
+// last unanswered ask ends the proof at once. Only frames that arrive once
+// the first ask has gone out count: the read-back that ended the batch may
+// still be on its way to the other masters when the port closes.
+void DeviceConnection::onProofAskEnded(const ModbusReply &reply)
+{
+    if (reply.result() != ModbusReply::Result::Timeout || proof != BaudProof::Asking || !port.isOpen())
+        return;
+    if (proofAsks >= proofAttempts)
+        baudFallback(true);
+    else if (!busHeld())
+        askForProof();
+}
+
+// A drop says nothing about the rate, and a fallback while the port is closed
+// would reopen at a rate the device may have left. The proof waits for the
+// reconnection's reopen, which asks again and gets the full time. Without the
+// reconnection nothing reopens the port, so the switch ends.
+void DeviceConnection::onLinkDroppedDuringSwitch()
+{
+    if (proof == BaudProof::None)
+        return;
+    proofTimer->stop();
+    proof = BaudProof::AwaitingOpen;
+    if (!reconnectEnabled)
+        baudFallback(false);
+}
+
+void DeviceConnection::baudProven()
+{
+    proof = BaudProof::None;
+    proofTimer->stop();
+    report.appendLog(WindowText::tr("新波特率 %1 通信正常").arg(currentBaud));
+    report.showStatus(WindowText::tr("波特率已切换到 %1，通信正常").arg(currentBaud), false);
+    emit newBaudProven(currentBaud);
+    emit baudSwitchFinished(true, QString());
+}
+
+// The device's stored rate is not written back; only the port returns, unless
+// the link has dropped: then the next open takes the old rate.
+void DeviceConnection::baudFallback(bool reopen)
+{
+    const int oldBaud = fallbackBaud;
+    const int newBaud = currentBaud;
+    proof = BaudProof::None;
+    proofTimer->stop();
+    if (oldBaud > 0) {
+        setRate(oldBaud);
+        report.appendError(connectiontext::fallback(newBaud, oldBaud));
+        report.showStatus(WindowText::tr("新波特率 %1 无应答，已回退到 %2").arg(newBaud).arg(oldBaud), true);
+        if (reopen)
+            reopenForBaud();
+    }
+    emit baudSwitchFinished(false, connectiontext::fallback(newBaud, oldBaud));
 }

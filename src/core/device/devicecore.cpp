@@ -1,11 +1,10 @@
 #include "core/device/devicecore.h"
 
-#include "core/device/baudswitch.h"
 #include "core/device/commandjob.h"
 #include "core/device/deviceconnection.h"
-#include "core/device/linksupervisor.h"
 #include "core/modbus/linkhealthmonitor.h"
 #include "core/params/batchwritejob.h"
+#include "core/params/fieldcodec.h"
 #include "core/params/readalljob.h"
 #include "core/report/eventreport.h"
 #include "core/sampling/sampler.h"
@@ -68,7 +67,7 @@ void DeviceCore::feedMasters()
 // that order.
 void DeviceCore::setUpLink()
 {
-    deviceLink = new DeviceConnection(port, probeRtu, report, this);
+    deviceConnection = new DeviceConnection(port, probeRtu, report, this);
     DeviceConnection::Hooks hooks;
     hooks.busHeldByFeature = [this] {
         return curveSampler->isRunning() || batchWriteBusy() || paramReader->isRunning();
@@ -76,18 +75,19 @@ void DeviceCore::setUpLink()
     hooks.lastRequestMs = [this] { return lastRequestClock ? lastRequestClock() : 0; };
     hooks.samplingActive = [this] { return curveSampler->isRunning() || curveSampler->isPausedForWrite(); };
     hooks.restartSampling = [this] { curveSampler->startSampling(); };
-    deviceLink->setHooks(hooks);
+    hooks.resumeSamplingAfterWrite = [this] { endBusTurn(); };
+    deviceConnection->setHooks(hooks);
     // The answers to the parameter reads and to the polls tell of the device as well.
-    deviceLink->supervisor()->hearAnswersOf(paramRtu);
-    deviceLink->supervisor()->hearAnswersOf(curveRtu);
-    connect(deviceLink, &DeviceConnection::portClosed, curveSampler, [this] {
+    deviceConnection->hearAnswersOf(paramRtu);
+    deviceConnection->hearAnswersOf(curveRtu);
+    connect(deviceConnection, &DeviceConnection::portClosed, curveSampler, [this] {
         turnStart = nullptr;
         curveRtu.linkLost();
         curveSampler->stopSampling();
         curveSampler->markLiveValueStale();
     });
-    connect(deviceLink, &DeviceConnection::portClosed, this, &DeviceCore::abortBatchWrite);
-    deviceLink->baudSwitch()->setResumeSamplingAfterWrite([this] { endBusTurn(); });
+    connect(deviceConnection, &DeviceConnection::portClosed, this, &DeviceCore::abortBatchWrite);
+    connect(deviceConnection, &DeviceConnection::baudRateChanged, this, &DeviceCore::baudRateChanged);
 }
 
 // Another port, or another slave on the bus, is another device: the values
@@ -102,7 +102,7 @@ void DeviceCore::fillParamStore()
                 // The port or the address may have changed while the answer was awaited.
                 paramStore->noteConnectedDevice(connectedDevice());
             });
-    connect(deviceLink, &DeviceConnection::openStateChanged, this, [this](bool open) {
+    connect(deviceConnection, &DeviceConnection::openStateChanged, this, [this](bool open) {
         if (open)
             paramStore->noteConnectedDevice(connectedDevice());
     });
@@ -118,16 +118,27 @@ void DeviceCore::setSlaveAddress(int address)
     if (address < 1 || address > 255 || address == slave)
         return;
     slave = address;
-    deviceLink->setSlaveAddress(address);
+    deviceConnection->setSlaveAddress(address);
     // The curve's master takes it with the next poll or when sampling resumes.
     curveSampler->setSlaveAddress(address);
     paramStore->noteConnectedDevice(connectedDevice());
     emit slaveAddressChanged(address);
 }
 
+int DeviceCore::baudRate() const
+{
+    return deviceConnection->baudRate();
+}
+
+void DeviceCore::setBaudRate(int baud)
+{
+    if (fieldcodec::standardBaudRates().contains(baud))
+        deviceConnection->setBaudRate(baud);
+}
+
 DeviceIdentity DeviceCore::connectedDevice() const
 {
-    return {deviceLink->portName(), slave};
+    return {deviceConnection->portName(), slave};
 }
 
 void DeviceCore::readAllParams(int registersTotal)
@@ -139,12 +150,12 @@ void DeviceCore::readAllParams(int registersTotal)
 void DeviceCore::setReconnectEnabled(bool enabled)
 {
     reconnectEnabled = enabled;
-    deviceLink->setReconnectEnabled(enabled);
+    deviceConnection->setReconnectEnabled(enabled);
 }
 
 void DeviceCore::setPresenceProbeEnabled(bool enabled)
 {
-    deviceLink->supervisor()->setOnlineProbeEnabled(enabled);
+    deviceConnection->setOnlineProbeEnabled(enabled);
 }
 
 bool DeviceCore::batchWriteBusy() const
@@ -204,7 +215,7 @@ void DeviceCore::endBusTurn()
 void DeviceCore::onBatchFinished(int newBaud)
 {
     if (newBaud > 0 && reconnectEnabled)
-        deviceLink->baudSwitch()->applyNewBaud(newBaud);
+        deviceConnection->applyNewBaud(newBaud);
     else
         endBusTurn();
 }

@@ -20,10 +20,10 @@ class ProductConfig;
 class SampleRecorder;
 
 // The device side of the program, without a window: the port, the three
-// masters it feeds, the slave address they all ask, the link with its
-// supervision and reconnection, the sampling loop and its CSV recorder,
-// reading all parameters into the parameter store and the batch write, and
-// the rules between them.
+// masters it feeds, the slave address they all ask and the rate the port
+// uses, the connection (open, close, supervision, reconnection, baud switch),
+// the sampling loop and its CSV recorder, reading all parameters into the
+// parameter store and the batch write, and the rules between them.
 // The panels bind their widgets to the objects it hands out.
 //
 // A write and sampling take turns on the bus: takeBusTurn pauses sampling and
@@ -43,7 +43,7 @@ public:
 
     SerialPort &serialPort() { return port; }
     ModbusRtu &paramMaster() { return paramRtu; }
-    DeviceConnection &link() const { return *deviceLink; }
+    DeviceConnection &connection() const { return *deviceConnection; }
     Sampler &sampler() const { return *curveSampler; }
     SampleRecorder &recorder() const { return *csvRecorder; }
     ReadAllJob &reader() const { return *paramReader; }
@@ -56,6 +56,11 @@ public:
     // ask; an address outside 1 to 255 is ignored.
     int slaveAddress() const { return slave; }
     void setSlaveAddress(int address);
+    // The rate the port uses while open, and the one the next open uses
+    // while it is closed; the baud switch moves it. A rate the device does
+    // not support, or one asked for while the port is open, is ignored.
+    int baudRate() const;
+    void setBaudRate(int baud);
     // The port and slave address now in use.
     DeviceIdentity connectedDevice() const;
 
@@ -65,8 +70,8 @@ public:
 
     // A one-shot command keeps the link as it is: no reopen after a close
     // nobody asked for, no presence probe between its requests. A batch's new
-    // baud rate is then left to the caller, who hands it to the link's
-    // BaudSwitch and learns the outcome from its finished signal.
+    // baud rate is then left to the caller, who hands it to the connection's
+    // applyNewBaud and learns the outcome from its baudSwitchFinished signal.
     void setReconnectEnabled(bool enabled);
     void setPresenceProbeEnabled(bool enabled);
 
@@ -96,6 +101,7 @@ signals:
     // The port closed under a running batch, which stopped where it was.
     void batchWriteAborted();
     void slaveAddressChanged(int address);
+    void baudRateChanged(int baud);
     // A read of all parameters is in the store; text tells of it.
     void paramsRead(const LiveText &text);
 
@@ -118,7 +124,7 @@ private:
     Sampler *curveSampler;
     SampleRecorder *csvRecorder;
     ReadAllJob *paramReader;
-    DeviceConnection *deviceLink = nullptr;
+    DeviceConnection *deviceConnection = nullptr;
     LinkHealthMonitor *health = nullptr;
     CommandJob *commandSender = nullptr;
     ParamStore *paramStore;

@@ -2,10 +2,8 @@
 
 #include "core/channel/serialport.h"
 #include "core/channel/tcpaddress.h"
-#include "core/device/baudswitch.h"
-#include "core/device/devicecore.h"
 #include "core/device/deviceconnection.h"
-#include "core/device/linksupervisor.h"
+#include "core/device/devicecore.h"
 #include "core/params/fieldcodec.h"
 #include "core/windowtext.h"
 #include "gui/connection/devicesearchdialog.h"
@@ -19,19 +17,14 @@
 
 PortToolbar::PortToolbar(const Widgets &widgets, DeviceCore &deviceCore, MessageLog *messageLog,
                          QWidget *parentWindow)
-    : QObject(parentWindow), ui(widgets), core(deviceCore), port(core.serialPort()), link(core.link()),
-      log(messageLog), window(parentWindow), label(new QLabel(parentWindow))
+    : QObject(parentWindow), ui(widgets), core(deviceCore), port(core.serialPort()),
+      connection(core.connection()), log(messageLog), window(parentWindow), label(new QLabel(parentWindow))
 {
     fillBaudList();
     label->setMinimumWidth(300);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     followLink();
     setUpPortBox();
-}
-
-LinkSupervisor *PortToolbar::supervisor() const
-{
-    return link.supervisor();
 }
 
 void PortToolbar::fillBaudList()
@@ -41,25 +34,29 @@ void PortToolbar::fillBaudList()
         ui.cmbBaud->addItem(QString::number(rate), rate);
 }
 
-// The link learns the rate the box shows at once and on every change; the
-// address box and the core's slave address follow each other.
+// The rate box and the address box show the core's values and ask the core
+// to change them; the core's own changes (a reopen at another rate, a baud
+// switch's fallback, a followed address) show in them.
 void PortToolbar::followLink()
 {
     // A failed network attempt ends the connecting look.
     connect(&port, &SerialPort::errorOccurred, this, [this] { updateOpenButton(port.isOpen()); });
-    connect(&link, &DeviceConnection::openStateChanged, this, &PortToolbar::onLinkOpenStateChanged);
-    connect(link.supervisor(), &LinkSupervisor::connectionChanged, this, &PortToolbar::showConnection);
-    connect(link.baudSwitch(), &BaudSwitch::baudChosen, this, &PortToolbar::selectBaudItem);
+    connect(&connection, &DeviceConnection::openStateChanged, this, &PortToolbar::onLinkOpenStateChanged);
+    connect(&connection, &DeviceConnection::connectionChanged, this, &PortToolbar::showConnection);
     ui.spnSlaveAddr->setValue(core.slaveAddress());
     connect(ui.spnSlaveAddr, qOverload<int>(&QSpinBox::valueChanged), &core, &DeviceCore::setSlaveAddress);
     connect(&core, &DeviceCore::slaveAddressChanged, ui.spnSlaveAddr, &QSpinBox::setValue);
-    link.setShownBaud(ui.cmbBaud->currentText().toInt());
-    connect(ui.cmbBaud, &QComboBox::currentTextChanged, &link,
-            [this](const QString &text) { link.setShownBaud(text.toInt()); });
+    selectBaudItem(core.baudRate());
+    connect(ui.cmbBaud, qOverload<int>(&QComboBox::currentIndexChanged), &core, [this](int index) {
+        core.setBaudRate(ui.cmbBaud->itemData(index).toInt());
+        // The open port keeps its rate.
+        selectBaudItem(core.baudRate());
+    });
+    connect(&core, &DeviceCore::baudRateChanged, this, &PortToolbar::selectBaudItem);
 }
 
-// A rate outside the list leaves the box on its item; the reconnection still
-// opens at the rate given.
+// A rate outside the list leaves the box on its item; the core still opens
+// at its own rate.
 void PortToolbar::selectBaudItem(int baud)
 {
     const int index = ui.cmbBaud->findText(QString::number(baud), Qt::MatchExactly);
@@ -67,26 +64,26 @@ void PortToolbar::selectBaudItem(int baud)
         ui.cmbBaud->setCurrentIndex(index);
 }
 
-void PortToolbar::showConnection(LinkSupervisor::LinkState state, const QString &text)
+void PortToolbar::showConnection(LinkState state, const QString &text)
 {
     static const QString connectedStyle = QStringLiteral("color:#1a7f37;");
     static const QString waitingStyle = QStringLiteral("color:#595959;");
     static const QString troubleStyle = QStringLiteral("color:#b42318;");
     label->setText(text);
     switch (state) {
-    case LinkSupervisor::LinkState::Connected:
-    case LinkSupervisor::LinkState::ConnectedOnline:
+    case LinkState::Connected:
+    case LinkState::ConnectedOnline:
         label->setStyleSheet(connectedStyle);
         return;
-    case LinkSupervisor::LinkState::ConnectedWaiting:
-    case LinkSupervisor::LinkState::Reopening:
+    case LinkState::ConnectedWaiting:
+    case LinkState::Reopening:
         label->setStyleSheet(waitingStyle);
         return;
-    case LinkSupervisor::LinkState::Reconnecting:
-    case LinkSupervisor::LinkState::ConnectedOffline:
+    case LinkState::Reconnecting:
+    case LinkState::ConnectedOffline:
         label->setStyleSheet(troubleStyle);
         return;
-    case LinkSupervisor::LinkState::Disconnected:
+    case LinkState::Disconnected:
         break;
     }
     label->setStyleSheet(QString());
@@ -157,7 +154,7 @@ void PortToolbar::rememberNetworkPort(const QString &name)
 // open or being reconnected whatever the box shows meanwhile.
 void PortToolbar::updateBaudBox()
 {
-    const bool networkLinkActive = port.isNetworkLink() && (port.isOpen() || link.isReconnecting());
+    const bool networkLinkActive = port.isNetworkLink() && (port.isOpen() || connection.isReconnecting());
     const bool network = networkLinkActive || isTcpPortName(chosenPortName());
     ui.cmbBaud->setEnabled(!network && !port.isOpen());
     ui.cmbBaud->setToolTip(network ? WindowText::tr("网络串口服务器的波特率在服务器上设置，这里不起作用")
@@ -188,12 +185,12 @@ void PortToolbar::keepOpenedPortListed(const QString &name)
 void PortToolbar::openOrClose()
 {
     if (port.isOpen()) {
-        link.close();
+        connection.close();
         return;
     }
     // A network server answers later; until then a second click would only
     // restart the attempt.
-    if (link.open(chosenPortName(), ui.cmbBaud->currentText().toInt()) && !port.isOpen())
+    if (connection.open(chosenPortName(), core.baudRate()) && !port.isOpen())
         showConnecting();
 }
 
@@ -204,7 +201,7 @@ void PortToolbar::showPortState()
         updateOpenButton(port.isOpen());
     else
         showConnecting();
-    link.supervisor()->announceConnection();
+    connection.announceConnection();
 }
 
 void PortToolbar::updateOpenButton(bool open)
@@ -230,7 +227,7 @@ void PortToolbar::showConnecting()
 void PortToolbar::onLinkOpenStateChanged(bool open)
 {
     if (open) {
-        keepOpenedPortListed(link.portName());
+        keepOpenedPortListed(connection.portName());
         ui.txtSend->setFocus();
     }
     updateOpenButton(open);
@@ -240,8 +237,8 @@ void PortToolbar::onLinkOpenStateChanged(bool open)
 void PortToolbar::openDeviceSearch(const ProductConfig &product)
 {
     auto *dialog = new DeviceSearchDialog(
-        product, chosenPortName(), ui.cmbBaud->currentData().toInt(),
-        [this] { return port.isOpen() || link.isReconnecting(); }, window);
+        product, chosenPortName(), core.baudRate(),
+        [this] { return port.isOpen() || connection.isReconnecting(); }, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DeviceSearchDialog::deviceChosen, this, [this](const DeviceSearchResult &found) {
         if (!port.isOpen())
@@ -259,7 +256,7 @@ void PortToolbar::openFind(const DeviceSearchResult &found)
         ui.cmbPort->setCurrentIndex(listed);
     else
         ui.cmbPort->setCurrentText(found.portName);
-    selectBaudItem(found.baud);
+    core.setBaudRate(found.baud);
     core.setSlaveAddress(found.address);
     if (ui.btnOpen->isEnabled())
         openOrClose();

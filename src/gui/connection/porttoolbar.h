@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QStringList>
 
-#include "core/device/linksupervisor.h"
+#include "core/device/connectiontext.h"
 
 class DeviceCore;
 class DeviceConnection;
@@ -19,9 +19,9 @@ class QWidget;
 
 // The connection toolbar of the window: port list, open/close button, baud
 // box, slave address box and the connection label of the status bar. It hands
-// the chosen port and rate to the device link and shows what the link
-// reports; the address box shows the core's slave address and asks the core
-// to change it.
+// the chosen port to the device connection and shows what the connection
+// reports; the rate box and the address box show the core's baud rate and
+// slave address and ask the core to change them.
 class PortToolbar : public QObject
 {
 public:
@@ -39,7 +39,6 @@ public:
     PortToolbar(const Widgets &widgets, DeviceCore &core, MessageLog *log, QWidget *window);
 
     QLabel *connectionLabel() const { return label; }
-    LinkSupervisor *supervisor() const;
 
     void refreshPorts();
     void openOrClose();
@@ -66,14 +65,14 @@ private:
     void onLinkOpenStateChanged(bool open);
     void selectBaudItem(int baud);
     void openFind(const DeviceSearchResult &found);
-    void showConnection(LinkSupervisor::LinkState state, const QString &text);
+    void showConnection(LinkState state, const QString &text);
 
     static constexpr int maxRecentNetworkPorts = 8;
 
     Widgets ui;
     DeviceCore &core;
     SerialPort &port;
-    DeviceConnection &link;
+    DeviceConnection &connection;
     MessageLog *log;
     QWidget *window;
     QStringList recentNetworkNames;

@@ -1,8 +1,7 @@
 #include "gui/params/batchwritepanel.h"
 
-#include "core/device/baudswitch.h"
-#include "core/device/devicecore.h"
 #include "core/device/deviceconnection.h"
+#include "core/device/devicecore.h"
 #include "core/params/fieldcodec.h"
 #include "core/params/paramstore.h"
 #include "core/params/paramvalidation.h"
@@ -27,7 +26,7 @@ BatchWritePanel::BatchWritePanel(DeviceCore &deviceCore, ParamTable *table, QTab
     connect(&job, &BatchWriteJob::fieldDiffers, this, &BatchWritePanel::showRejectedWrite);
     connect(&job, &BatchWriteJob::baudTakenWithoutReadBack, this,
             [this](int index) { rowAwaitingBaudSwitch = batchRows.at(index); });
-    connect(core.link().baudSwitch(), &BaudSwitch::newBaudProven, this,
+    connect(&core.connection(), &DeviceConnection::newBaudProven, this,
             &BatchWritePanel::confirmSwitchedBaud);
     connect(&job, &BatchWriteJob::finished, this, &BatchWritePanel::showSummary);
     connect(&core, &DeviceCore::batchWriteAborted, this, [this] { paramTable->setEditingLocked(false); });

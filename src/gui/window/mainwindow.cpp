@@ -1,9 +1,8 @@
 #include "gui/window/mainwindow.h"
 
 #include "core/datapaths.h"
-#include "core/device/devicecore.h"
 #include "core/device/deviceconnection.h"
-#include "core/device/linksupervisor.h"
+#include "core/device/devicecore.h"
 #include "core/sampling/sampler.h"
 #include "core/sampling/samplerecorder.h"
 #include "gui/appidentity.h"
@@ -200,8 +199,7 @@ void MainWindow::buildMenus()
     actOnlineProbe = viewMenu->addAction(QString());
     actOnlineProbe->setCheckable(true);
     actOnlineProbe->setChecked(true);
-    connect(actOnlineProbe, &QAction::toggled, portToolbar->supervisor(),
-            &LinkSupervisor::setOnlineProbeEnabled);
+    connect(actOnlineProbe, &QAction::toggled, core, &DeviceCore::setPresenceProbeEnabled);
 
     productSwitcher->addMenu(menuBar());
 
@@ -277,15 +275,13 @@ void MainWindow::showAppliedProduct()
     applyProductToWindow();
     curve->clearForNewProduct();
     // A switch while reconnecting ended the old product's sampling for good.
-    core->link().supervisor()->forgetSamplingResume();
+    core->connection().forgetSamplingResume();
 }
 
 void MainWindow::applyProductToWindow()
 {
     core->setSlaveAddress(product.defaultSlave);
-    const int baudIndex = ui->cmbBaud->findText(QString::number(product.defaultBaud));
-    if (baudIndex >= 0)
-        ui->cmbBaud->setCurrentIndex(baudIndex);
+    core->setBaudRate(product.defaultBaud);
     curve->chart()->updateChartTitles();
     updateWindowTitle();
 

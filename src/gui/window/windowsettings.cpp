@@ -35,7 +35,7 @@ void MainWindow::saveSettings()
     QSettings settings;
     settings.setValue(keyPort, ui->cmbPort->currentData().toString());
     settings.setValue(keyRecentNetworkPorts, portToolbar->recentNetworkPorts());
-    settings.setValue(keyBaud, ui->cmbBaud->currentText());
+    settings.setValue(keyBaud, QString::number(core->baudRate()));
     settings.setValue(keySlave, core->slaveAddress());
     settings.setValue(keyProduct, product.id);
     settings.setValue(keyGeometry, saveGeometry());
@@ -67,12 +67,9 @@ void MainWindow::restoreSettings()
     else if (portName.contains(QLatin1Char('/')))
         ui->cmbPort->setEditText(portName); // a typed path; the platform lists bare names only
 
-    const QString baud = settings.value(keyBaud).toString();
-    const int baudIndex = baud.isEmpty() ? -1 : ui->cmbBaud->findText(baud);
-    if (baudIndex >= 0)
-        ui->cmbBaud->setCurrentIndex(baudIndex);
-
-    // The core owns the address; one saved above the box's range is held to its top.
+    // The core owns the rate and the address: a saved rate it does not
+    // support is ignored, an address above the box's range held to its top.
+    core->setBaudRate(settings.value(keyBaud).toInt());
     const int slave = settings.value(keySlave, 0).toInt();
     if (slave > 0)
         core->setSlaveAddress(qMin(slave, ui->spnSlaveAddr->maximum()));

@@ -1,5 +1,5 @@
-#include "core/device/baudswitch.h"
-#include "core/device/linksupervisor.h"
+#include "core/device/connectiontext.h"
+#include "core/device/deviceconnection.h"
 #include "support/linkonport.h"
 #include "support/simprocess.h"
 
@@ -82,15 +82,15 @@ private slots:
         QVERIFY2(sim.start({QStringLiteral("--baud"), QString::number(deviceBaud)}),
                  qPrintable(sim.errorString()));
         LinkOnPort link;
-        BaudSwitch &baudSwitch = *link.device.baudSwitch();
-        link.device.setReconnectEnabled(reconnect);
-        link.device.supervisor()->setOnlineProbeEnabled(false);
-        QSignalSpy finished(&baudSwitch, &BaudSwitch::finished);
+        DeviceConnection &connection = link.device;
+        connection.setReconnectEnabled(reconnect);
+        connection.setOnlineProbeEnabled(false);
+        QSignalSpy finished(&connection, &DeviceConnection::baudSwitchFinished);
         QVERIFY(link.device.open(sim.linkPath(), 115200));
         for (const QString &line : beforeSwitch)
             QVERIFY(sim.send(line));
 
-        baudSwitch.applyNewBaud(9600);
+        connection.applyNewBaud(9600);
         QVERIFY(!sim.waitForLine(QStringLiteral("rx ") + probeRequest, 5000).isNull());
         for (const QString &line : afterFirstAsk) {
             if (line != outlastTheProof) {
@@ -98,20 +98,20 @@ private slots:
                 continue;
             }
             QTRY_VERIFY_WITH_TIMEOUT(!link.port.isOpen(), 3000);
-            QTest::qWait(BaudSwitch::verifyTimeoutMs + 200);
+            QTest::qWait(DeviceConnection::verifyTimeoutMs + 200);
         }
 
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
         QCOMPARE(finished.first().at(0).toBool(), proven);
-        const QString fallback = BaudSwitch::fallbackText(9600, 115200);
+        const QString fallback = connectiontext::fallback(9600, 115200);
         QCOMPARE(finished.first().at(1).toString(), proven ? QString() : fallback);
         QCOMPARE(link.report.errors.contains(fallback), !proven);
         QCOMPARE(link.report.lines.contains(QStringLiteral("新波特率 9600 通信正常")), proven);
         QCOMPARE(link.device.baudRate(), baudAfter);
-        QVERIFY(!baudSwitch.isVerifyPending());
+        QVERIFY(!connection.isBaudSwitchPending());
         // The port is back on the rate the switch ended with.
         if (openAfter && !proven)
-            QTRY_VERIFY_WITH_TIMEOUT(link.port.isOpen(), 2 * LinkSupervisor::reconnectIntervalMs + 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(link.port.isOpen(), 2 * DeviceConnection::reconnectIntervalMs + 1000);
         QCOMPARE(link.port.isOpen(), openAfter);
         if (openAfter)
             QCOMPARE(link.port.baudRate(), baudAfter);

@@ -1,7 +1,6 @@
-#include "core/modbus/modbusrtu.h"
-#include "core/device/deviceconnection.h"
-#include "core/device/linksupervisor.h"
 #include "core/channel/serialport.h"
+#include "core/device/deviceconnection.h"
+#include "core/modbus/modbusrtu.h"
 #include "support/linkonport.h"
 #include "support/simprocess.h"
 
@@ -10,10 +9,8 @@
 
 namespace {
 
-using LinkState = LinkSupervisor::LinkState;
-
 // Room for a reconnect attempt, a probe, its timeout and the answer.
-constexpr int settleMs = 3 * LinkSupervisor::probeIntervalMs;
+constexpr int settleMs = 3 * DeviceConnection::probeIntervalMs;
 
 QString reconnectNotice(const QString &name)
 {
@@ -24,7 +21,7 @@ QString reconnectNotice(const QString &name)
 
 // The connection's state and its reaction to the port opening and closing,
 // without a window: what it logs, when it reconnects, and who hears of a close.
-class TestDeviceLink : public QObject
+class TestDeviceConnection : public QObject
 {
     Q_OBJECT
 
@@ -48,8 +45,8 @@ private slots:
         QCOMPARE(states.size(), 2);
         QCOMPARE(states.at(1).at(0).toBool(), false);
         QVERIFY(!c.device.isReconnecting());
-        QCOMPARE(c.device.supervisor()->linkState(), LinkState::Disconnected);
-        QTest::qWait(LinkSupervisor::reconnectIntervalMs + 500);
+        QCOMPARE(c.device.linkState(), LinkState::Disconnected);
+        QTest::qWait(DeviceConnection::reconnectIntervalMs + 500);
         QVERIFY(!c.port.isOpen());
         QVERIFY(c.report.errors.isEmpty());
     }
@@ -75,7 +72,7 @@ private slots:
         QCOMPARE(c.report.errors.value(0), reconnectNotice(sim.linkPath()));
         QVERIFY2(c.report.errors.value(1).startsWith(QStringLiteral("串口异常断开：")),
                  qPrintable(c.report.errors.join('|')));
-        QCOMPARE(c.device.supervisor()->linkState(), LinkState::Reconnecting);
+        QCOMPARE(c.device.linkState(), LinkState::Reconnecting);
         QCOMPARE(restarts, 0);
 
         QVERIFY(sim.send(QStringLiteral("replug")));
@@ -84,7 +81,7 @@ private slots:
         QCOMPARE(restarts, 1);
         QCOMPARE(c.report.lines.last(), QStringLiteral("已自动重连 %1（9600 8N1）").arg(sim.linkPath()));
         QCOMPARE(c.device.baudRate(), 9600);
-        QTRY_COMPARE_WITH_TIMEOUT(c.device.supervisor()->linkState(), LinkState::ConnectedOnline, settleMs);
+        QTRY_COMPARE_WITH_TIMEOUT(c.device.linkState(), LinkState::ConnectedOnline, settleMs);
     }
 
     // Refused names never reach the port; a name the port cannot open is
@@ -161,7 +158,8 @@ private slots:
         c.device.setHooks(hooks);
         QVERIFY(c.device.open(sim.linkPath(), 115200));
         heard.clear();
-        QObject::connect(&c.device, &DeviceConnection::portClosed, [&note] { note(QStringLiteral("sampling")); });
+        QObject::connect(&c.device, &DeviceConnection::portClosed,
+                         [&note] { note(QStringLiteral("sampling")); });
         QObject::connect(&c.device, &DeviceConnection::portClosed,
                          [&note] { note(QStringLiteral("batch write")); });
         QObject::connect(&c.device, &DeviceConnection::openStateChanged,
@@ -178,5 +176,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeviceLink)
+QTEST_GUILESS_MAIN(TestDeviceConnection)
 #include "tst_deviceconnection.moc"

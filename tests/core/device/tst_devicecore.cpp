@@ -1,7 +1,6 @@
 #include "core/device/commandjob.h"
-#include "core/device/devicecore.h"
 #include "core/device/deviceconnection.h"
-#include "core/device/linksupervisor.h"
+#include "core/device/devicecore.h"
 #include "core/params/batchwritejob.h"
 #include "core/params/readalljob.h"
 #include "core/sampling/sampler.h"
@@ -15,7 +14,7 @@
 namespace {
 
 // Room for a reconnect attempt and the first polls after it.
-constexpr int settleMs = 3 * LinkSupervisor::reconnectIntervalMs;
+constexpr int settleMs = 3 * DeviceConnection::reconnectIntervalMs;
 
 const QString pausedLine = QStringLiteral("采集已暂停，准备写入参数（写完自动续采）");
 const QString resumedLine = QStringLiteral("采集已恢复");
@@ -54,7 +53,7 @@ struct Bench
             qWarning("%s", qPrintable(sim.errorString()));
             return false;
         }
-        return core.link().open(sim.linkPath(), 115200) && core.serialPort().isOpen();
+        return core.connection().open(sim.linkPath(), 115200) && core.serialPort().isOpen();
     }
 
     // Sampling runs and has delivered a fresh sample.
@@ -177,7 +176,7 @@ private slots:
         QCOMPARE(b.core.slaveAddress(), 2);
         // The baud switch reopens the port at the new rate, and sampling
         // resumes there under the new address.
-        QTRY_COMPARE_WITH_TIMEOUT(b.core.link().baudRate(), 9600, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.core.connection().baudRate(), 9600, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(b.core.sampler().isRunning(), 5000);
         const int before = b.samples.size();
         QTRY_VERIFY_WITH_TIMEOUT(b.samples.size() > before, 5000);
@@ -270,11 +269,11 @@ private slots:
         b.core.commands().send(b.product.commands.first(), 1);
         QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 01 06")).isNull());
 
-        b.core.link().close();
+        b.core.connection().close();
         QVERIFY(!b.core.commands().isPending());
         QVERIFY(!b.core.paramMaster().isWaiting());
         QVERIFY(b.sim.send(QStringLiteral("late 0")));
-        QVERIFY(b.core.link().open(b.sim.linkPath(), 115200));
+        QVERIFY(b.core.connection().open(b.sim.linkPath(), 115200));
         QTest::qWait(1200);
         QVERIFY2(b.report.errors.filter(QStringLiteral("超时")).isEmpty(),
                  qPrintable(b.report.errors.join('\n')));
@@ -303,7 +302,7 @@ private slots:
         b.closeOrder.clear();
 
         QVERIFY(b.sim.send(QStringLiteral("unplug")));
-        QTRY_VERIFY_WITH_TIMEOUT(b.core.link().isReconnecting(), settleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(b.core.connection().isReconnecting(), settleMs);
         QVERIFY(!b.core.sampler().isRunning());
         QVERIFY(!b.core.batchWriteBusy());
         QCOMPARE(b.closeOrder, QStringList({"stopped", "stale", "aborted"}));
@@ -334,7 +333,7 @@ private slots:
         QCOMPARE(b.finished.first().at(2).toInt(), 9600);
         QVERIFY(b.core.serialPort().isOpen());
 
-        QTest::qWait(LinkSupervisor::probeIntervalMs + 500);
+        QTest::qWait(DeviceConnection::probeIntervalMs + 500);
         ModbusRtu probe;
         const QString probeFrame =
             QString::fromLatin1(probe.buildReadHoldingRegisters(0, 1).toHex(' ').toUpper());
@@ -344,8 +343,8 @@ private slots:
         QVERIFY(b.sim.send(QStringLiteral("unplug")));
         QTRY_VERIFY_WITH_TIMEOUT(!b.core.serialPort().isOpen(), 3000);
         QVERIFY(b.sim.send(QStringLiteral("replug")));
-        QTest::qWait(2 * LinkSupervisor::reconnectIntervalMs + 500);
-        QVERIFY(!b.core.link().isReconnecting());
+        QTest::qWait(2 * DeviceConnection::reconnectIntervalMs + 500);
+        QVERIFY(!b.core.connection().isReconnecting());
         QVERIFY(!b.core.serialPort().isOpen());
     }
 };

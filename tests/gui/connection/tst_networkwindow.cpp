@@ -1,6 +1,5 @@
+#include "core/device/deviceconnection.h"
 #include "core/language.h"
-#include "core/device/baudswitch.h"
-#include "core/device/linksupervisor.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
 
@@ -166,7 +165,7 @@ private slots:
         QCOMPARE(statusText(window), warning);
         QCOMPARE(widget<QLabel>(window, "labStatus")->styleSheet(), QStringLiteral("color:#b42318;"));
         // No reopen and no verification later either.
-        QTest::qWait(BaudSwitch::verifyTimeoutMs + 300);
+        QTest::qWait(DeviceConnection::verifyTimeoutMs + 300);
         QCOMPARE(eventTexts(window).mid(texts.indexOf(summary)), QStringList({summary, warning}));
         QCOMPARE(widget<QPushButton>(window, "btnOpen")->text(), QStringLiteral("关闭串口"));
         QVERIFY(!sim.lines().contains(QStringLiteral("disconnect")));
@@ -205,7 +204,7 @@ private slots:
         QCOMPARE(widget<QLabel>(window, "labStatus")->styleSheet(), QStringLiteral("color:#b42318;"));
         QCOMPARE(connectionLabel(window)->text(), QStringLiteral("已断开"));
         verifyBaudBoxOffForTheNetwork(window);
-        QTest::qWait(LinkSupervisor::reconnectIntervalMs + 300);
+        QTest::qWait(DeviceConnection::reconnectIntervalMs + 300);
         QCOMPARE(eventsStartingWith(window, prefix), QStringList{failed});
     }
 

@@ -1,8 +1,6 @@
-#include "core/modbus/modbusrtu.h"
-#include "core/device/baudswitch.h"
-#include "core/device/deviceconnection.h"
-#include "core/device/linksupervisor.h"
 #include "core/channel/serialport.h"
+#include "core/device/deviceconnection.h"
+#include "core/modbus/modbusrtu.h"
 #include "support/linkonport.h"
 #include "support/simprocess.h"
 
@@ -11,26 +9,22 @@
 
 namespace {
 
-using LinkState = LinkSupervisor::LinkState;
-
 // Several probe intervals: room for a probe, its timeout and the answer.
-constexpr int settleMs = 3 * LinkSupervisor::probeIntervalMs;
+constexpr int settleMs = 3 * DeviceConnection::probeIntervalMs;
 
-// The supervisor and the baud switch on a real port, inside the connection
-// that wires them: every open is watched and proves a rate the switch is
-// moving to, a close nobody asked for starts the reconnection.
+// The connection on a real port: every open is watched and proves a rate the
+// baud switch is moving to, a close nobody asked for starts the reconnection.
 struct Link : LinkOnPort
 {
-    LinkSupervisor &supervisor = *device.supervisor();
-    BaudSwitch &baudSwitch = *device.baudSwitch();
     LinkState shownState = LinkState::Disconnected;
     QString shownText;
     QList<int> chosenRates;
 
     Link()
     {
-        QObject::connect(&baudSwitch, &BaudSwitch::baudChosen, [this](int rate) { chosenRates << rate; });
-        QObject::connect(&supervisor, &LinkSupervisor::connectionChanged,
+        QObject::connect(&device, &DeviceConnection::baudRateChanged,
+                         [this](int rate) { chosenRates << rate; });
+        QObject::connect(&device, &DeviceConnection::connectionChanged,
                          [this](LinkState state, const QString &text) {
                              shownState = state;
                              shownText = text;
@@ -42,7 +36,7 @@ struct Link : LinkOnPort
 
 } // namespace
 
-class TestLinkSupervisor : public QObject
+class TestConnectionSupervision : public QObject
 {
     Q_OBJECT
 
@@ -66,7 +60,7 @@ private slots:
         for (const QString &line : noiseFirst)
             QVERIFY(sim.send(line));
         Link link;
-        link.supervisor.setSlaveAddress(slave);
+        link.device.setSlaveAddress(slave);
         QVERIFY(link.open(sim.linkPath()));
         QCOMPARE(link.shownState, LinkState::ConnectedWaiting);
         QCOMPARE(link.shownText,
@@ -128,7 +122,7 @@ private slots:
         hooks.busHeldByFeature = [&held] { return held; };
         link.device.setHooks(hooks);
         QVERIFY(link.open(sim.linkPath()));
-        QTest::qWait(LinkSupervisor::probeIntervalMs + LinkSupervisor::probeTimeoutMs);
+        QTest::qWait(DeviceConnection::probeIntervalMs + DeviceConnection::probeTimeoutMs);
         QCOMPARE(link.shownState, LinkState::ConnectedWaiting);
         QVERIFY(sim.waitForLine(QStringLiteral("rx "), 0).isNull());
         held = false;
@@ -159,7 +153,7 @@ private slots:
 
         QVERIFY(sim.send(QStringLiteral("replug")));
         QTRY_VERIFY_WITH_TIMEOUT(link.port.isOpen(), settleMs);
-        QVERIFY(!link.supervisor.isReconnecting());
+        QVERIFY(!link.device.isReconnecting());
         QVERIFY(samplingRestarted);
         QVERIFY(
             link.report.lines.contains(QStringLiteral("已自动重连 %1（115200 8N1）").arg(sim.linkPath())));
@@ -176,7 +170,7 @@ private slots:
         link.device.close();
         QCOMPARE(link.shownState, LinkState::Disconnected);
         QCOMPARE(link.shownText, QStringLiteral("已断开"));
-        QTest::qWait(LinkSupervisor::reconnectIntervalMs + LinkSupervisor::probeIntervalMs);
+        QTest::qWait(DeviceConnection::reconnectIntervalMs + DeviceConnection::probeIntervalMs);
         QVERIFY(!link.port.isOpen());
         QVERIFY(link.report.errors.isEmpty());
     }
@@ -190,14 +184,14 @@ private slots:
                  qPrintable(sim.errorString()));
         Link link;
         QVERIFY(link.open(sim.linkPath()));
-        link.baudSwitch.applyNewBaud(9600);
+        link.device.applyNewBaud(9600);
 
         QTRY_VERIFY_WITH_TIMEOUT(link.report.lines.contains(QStringLiteral("新波特率 9600 通信正常")),
                                  settleMs);
         QCOMPARE(link.chosenRates, QList<int>({9600}));
         QCOMPARE(link.device.baudRate(), 9600);
         QVERIFY(link.port.isOpen());
-        QVERIFY(!link.baudSwitch.isVerifyPending());
+        QVERIFY(!link.device.isBaudSwitchPending());
         const QStringList lines = link.report.lines;
         QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("串口已关闭"))),
                  QStringList({QStringLiteral("串口已关闭"),
@@ -214,7 +208,7 @@ private slots:
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         Link link;
         QVERIFY(link.open(sim.linkPath()));
-        link.baudSwitch.applyNewBaud(9600);
+        link.device.applyNewBaud(9600);
 
         const QString fallback =
             QStringLiteral("新波特率 9600 收不到应答，自动回退到 115200（设备可能要断电重启才生效）");
@@ -235,15 +229,17 @@ private slots:
     {
         Link link;
         bool resumed = false;
-        link.baudSwitch.setResumeSamplingAfterWrite([&resumed] { resumed = true; });
-        link.baudSwitch.applyNewBaud(9600);
+        DeviceConnection::Hooks hooks;
+        hooks.resumeSamplingAfterWrite = [&resumed] { resumed = true; };
+        link.device.setHooks(hooks);
+        link.device.applyNewBaud(9600);
         QCOMPARE(link.chosenRates, QList<int>({9600}));
         QCOMPARE(link.device.baudRate(), 9600);
-        QVERIFY(!link.baudSwitch.isVerifyPending());
+        QVERIFY(!link.device.isBaudSwitchPending());
         QVERIFY(resumed);
         QCOMPARE(link.report.lines, QStringList({QStringLiteral("波特率已记为 9600，下次打开串口生效")}));
     }
 };
 
-QTEST_GUILESS_MAIN(TestLinkSupervisor)
-#include "tst_linksupervisor.moc"
+QTEST_GUILESS_MAIN(TestConnectionSupervision)
+#include "tst_connectionsupervision.moc"
