@@ -474,6 +474,32 @@ private slots:
                  QStringLiteral("115200"));
     }
 
+    // A network server's serial side keeps its rate: the command line warns
+    // in the window's words, in the language of the locale.
+    void baudWrittenThroughANetworkServerIsLeftToTheServer_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("English")
+            << "LANG=C"
+            << "Device baud rate changed to 9600: the network serial server's serial side "
+               "does not follow, set it to 9600 on the server";
+        QTest::newRow("Chinese")
+            << "LANG=zh_CN.UTF-8"
+            << "设备波特率已改为 9600：网络串口服务器的串口侧不会跟着改，请在服务器上另行设为 9600";
+    }
+    void baudWrittenThroughANetworkServerIsLeftToTheServer()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, warning);
+        SimProcess sim;
+        QVERIFY2(sim.start({"--tcp", "0"}), qPrintable(sim.errorString()));
+        const Run run =
+            runCli({"write", "--port", sim.linkPath(), "baud=9600"}, 20000, localeEnvironment({locale}));
+        const QStringList lines = run.err.split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(warning), qPrintable(run.err));
+    }
+
     void writeConfirmsAndReadsBack()
     {
         SimProcess sim;

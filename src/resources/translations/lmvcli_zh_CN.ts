@@ -228,10 +228,6 @@ Exit status: 0 success, 1 device or validation failure, 2 usage error.
         <translation>未确认：连接中断或发送失败</translation>
     </message>
     <message>
-        <source>The device&apos;s baud rate is now %1: set the network server&apos;s serial side to it.</source>
-        <translation>设备波特率已改为 %1：请在网络串口服务器上把串口侧也设为该速率。</translation>
-    </message>
-    <message>
         <source>written, but not read back over the network link</source>
         <translation>已写入，但经网络连接未能回读</translation>
     </message>

@@ -318,6 +318,48 @@ private slots:
         QVERIFY(b.finished.isEmpty());
     }
 
+    // The core's rate is what the next open uses; the rates the device does
+    // not support are ignored.
+    void baudRateTakesOnlySupportedRates_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("supported") << 9600 << 9600;
+        QTest::newRow("the same") << 115200 << 115200;
+        QTest::newRow("unsupported") << 12345 << 115200;
+        QTest::newRow("none") << 0 << 115200;
+    }
+    void baudRateTakesOnlySupportedRates()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, kept);
+        Bench b;
+        QSignalSpy changed(&b.core, &DeviceCore::baudRateChanged);
+        b.core.setBaudRate(asked);
+        QCOMPARE(b.core.baudRate(), kept);
+        QCOMPARE(changed.size(), kept == 115200 ? 0 : 1);
+    }
+
+    // A rate chosen while the reconnection runs is the rate it reopens at, and
+    // the line of the reopen names the rate the port really uses; the open
+    // port keeps its rate.
+    void rateChosenDuringTheReconnectionIsTheOneReopenedAt()
+    {
+        Bench b;
+        QVERIFY(b.open());
+        QVERIFY(b.sim.send(QStringLiteral("unplug")));
+        QTRY_VERIFY_WITH_TIMEOUT(b.core.connection().isReconnecting(), settleMs);
+        b.core.setBaudRate(9600);
+        QVERIFY(b.sim.send(QStringLiteral("replug")));
+        QTRY_VERIFY_WITH_TIMEOUT(b.core.serialPort().isOpen(), settleMs);
+        QCOMPARE(b.core.serialPort().baudRate(), 9600);
+        QCOMPARE(b.report.lines.last(), QStringLiteral("已自动重连 %1（9600 8N1）").arg(b.sim.linkPath()));
+
+        b.core.setBaudRate(19200);
+        QCOMPARE(b.core.baudRate(), 9600);
+        QCOMPARE(b.core.serialPort().baudRate(), 9600);
+    }
+
     // A one-shot command's core: a written baud rate leaves the port where it
     // is for the caller to follow, no probe goes out on an idle bus, and a
     // dropped port stays closed.
