@@ -3,7 +3,7 @@
 #include "cli/job.h"
 #include "core/device/devicecore.h"
 #include "core/device/rawcapture.h"
-#include "core/device/replywaiter.h"
+#include "core/modbus/replywaiter.h"
 #include "core/params/blockread.h"
 #include "core/params/fieldreadings.h"
 #include "core/sampling/csvrecorder.h"
@@ -368,13 +368,15 @@ bool sampleLimits(const CommandLine &line, SampleLimits *limits, Outcome *outcom
     return true;
 }
 
-// Polls the plot field until the limits, an interrupt, a lost link or a
-// failed CSV row end it; each poll starts an interval after the one before.
+// Samples the plot field on the core's sampler until the limits, an
+// interrupt, a lost link or a failed CSV row end it. The first poll goes out
+// at once, each next one an interval after the one before, or as it ends when
+// it took longer; --count counts polls, answered or missed.
 class SampleJob : public DeviceJob
 {
 public:
-    // How often an interrupt is looked for between polls.
-    static constexpr int interruptCheckMs = 100;
+    // How often an interrupt and the end of --duration are looked for.
+    static constexpr int endCheckMs = 100;
 
     SampleJob()
         : DeviceJob(
@@ -391,14 +393,8 @@ public:
              CliText::tr("record into this new file instead (an existing one is never overwritten)"),
              QStringLiteral("FILE")},
         });
-        nextPoll.setSingleShot(true);
-        // A poll still waiting for its answer starts the next one as it ends.
-        connect(&nextPoll, &QTimer::timeout, this, [this] {
-            if (!asking)
-                poll();
-        });
-        connect(&interruptCheck, &QTimer::timeout, this, [this] {
-            if (interrupted)
+        connect(&endCheck, &QTimer::timeout, this, [this] {
+            if (interrupted || endOfRun.hasExpired())
                 end();
         });
     }
@@ -431,56 +427,73 @@ private:
             return;
         }
         std::signal(SIGINT, onInterrupt);
-        interruptCheck.start(interruptCheckMs);
         endOfRun =
             limits.durationMs ? QDeadlineTimer(limits.durationMs) : QDeadlineTimer(QDeadlineTimer::Forever);
-        poll();
+        endCheck.start(endCheckMs);
+        startSampler();
     }
 
-    void poll()
+    void startSampler()
     {
-        if (interrupted || endOfRun.hasExpired() || (limits.count && taken >= limits.count)) {
-            end();
-            return;
+        Sampler &sampler = core().sampler();
+        sampler.setInterval(limits.intervalMs);
+        sampler.setFirstPollAtStart(true);
+        sampler.setLateTicksKept(true);
+        reader = sampler.buffer().newReader();
+        connect(&sampler.buffer(), &SampleBuffer::samplesArrived, this, &SampleJob::takeNewSamples);
+        connect(&sampler, &Sampler::pollMissed, this, &SampleJob::miss);
+        // The sampler stops on its own only when the port has closed.
+        connect(&sampler, &Sampler::stopped, this, [this] {
+            if (running)
+                end(linkLostText());
+        });
+        sampler.startSampling();
+    }
+
+    void takeNewSamples()
+    {
+        const SampleBuffer::Taken taken = core().sampler().buffer().takeNew(reader);
+        for (const Sample &sample : taken.samples) {
+            if (!running)
+                return;
+            take(sample);
+            countPoll();
         }
-        ++taken;
-        asking = true;
-        nextPoll.start(limits.intervalMs);
-        waiter().ask([this] { return core().paramMaster().sendRead(field->address, field->words); },
-                     [this](const ModbusReply &reply, const QString &error) {
-                         asking = false;
-                         if (error.isEmpty())
-                             take(reply.values());
-                         else
-                             miss(error);
-                         if (running && !nextPoll.isActive())
-                             poll();
-                     });
     }
 
-    void take(const QList<quint16> &values)
+    void take(const Sample &sample)
     {
-        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-        const QString timeText = sampleTimeText(nowMs);
-        const quint32 raw = plotRaw(*field, values);
         if (!csv.isOpen()) {
-            out() << timeText << '\t' << formatPlotValue(*field, raw) << '\t' << field->displayUnit << '\n'
+            out() << sampleTimeText(sample.timeMs) << '\t' << sample.text << '\t' << field->displayUnit
+                  << '\n'
                   << Qt::flush;
             return;
         }
         QString csvError;
-        if (!csv.appendRow(timeText, raw, nowMs, &csvError))
+        if (!csv.appendSample(sample, &csvError))
             stop(deviceFailure(csvError));
     }
 
     // Every later poll would fail the same way, without end, once the link is lost.
-    void miss(const QString &error)
+    void miss(const QString &reason)
     {
+        if (!running)
+            return;
         ++missed;
-        err() << error << '\n' << Qt::flush;
+        err() << reason << '\n' << Qt::flush;
         if (!core().serialPort().isOpen())
-            end(CliText::tr("sampling stopped: the link was lost"));
+            end(linkLostText());
+        else
+            countPoll();
     }
+
+    void countPoll()
+    {
+        if (running && limits.count && ++polled >= limits.count)
+            end();
+    }
+
+    static QString linkLostText() { return CliText::tr("sampling stopped: the link was lost"); }
 
     void end(const QString &linkLost = QString())
     {
@@ -497,21 +510,22 @@ private:
 
     void stop(const Outcome &outcome)
     {
+        if (!running)
+            return;
         running = false;
-        nextPoll.stop();
-        interruptCheck.stop();
+        endCheck.stop();
+        core().sampler().stopSampling();
         finish(outcome);
     }
 
     SampleLimits limits;
     const FieldSpec *field = nullptr;
     CsvRecorder csv;
+    SampleBuffer::Reader reader;
     QDeadlineTimer endOfRun;
-    QTimer nextPoll;
-    QTimer interruptCheck;
-    int taken = 0;
+    QTimer endCheck;
+    int polled = 0;
     int missed = 0;
-    bool asking = false; // a poll waits for its answer
     bool running = true;
 };
 

@@ -4,7 +4,7 @@
 #include "core/device/deviceconnection.h"
 #include "core/device/devicecore.h"
 #include "core/device/portopening.h"
-#include "core/device/replywaiter.h"
+#include "core/modbus/replywaiter.h"
 #include "core/params/batchwritejob.h"
 #include "core/params/fieldcodec.h"
 #include "core/product/productsource.h"
@@ -93,6 +93,7 @@ void DeviceJob::connectLink()
     device->paramMaster().setTimeoutMs(timeoutMs);
     device->connection().setProbeTimeoutMs(timeoutMs);
     device->batchWrite().setStepTimeoutMs(timeoutMs);
+    device->sampler().setPollTimeoutMs(timeoutMs);
     replies = new ReplyWaiter(device->serialPort(), device->paramMaster(), this);
     opening = new PortOpening(device->serialPort(), this);
     connect(opening, &PortOpening::finished, this, [this](const QString &error) {

@@ -308,6 +308,52 @@ private slots:
             QVERIFY(columns.at(1).toDouble(&number) > 0 && number);
             QCOMPARE(columns.at(2), QStringLiteral("m"));
         }
+        QCOMPARE(run.err, QString());
+    }
+
+    // The run ends with its last poll, not an interval later.
+    void sampleEndsAtItsLimit_data()
+    {
+        QTest::addColumn<QStringList>("limit");
+        QTest::newRow("count") << QStringList{"--count", "1"};
+        QTest::newRow("duration") << QStringList{"--duration", "1"};
+    }
+    void sampleEndsAtItsLimit()
+    {
+        QFETCH(QStringList, limit);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const Run run =
+            runCli(QStringList{"sample", "--port", sim.linkPath(), "--interval", "3600000"} + limit);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(run.out).count(QLatin1Char('\n')), 1);
+    }
+
+    // A device answering 1.5 s late: each poll waits as long as --timeout says.
+    void aSampleWaitsForTheTimeoutGiven_data()
+    {
+        QTest::addColumn<QString>("timeout");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("errors");
+        QTest::newRow("long enough") << "3000" << 0 << 1 << QString();
+        QTest::newRow("too short") << "500" << 1 << 0
+                                   << "No reply within 500 ms\nlmv-cli: 1 sample(s) missed\n";
+    }
+    void aSampleWaitsForTheTimeoutGiven()
+    {
+        QFETCH(QString, timeout);
+        QFETCH(int, exitCode);
+        QFETCH(int, lines);
+        QFETCH(QString, errors);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("late 1500")));
+        const Run run = runCli({"sample", "--port", sim.linkPath(), "--count", "1", "--timeout", timeout},
+                               20000, localeEnvironment({QStringLiteral("LC_ALL=C")}));
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(QString::fromUtf8(run.out).count(QLatin1Char('\n')), lines);
+        QCOMPARE(run.err, errors);
     }
 
     void sampleEndsWhenTheLinkIsLost_data()
@@ -327,7 +373,9 @@ private slots:
         cli.start(QStringLiteral(LMV_CLI), {"sample", "--port", sim.linkPath(), "--interval", "50"});
         QVERIFY(!sim.waitForLine(QStringLiteral("tx "), 5000).isNull());
         QVERIFY(sim.send(QStringLiteral("unplug")));
-        QVERIFY(cli.waitForFinished(15000));
+        // It may have ended already while the simulator's answer was awaited.
+        QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(15000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), 1);
         const QString errors = QString::fromUtf8(cli.readAllStandardError());
         QVERIFY2(errors.endsWith(QLatin1String("sampling stopped: the link was lost\n")), qPrintable(errors));

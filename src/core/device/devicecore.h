@@ -36,7 +36,7 @@ class DeviceCore : public QObject
 {
     Q_OBJECT
 public:
-    // csvFolder receives the CSV recordings of the sampling runs.
+    // csvFolder receives the CSV recordings of the sampling runs; none are made without one.
     DeviceCore(const ProductConfig &product, EventReport &report, const QString &csvFolder,
                QObject *parent = nullptr);
     ~DeviceCore() override;

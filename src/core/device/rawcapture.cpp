@@ -1,7 +1,7 @@
 #include "core/device/rawcapture.h"
 
 #include "core/channel/serialport.h"
-#include "core/device/replywaiter.h"
+#include "core/modbus/replywaiter.h"
 
 #include <QTimer>
 

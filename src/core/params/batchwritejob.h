@@ -43,6 +43,9 @@ public:
     {
         FieldSpec field;
         qint32 raw = 0;
+        // The field's place among the product's fields, which is its row in
+        // the parameter store; -1 when the caller keeps no store.
+        int fieldIndex = -1;
     };
 
     // Positions into fields in the order a batch writes them: ordinary
@@ -56,6 +59,10 @@ public:
 
     // Writes the items in the order given, starting at slaveAddress.
     void start(const QList<Item> &items, quint8 slaveAddress);
+
+    // The field (Item::fieldIndex) that the signals' index stands for; -1
+    // when the batch has no such item.
+    int fieldIndexOf(int index) const { return items.value(index).fieldIndex; }
 
     bool isBusy() const { return stepIndex >= 0 || !queue.isEmpty(); }
     // A write or its read-back is awaited.

@@ -86,8 +86,12 @@ void ParamStore::takeDeviceValues(const QList<quint16> &registers, const DeviceI
     }
 }
 
+// A result for a row that is not there (the product changed under the
+// batch) has nothing left to show.
 void ParamStore::confirmWrite(int row, const QList<quint16> &words, const QString &shown)
 {
+    if (!isRow(row))
+        return;
     rejectedWrites.remove(row);
     holdDeviceWords(row, words, shown);
 }
@@ -95,6 +99,8 @@ void ParamStore::confirmWrite(int row, const QList<quint16> &words, const QStrin
 void ParamStore::rejectWrite(int row, const QList<quint16> &words, const QString &shown,
                              const QString &written)
 {
+    if (!isRow(row))
+        return;
     rejectedWrites.insert(row, {written, shown});
     holdDeviceWords(row, words, shown);
 }

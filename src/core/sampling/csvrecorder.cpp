@@ -1,9 +1,9 @@
 #include "core/sampling/csvrecorder.h"
 
 #include "core/localclock.h"
+#include "core/sampling/plotvalue.h"
 #include "core/uniquepath.h"
 #include "core/windowtext.h"
-#include "core/sampling/plotvalue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +84,11 @@ bool CsvRecorder::appendRow(const QString &timeText, quint32 raw, qint64 nowMs, 
         return true;
     *message = failureMessage();
     return false;
+}
+
+bool CsvRecorder::appendSample(const Sample &sample, QString *message)
+{
+    return appendRow(sampleTimeText(sample.timeMs), sample.raw, sample.timeMs, message);
 }
 
 bool CsvRecorder::stop(QString *message)

@@ -2,6 +2,7 @@
 
 #include "core/linefile.h"
 #include "core/product/productconfig.h"
+#include "core/sampling/samplebuffer.h"
 
 #include <QDateTime>
 #include <QString>
@@ -48,6 +49,8 @@ public:
     // False when a push failed: the recording is closed then and the message
     // (not null) names the file, the reason and the rows it kept.
     bool appendRow(const QString &timeText, quint32 raw, qint64 nowMs, QString *message);
+    // The row of a sample of the poll loop, at the time it was taken.
+    bool appendSample(const Sample &sample, QString *message);
 
     // Closes the file. False, without a message, when nothing was open;
     // otherwise the message "CSV 已保存（n 行数据）：…", or the failure when

@@ -2,6 +2,7 @@
 
 #include "core/channel/serialport.h"
 #include "core/modbus/modbusrtu.h"
+#include "core/modbus/replywaiter.h"
 #include "core/product/productconfig.h"
 #include "core/report/eventreport.h"
 #include "core/sampling/plotvalue.h"
@@ -9,6 +10,8 @@
 
 #include <QDateTime>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -19,12 +22,14 @@ constexpr qint64 valueLogEveryMs = 1000;
 Sampler::Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, EventReport &report,
                  std::function<bool()> writeBusy, QObject *parent)
     : QObject(parent), port(serialPort), curveRtu(rtu), product(config), log(report),
-      batchWriteBusy(std::move(writeBusy)), pollTimer(new QTimer(this))
+      batchWriteBusy(std::move(writeBusy)), pollTimer(new QTimer(this)),
+      replies(new ReplyWaiter(serialPort, rtu, this))
 {
     setObjectName(QStringLiteral("sampler"));
     pollTimer->setObjectName(QStringLiteral("pollTimer"));
     // Keeps its phase to the chart flush that follows pollTimerRestarted.
     pollTimer->setTimerType(Qt::PreciseTimer);
+    curveRtu.setTimeoutMs(pollTimeoutMs);
 
     // Traced as it goes out, before any failure of the write is reported.
     connect(&curveRtu, &ModbusRtu::sending, this,
@@ -40,6 +45,11 @@ void Sampler::setInterval(int interval)
         return;
     pollTimer->setInterval(intervalMs);
     emit pollTimerRestarted(intervalMs);
+}
+
+void Sampler::setPollTimeoutMs(int timeoutMs)
+{
+    curveRtu.setTimeoutMs(timeoutMs);
 }
 
 bool Sampler::isRunning() const
@@ -74,11 +84,13 @@ void Sampler::toggleSampling()
 void Sampler::startTimers()
 {
     curveRtu.setSlaveAddress(slaveAddress);
+    tickOwed = false;
     pollTimer->start(intervalMs);
     emit pollTimerRestarted(intervalMs);
 }
 
-// The first request goes out at the first tick, one interval from now.
+// The first request goes out at the first tick, one interval from now,
+// unless it is to go out at once.
 void Sampler::startSampling()
 {
     curveRtu.clearBuffer();
@@ -93,6 +105,8 @@ void Sampler::startSampling()
             .arg(field ? field->shownName() : WindowText::tr("实测值"), QString::number(intervalMs)));
     // After the line above: the recording tells of its file next.
     emit started();
+    if (firstPollAtStart)
+        onPollTick();
 }
 
 void Sampler::stopSampling()
@@ -114,36 +128,51 @@ void Sampler::onPollTick()
         stopSampling();
         return;
     }
-    if (poll)
+    if (poll) {
+        tickOwed = lateTicksKept;
         return;
+    }
     const FieldSpec *field = plotFieldSpec(product);
     if (!field) {
         log.appendError(WindowText::tr("产品配置没有指定曲线字段（plot.field），无法采集"));
         stopSampling();
         return;
     }
-    ModbusReply *reply = curveRtu.sendRead(field->address, field->words, pollTimeoutMs);
-    poll = reply;
-    connect(reply, &ModbusReply::finished, this, [this, reply] { onPollFinished(*reply); });
+    poll = replies->ask(
+        [this, field] { return curveRtu.sendRead(field->address, field->words); },
+        [this](const ModbusReply &reply, const QString &failure) { onPollFinished(reply, failure); });
 }
 
 // A reply given up by a stop, a start or a resume is no poll of this run any more.
-void Sampler::onPollFinished(const ModbusReply &reply)
+void Sampler::onPollFinished(const ModbusReply &reply, const QString &failure)
 {
     if (&reply != poll)
         return;
     poll = nullptr;
+    takePollOutcome(reply, failure);
+    if (std::exchange(tickOwed, false) && isRunning()) {
+        startTimers();
+        onPollTick();
+    }
+}
+
+// The miss is told last: a reader may end the run on hearing of it.
+void Sampler::takePollOutcome(const ModbusReply &reply, const QString &failure)
+{
     const FieldSpec *field = plotFieldSpec(product);
     switch (reply.result()) {
     case ModbusReply::Result::Answered:
-        if (field && field->address == reply.request().start && reply.values().size() == field->words)
+        if (field && field->address == reply.request().start && reply.values().size() == field->words) {
             onDistanceRead(*field, reply.values());
-        else
-            onPollUnanswered();
+            return;
+        }
+        onPollUnanswered();
+        emit pollMissed(ReplyWaiter::noAnswerText(curveRtu.timeoutMs()));
         return;
     case ModbusReply::Result::Exception:
     case ModbusReply::Result::Timeout:
         onPollUnanswered();
+        emit pollMissed(failure);
         return;
     case ModbusReply::Result::LinkLost:
     case ModbusReply::Result::Cancelled:
@@ -152,6 +181,7 @@ void Sampler::onPollFinished(const ModbusReply &reply)
         // through its own handling.
         if (writeWaitingForPoll && port.isOpen())
             startPendingWrite();
+        emit pollMissed(failure);
         return;
     case ModbusReply::Result::Pending:
         return;

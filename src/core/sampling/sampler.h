@@ -12,6 +12,7 @@ class EventReport;
 class ModbusRtu;
 class ProductConfig;
 class QTimer;
+class ReplyWaiter;
 class SerialPort;
 struct FieldSpec;
 
@@ -51,6 +52,13 @@ public:
     void setSlaveAddress(int address) { slaveAddress = quint8(address); }
     // While sampling runs, frames are traced only when this is set.
     void setPollFramesTraced(bool traced) { pollFramesTraced = traced; }
+    // How long each poll waits for its answer (pollTimeoutMs unless set).
+    void setPollTimeoutMs(int timeoutMs);
+    // A run's first poll goes out as it starts instead of one interval later.
+    void setFirstPollAtStart(bool atStart) { firstPollAtStart = atStart; }
+    // A tick that falls inside an outstanding poll is kept instead of dropped:
+    // the next poll goes out as that one ends, and the ticks start over from it.
+    void setLateTicksKept(bool kept) { lateTicksKept = kept; }
 
     bool isRunning() const;
     // A batch write waits for the reply to the last poll.
@@ -92,10 +100,14 @@ signals:
     // The way is clear: no poll outstanding, the curve's master emptied. The
     // batch write starts its first step now.
     void readyForBatchWrite();
+    // A poll ended without a value: no answer in time (naming what was
+    // discarded meanwhile), the device's exception, or the link's error.
+    void pollMissed(const QString &reason);
 
 private:
     void onPollTick();
-    void onPollFinished(const ModbusReply &reply);
+    void onPollFinished(const ModbusReply &reply, const QString &failure);
+    void takePollOutcome(const ModbusReply &reply, const QString &failure);
     void onPollUnanswered();
     void onDistanceRead(const FieldSpec &field, const QList<quint16> &values);
     void onFrameReceived(const QByteArray &frame);
@@ -114,9 +126,15 @@ private:
     bool pollFramesTraced = false;
 
     QTimer *pollTimer;
+    // Sends the polls and words why one got no value.
+    ReplyWaiter *replies;
     // The reply the last poll waits for; null when no poll is outstanding.
     QPointer<ModbusReply> poll;
     bool pollTimeoutReported = false;
+    bool firstPollAtStart = false;
+    bool lateTicksKept = false;
+    // A tick fell inside the outstanding poll and is kept for its end.
+    bool tickOwed = false;
     bool samplingPausedForWrite = false;
     WriteKind pausedFor = WriteKind::Parameters;
     bool writeWaitingForPoll = false;

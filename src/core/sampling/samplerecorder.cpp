@@ -20,6 +20,8 @@ SampleRecorder::SampleRecorder(Sampler &sampler, const ProductConfig &config, Ev
 void SampleRecorder::start()
 {
     stop();
+    if (logsDir.isEmpty())
+        return;
     reader = buffer.newReader();
     QString message;
     if (csv.start(logsDir, product.id, plotFieldSpec(product), QDateTime::currentDateTime(), &message))
@@ -47,7 +49,7 @@ void SampleRecorder::recordNewSamples()
         QString message;
         if (!csv.isOpen())
             return;
-        if (!csv.appendRow(sampleTimeText(sample.timeMs), sample.raw, sample.timeMs, &message))
+        if (!csv.appendSample(sample, &message))
             log.reportError(message);
     }
 }

@@ -14,7 +14,7 @@ class Sampler;
 // run starts, one row per sample read from the sampler's buffer, the file
 // closed when the run ends. A pause for a write keeps the file open. What
 // happens to the file is told through the event report; a failed recording
-// stops only the file, never the run.
+// stops only the file, never the run. Without a csvDir nothing is recorded.
 class SampleRecorder : public QObject
 {
 public:

@@ -19,13 +19,14 @@ BatchWritePanel::BatchWritePanel(DeviceCore &deviceCore, ParamTable *table, QTab
       hint(paramHint), log(messageLog), job(core.batchWrite())
 {
     connect(&job, &BatchWriteJob::statusChanged, hint, &ParamHint::show);
+    // The job tells which field, and so which row of the store, each result is for.
     connect(&job, &BatchWriteJob::fieldConfirmed, this,
             [this](int index, const QList<quint16> &words, const QString &shown) {
-                store.confirmWrite(batchRows.at(index), words, shown);
+                store.confirmWrite(job.fieldIndexOf(index), words, shown);
             });
     connect(&job, &BatchWriteJob::fieldDiffers, this, &BatchWritePanel::showRejectedWrite);
     connect(&job, &BatchWriteJob::baudTakenWithoutReadBack, this,
-            [this](int index) { rowAwaitingBaudSwitch = batchRows.at(index); });
+            [this](int index) { rowAwaitingBaudSwitch = job.fieldIndexOf(index); });
     connect(&core.connection(), &DeviceConnection::newBaudProven, this,
             &BatchWritePanel::confirmSwitchedBaud);
     connect(&job, &BatchWriteJob::finished, this, &BatchWritePanel::showSummary);
@@ -83,7 +84,6 @@ void BatchWritePanel::startBatchWrite()
     QList<BatchWriteJob::Item> items;
     if (!encodeRows(rows, &items))
         return;
-    batchRows = rows;
     rejectedNotes.clear();
     rowAwaitingBaudSwitch = -1;
     // An edit made now would be overwritten, or its mark cleared, by its step.
@@ -119,7 +119,7 @@ bool BatchWritePanel::encodeRows(const QList<int> &rows, QList<BatchWriteJob::It
             cancelBatch(row, validationError(row));
             return false;
         }
-        items->append({store.field(row), raw});
+        items->append({store.field(row), raw, row});
     }
     return true;
 }
@@ -150,7 +150,9 @@ LiveText BatchWritePanel::validationError(int row) const
 void BatchWritePanel::showRejectedWrite(int index, const QList<quint16> &words, const QString &shown,
                                         const QString &written)
 {
-    const int row = batchRows.at(index);
+    const int row = job.fieldIndexOf(index);
+    if (!store.isRow(row))
+        return;
     store.rejectWrite(row, words, shown, written);
     rejectedNotes << LiveText([field = store.field(row), written, shown] {
         return WindowText::tr("「%1」写入 %2 未生效，设备实际 %3").arg(field.shownName(), written, shown);

@@ -54,7 +54,6 @@ private:
     ParamHint *hint;
     MessageLog *log;
     BatchWriteJob &job;
-    QList<int> batchRows;          // the table row of each item of the running batch
     QList<LiveText> rejectedNotes; // the values the device did not keep, for the summary
     // The baud row written but not read back: confirmed once the port talks at the new rate.
     int rowAwaitingBaudSwitch = -1;

@@ -1,7 +1,7 @@
 #include "core/channel/openfailure.h"
 #include "core/channel/serialport.h"
-#include "core/device/replywaiter.h"
 #include "core/modbus/modbusrtu.h"
+#include "core/modbus/replywaiter.h"
 #include "support/simprocess.h"
 
 #include <QSignalSpy>

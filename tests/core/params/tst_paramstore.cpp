@@ -106,6 +106,27 @@ private slots:
         QCOMPARE(store.deviceReadTime().isValid(), register24 >= 0);
     }
 
+    // A write's result for a row the store does not have (the product changed
+    // under the batch) changes nothing.
+    void writeResultsForRowsNotThereAreIgnored_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("before the first") << -1;
+        QTest::newRow("after the last") << ParamStore(product).rowCount();
+    }
+    void writeResultsForRowsNotThereAreIgnored()
+    {
+        QFETCH(int, row);
+        ParamStore store(product);
+        store.takeDeviceValues(deviceRegisters(), firstDevice);
+        QSignalSpy changes(&store, &ParamStore::rowChanged);
+        store.confirmWrite(row, {7}, QStringLiteral("7"));
+        store.rejectWrite(row, {7}, QStringLiteral("7"), QStringLiteral("8"));
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(!store.rejectedWrite(row));
+        QCOMPARE(store.deviceRegisters(), deviceRegisters());
+    }
+
     // Only the user's value of a writable field is kept.
     void editsOfReadOnlyFieldsAreRefused()
     {

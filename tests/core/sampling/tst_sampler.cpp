@@ -188,6 +188,72 @@ private slots:
         QVERIFY(!bench.sim.waitForLine(QStringLiteral("rx "), 1500).isNull());
     }
 
+    // The command line's pace: its first poll goes out as the run starts.
+    void aFirstPollAtStartGoesOutAtOnce()
+    {
+        Bench bench;
+        QVERIFY(bench.open());
+        bench.sampler.setFirstPollAtStart(true);
+        QVERIFY(bench.start(3600000));
+        QTRY_COMPARE_WITH_TIMEOUT(bench.samples.size(), 1, 5000);
+        QVERIFY(bench.control(QStringLiteral("silent off"))); // every line before it is read
+        QCOMPARE(bench.sim.exchange(), (QStringList{"rx", "tx"}));
+    }
+
+    // 700 ms ticks, 1000 ms for an answer that never comes: the tick at 700 ms
+    // falls inside the poll. Kept, it sends the next poll as the first one
+    // times out; dropped, the next poll waits for the tick at 1400 ms.
+    void aTickInsideAPollIsKeptOrDropped_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<int>("requestsAtTheFirstMiss");
+        QTest::newRow("kept") << true << 2;
+        QTest::newRow("dropped") << false << 1;
+    }
+    void aTickInsideAPollIsKeptOrDropped()
+    {
+        QFETCH(bool, kept);
+        QFETCH(int, requestsAtTheFirstMiss);
+        Bench bench;
+        QVERIFY(bench.open());
+        QVERIFY(bench.control(QStringLiteral("silent on")));
+        bench.sampler.setPollTimeoutMs(1000);
+        bench.sampler.setLateTicksKept(kept);
+        QSignalSpy sent(&bench.master, &ModbusRtu::sending);
+        QSignalSpy missed(&bench.sampler, &Sampler::pollMissed);
+        QVERIFY(bench.start(700));
+        QVERIFY(missed.wait(5000));
+        QCOMPARE(sent.size(), requestsAtTheFirstMiss);
+    }
+
+    // Each poll without a value is told with its reason, as the command line prints it.
+    void aMissedPollIsToldWithItsReason_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("silent") << QStringLiteral("silent on") << 300 << QStringLiteral("300 ms 内没有应答");
+        QTest::newRow("another slave")
+            << QStringLiteral("as-slave 9") << 500 << QStringLiteral("500 ms 内没有应答；丢弃数据帧（");
+        QTest::newRow("refused") << QStringLiteral("exception 4") << 500 << QStringLiteral("设备返回异常：");
+    }
+    void aMissedPollIsToldWithItsReason()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, timeoutMs);
+        QFETCH(QString, reason);
+        Bench bench;
+        QVERIFY(bench.open());
+        QVERIFY(bench.control(fault));
+        bench.sampler.setPollTimeoutMs(timeoutMs);
+        QSignalSpy missed(&bench.sampler, &Sampler::pollMissed);
+        QVERIFY(bench.start(2000));
+        QVERIFY(missed.wait(5000));
+        const QString told = missed.first().first().toString();
+        QVERIFY2(told.startsWith(reason), qPrintable(told));
+        QVERIFY(bench.samples.isEmpty());
+    }
+
     // 50 ms ticks, answers after 120 ms: ticks inside a pending request send nothing.
     void aLateDeviceHasOneRequestOutstanding()
     {

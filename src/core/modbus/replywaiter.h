@@ -26,8 +26,8 @@ public:
     ReplyWaiter(SerialPort &port, ModbusRtu &master, QObject *parent = nullptr);
 
     // send is one of the master's sends; it runs here, after the last
-    // request's discards and link error are forgotten.
-    void ask(const std::function<ModbusReply *()> &send, Done done);
+    // request's discards and link error are forgotten. Returns send's reply.
+    ModbusReply *ask(const std::function<ModbusReply *()> &send, Done done);
 
     // "No answer within ms", with the discard that explains it when there is one.
     static QString noAnswerText(int timeoutMs, const QString &discarded = QString());

@@ -1,4 +1,4 @@
-#include "core/device/replywaiter.h"
+#include "core/modbus/replywaiter.h"
 
 #include "core/channel/serialport.h"
 #include "core/modbus/modbusanswer.h"
@@ -21,13 +21,14 @@ ReplyWaiter::ReplyWaiter(SerialPort &serialPort, ModbusRtu &modbusMaster, QObjec
     });
 }
 
-void ReplyWaiter::ask(const std::function<ModbusReply *()> &send, Done done)
+ModbusReply *ReplyWaiter::ask(const std::function<ModbusReply *()> &send, Done done)
 {
     discarded.clear();
     portError.clear();
     ModbusReply *reply = send();
     connect(reply, &ModbusReply::finished, this,
             [this, reply, done = std::move(done)] { done(*reply, errorText(*reply)); });
+    return reply;
 }
 
 QString ReplyWaiter::errorText(const ModbusReply &reply) const
