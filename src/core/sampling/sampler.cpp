@@ -17,10 +17,11 @@ constexpr qint64 valueLogEveryMs = 1000;
 } // namespace
 
 Sampler::Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, EventReport &report,
-                 std::function<bool()> writeBusy, QObject *parent)
-    : QObject(parent), port(serialPort), curveRtu(rtu), product(config), log(report),
-      batchWriteBusy(std::move(writeBusy)), pollTimer(new QTimer(this))
+                 BusTurn &busTurn, QObject *parent)
+    : QObject(parent), port(serialPort), curveRtu(rtu), product(config), log(report), turn(busTurn),
+      pollTimer(new QTimer(this))
 {
+    turn.setPollLoop(this);
     setObjectName(QStringLiteral("sampler"));
     pollTimer->setObjectName(QStringLiteral("pollTimer"));
     // Keeps its phase to the chart flush that follows pollTimerRestarted.
@@ -58,12 +59,9 @@ void Sampler::toggleSampling()
         stopSampling();
         return;
     }
-    if (batchWriteBusy()) {
-        log.reportError(WindowText::tr("参数正在写入，请等写完再开始采集"));
-        return;
-    }
-    if (!port.isOpen()) {
-        log.reportError(WindowText::tr("请先打开串口再开始采集"));
+    const QString refused = turn.refusal(BusTurn::Kind::Poll);
+    if (!refused.isEmpty()) {
+        log.reportError(refused);
         return;
     }
     startSampling();
@@ -82,10 +80,9 @@ void Sampler::startTimers()
 void Sampler::startSampling()
 {
     curveRtu.clearBuffer();
-    poll = nullptr;
+    endPollTurn();
     pollTimeoutReported = false;
     samplingPausedForWrite = false;
-    writeWaitingForPoll = false;
     startTimers();
     const FieldSpec *field = plotFieldSpec(product);
     log.appendLog(
@@ -100,22 +97,26 @@ void Sampler::stopSampling()
     if (isRunning())
         log.appendLog(WindowText::tr("停止采集", "event: sampling has ended"));
     pollTimer->stop();
-    poll = nullptr;
-    curveRtu.cancelRequest();
     samplingPausedForWrite = false;
-    writeWaitingForPoll = false;
+    endPollTurn();
+    curveRtu.cancelRequest();
     emit stopped();
 }
 
-// At most one request is outstanding: ticks that fall inside it are dropped.
+// At most one poll is outstanding: ticks that fall inside it, or while it
+// waits for its turn, are dropped.
 void Sampler::onPollTick()
 {
     if (!port.isOpen()) {
         stopSampling();
         return;
     }
-    if (poll)
-        return;
+    if (!pollTurn)
+        turn.request(BusTurn::Kind::Poll, pollTurn, [this] { sendPoll(); });
+}
+
+void Sampler::sendPoll()
+{
     const FieldSpec *field = plotFieldSpec(product);
     if (!field) {
         log.appendError(WindowText::tr("产品配置没有指定曲线字段（plot.field），无法采集"));
@@ -125,6 +126,23 @@ void Sampler::onPollTick()
     ModbusReply *reply = curveRtu.sendRead(field->address, field->words, pollTimeoutMs);
     poll = reply;
     connect(reply, &ModbusReply::finished, this, [this, reply] { onPollFinished(*reply); });
+}
+
+// The turn ends after the answer is taken, so a write waiting for it follows
+// the sample. Paused for a write, the curve's master is emptied for it first.
+void Sampler::endPollTurn()
+{
+    poll = nullptr;
+    if (samplingPausedForWrite)
+        clearCurveMaster();
+    turn.release(pollTurn);
+}
+
+void Sampler::clearCurveMaster()
+{
+    pollTimeoutReported = false;
+    curveRtu.cancelRequest();
+    curveRtu.clearBuffer();
 }
 
 // A reply given up by a stop, a start or a resume is no poll of this run any more.
@@ -140,30 +158,26 @@ void Sampler::onPollFinished(const ModbusReply &reply)
             onDistanceRead(*field, reply.values());
         else
             onPollUnanswered();
-        return;
+        break;
     case ModbusReply::Result::Exception:
     case ModbusReply::Result::Timeout:
         onPollUnanswered();
-        return;
+        break;
     case ModbusReply::Result::LinkLost:
     case ModbusReply::Result::Cancelled:
+    case ModbusReply::Result::Pending:
         // A failed write (the channel has told why) or a request given up
         // elsewhere: the next tick tries again. A closed port stops sampling
         // through its own handling.
-        if (writeWaitingForPoll && port.isOpen())
-            startPendingWrite();
-        return;
-    case ModbusReply::Result::Pending:
-        return;
+        break;
     }
+    endPollTurn();
 }
 
 void Sampler::onDistanceRead(const FieldSpec &field, const QList<quint16> &values)
 {
     pollTimeoutReported = false;
     takeSample(field, plotRaw(field, values));
-    if (writeWaitingForPoll)
-        startPendingWrite();
 }
 
 void Sampler::takeSample(const FieldSpec &field, quint32 raw)
@@ -193,12 +207,7 @@ void Sampler::markLiveValueStale()
 // discarded by the master.
 void Sampler::onPollUnanswered()
 {
-    if (samplingPausedForWrite) {
-        if (writeWaitingForPoll)
-            startPendingWrite();
-        return;
-    }
-    if (pollTimeoutReported)
+    if (samplingPausedForWrite || pollTimeoutReported)
         return;
     markLiveValueStale();
     log.appendError(WindowText::tr("曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线"));
@@ -212,8 +221,9 @@ void Sampler::onFrameReceived(const QByteArray &frame)
         log.logFrame(false, frame);
 }
 
-// A poll already sent keeps its reply; the CSV recording stays open.
-void Sampler::pauseSamplingForWrite(WriteKind kind)
+// A poll already sent keeps its turn until its reply; one still waiting for
+// its turn is withdrawn. The CSV recording stays open.
+void Sampler::pauseForWrite(BusTurn::Kind kind)
 {
     if (!isRunning())
         return;
@@ -221,8 +231,10 @@ void Sampler::pauseSamplingForWrite(WriteKind kind)
     pausedFor = kind;
     pollTimer->stop();
     pollTimeoutReported = false;
+    if (!poll)
+        endPollTurn();
     emit pausedForWrite();
-    if (kind == WriteKind::Command) {
+    if (kind == BusTurn::Kind::Command) {
         log.appendLog(WindowText::tr("采集已暂停，准备发送命令（发完自动续采）"));
         log.showStatus(WindowText::tr("采集已暂停，正在发送命令（发完自动续采）"), false);
         return;
@@ -231,31 +243,8 @@ void Sampler::pauseSamplingForWrite(WriteKind kind)
     log.showStatus(WindowText::tr("采集已暂停，正在写参数（写完自动续采）"), false);
 }
 
-void Sampler::waitForLastPollThenWrite()
+void Sampler::resumeAfterWrite()
 {
-    if (!poll) {
-        startPendingWrite();
-        return;
-    }
-    writeWaitingForPoll = true;
-    emit waitingForLastPoll();
-}
-
-// Reached once: the last poll's reply ends the wait, whatever its result.
-void Sampler::startPendingWrite()
-{
-    writeWaitingForPoll = false;
-    poll = nullptr;
-    pollTimeoutReported = false;
-    curveRtu.cancelRequest();
-    curveRtu.clearBuffer();
-    emit readyForBatchWrite();
-}
-
-// Continues the same run: the chart keeps its points, the CSV file goes on.
-void Sampler::resumeSamplingAfterWrite()
-{
-    writeWaitingForPoll = false;
     if (!samplingPausedForWrite)
         return;
     samplingPausedForWrite = false;
@@ -264,7 +253,7 @@ void Sampler::resumeSamplingAfterWrite()
         log.appendLog(WindowText::tr("串口已关闭，本次写入后不恢复采集"));
         return;
     }
-    poll = nullptr;
+    endPollTurn();
     pollTimeoutReported = false;
     curveRtu.clearBuffer();
     startTimers();

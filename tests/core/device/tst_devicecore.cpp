@@ -150,7 +150,7 @@ private slots:
         QVERIFY(!b.core.params().registersFromConnectedDevice());
         QVERIFY(b.core.params().isFromOtherDevice(b.product.indexOfField(QStringLiteral("delay"))));
         b.core.sampler().toggleSampling();
-        QTRY_VERIFY_WITH_TIMEOUT(!b.core.sampler().isRunning() && !b.core.batchWriteBusy(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.core.sampler().isRunning() && !b.core.turn().writeUnderWay(), 3000);
         b.core.readAllParams(b.product.registersTotal);
         QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 07 03 00 00 00 24")).isNull());
     }
@@ -207,14 +207,14 @@ private slots:
 
         QVERIFY(b.core.requestBatchWrite());
         QVERIFY(!b.core.sampler().isRunning());
-        QVERIFY(b.core.batchWriteBusy());
+        QVERIFY(b.core.turn().writeUnderWay());
         QVERIFY(!b.core.requestBatchWrite());
         QCOMPARE(b.report.errors.last(), QStringLiteral("上一批参数还在写入，请等写完再点"));
 
         QVERIFY(b.finished.wait(5000));
         QCOMPARE(confirmed.size(), 1);
         QVERIFY(b.core.sampler().isRunning());
-        QVERIFY(!b.core.batchWriteBusy());
+        QVERIFY(!b.core.turn().writeUnderWay());
         const QString summary = QStringLiteral("批量写入结束：成功 1 个，失败 0 个");
         QCOMPARE(b.linesAmong({pausedLine, summary, resumedLine}),
                  QStringList({pausedLine, summary, resumedLine}));
@@ -305,7 +305,7 @@ private slots:
         QVERIFY(b.sim.send(QStringLiteral("unplug")));
         QTRY_VERIFY_WITH_TIMEOUT(b.core.link().isReconnecting(), settleMs);
         QVERIFY(!b.core.sampler().isRunning());
-        QVERIFY(!b.core.batchWriteBusy());
+        QVERIFY(!b.core.turn().writeUnderWay());
         QCOMPARE(b.closeOrder, QStringList({"stopped", "stale", "aborted"}));
         QVERIFY(b.report.errors.contains(abortedLine));
         QVERIFY(!b.core.paramMaster().isWaiting());
