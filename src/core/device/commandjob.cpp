@@ -70,15 +70,19 @@ void CommandJob::send(const CommandSpec &command, quint8 slaveAddress)
     turn().request(BusTurn::Kind::Command, commandTurn, [this] { writeCommand(); });
 }
 
-bool CommandJob::sendRequest(const QByteArray &frame)
+// Nothing can be matched to bytes that are no request, so nothing waits for
+// them; a failed write has been reported by the port.
+void CommandJob::sendTyped(const QByteArray &bytes)
 {
-    if (!ModbusRtu::requestIn(frame).isSet())
-        return false;
+    if (!ModbusRtu::requestIn(bytes).isSet()) {
+        if (core.serialPort().write(bytes) >= 0)
+            report.logFrame(true, bytes);
+        return;
+    }
     if (refuse())
-        return true;
-    typedFrame = frame;
+        return;
+    typedFrame = bytes;
     turn().request(BusTurn::Kind::Command, commandTurn, [this] { writeTypedRequest(); });
-    return true;
 }
 
 void CommandJob::writeCommand()

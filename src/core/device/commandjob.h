@@ -15,6 +15,7 @@ struct CommandSpec;
 // Sends the user's own requests through the parameter master: the product's
 // named commands, a single-register write that the device's echo confirms,
 // and requests typed into the send box, whose answer is described in the log.
+// Typed bytes that are no request go straight to the port.
 // Each waits a second for its answer. A request takes its turn on the bus
 // like a batch write, and is refused when the turn refuses a command:
 // sampling pauses, the request goes out once no poll is outstanding, and
@@ -28,9 +29,10 @@ public:
     // Reports a refusal; otherwise the command is under way until its echo,
     // an exception, the timeout or a close.
     void send(const CommandSpec &command, quint8 slaveAddress);
-    // A frame that ModbusRtu::adoptRequest takes, sent exactly as given;
-    // false when it is none, and then nothing is sent. Otherwise like send.
-    bool sendRequest(const QByteArray &frame);
+    // Bytes typed by the user, sent exactly as given. A frame that
+    // ModbusRtu::adoptRequest takes is a request like send's; other bytes
+    // await nothing, hold no turn and go out at once.
+    void sendTyped(const QByteArray &bytes);
     // From send until the request has ended.
     bool isPending() const;
 

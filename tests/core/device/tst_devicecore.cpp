@@ -185,7 +185,8 @@ private slots:
                  qPrintable(b.sim.requests().last()));
 
         const int errorsBefore = b.report.errors.size();
-        QVERIFY(b.core.commands().sendRequest(ModbusRtu::appendCrc(QByteArray::fromHex("020300050001"))));
+        b.core.commands().sendTyped(ModbusRtu::appendCrc(QByteArray::fromHex("020300050001")));
+        QVERIFY(b.core.commands().isPending());
         QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 02 03 00 05 00 01")).isNull());
         QTRY_VERIFY_WITH_TIMEOUT(!b.core.commands().isPending(), 3000);
         const QStringList answers = b.report.lines.filter(QStringLiteral("个值："));
