@@ -260,6 +260,25 @@ private slots:
             QVERIFY2(exchange.at(i) != exchange.at(i - 1), qPrintable(exchange.join(' ')));
     }
 
+    // Sampling started while a read of all parameters waits for its slow
+    // answer: the first poll waits for the read's turn to end.
+    void aPollWaitsForTheTurnOfAReadAll()
+    {
+        Bench b;
+        QSignalSpy read(&b.core, &DeviceCore::paramsRead);
+        QVERIFY(b.open());
+        QVERIFY(b.sim.send(QStringLiteral("late 300")));
+        b.core.readAllParams(b.product.registersTotal);
+        QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 01 03 00 00 00 24")).isNull());
+
+        QVERIFY(b.sampling());
+        QCOMPARE(read.size(), 1);
+        QVERIFY(b.sim.send(QStringLiteral("late 0")));
+        const QStringList exchange = b.sim.exchange();
+        for (int i = 1; i < exchange.size(); ++i)
+            QVERIFY2(exchange.at(i) != exchange.at(i - 1), qPrintable(exchange.join(' ')));
+    }
+
     // The port closes while a command waits for its late echo: the wait ends
     // with the port, no timeout and no success follow, and after a reopen the
     // parameter master is free for the next command.
