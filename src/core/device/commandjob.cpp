@@ -8,7 +8,6 @@
 #include "core/params/tracedsend.h"
 #include "core/product/productconfig.h"
 #include "core/report/eventreport.h"
-#include "core/sampling/sampler.h"
 
 #include <QStringList>
 #include <utility>
@@ -41,20 +40,19 @@ CommandJob::CommandJob(DeviceCore &deviceCore, EventReport &eventReport, QObject
     });
 }
 
-QString CommandJob::refusal() const
+BusTurn &CommandJob::turn() const
 {
-    if (!core.serialPort().isOpen())
-        return tr("串口未打开，无法写入");
-    if (pending || core.paramMaster().isWaiting())
-        return tr("设备正忙：上一个请求还在等待应答，请稍后再发命令");
-    if (core.batchWriteBusy())
-        return tr("上一批参数还在写入，请等写完再点");
-    return QString();
+    return core.turn();
+}
+
+bool CommandJob::isPending() const
+{
+    return turn().has(commandTurn);
 }
 
 bool CommandJob::refuse()
 {
-    const QString refused = refusal();
+    const QString refused = turn().refusal(BusTurn::Kind::Command);
     if (!refused.isEmpty())
         report.reportError(refused);
     return !refused.isEmpty();
@@ -64,25 +62,27 @@ void CommandJob::send(const CommandSpec &command, quint8 slaveAddress)
 {
     if (refuse())
         return;
-    pending = true;
     typedFrame.clear();
     name = command.shownName();
     address = command.address;
     value = command.value;
     core.paramMaster().setSlaveAddress(slaveAddress);
-    core.takeBusTurn(Sampler::WriteKind::Command, [this] { writeCommand(); });
+    turn().request(BusTurn::Kind::Command, commandTurn, [this] { writeCommand(); });
 }
 
-bool CommandJob::sendRequest(const QByteArray &frame)
+// Nothing can be matched to bytes that are no request, so nothing waits for
+// them; a failed write has been reported by the port.
+void CommandJob::sendTyped(const QByteArray &bytes)
 {
-    if (!ModbusRtu::requestIn(frame).isSet())
-        return false;
+    if (!ModbusRtu::requestIn(bytes).isSet()) {
+        if (core.serialPort().write(bytes) >= 0)
+            report.logFrame(true, bytes);
+        return;
+    }
     if (refuse())
-        return true;
-    pending = true;
-    typedFrame = frame;
-    core.takeBusTurn(Sampler::WriteKind::Command, [this] { writeTypedRequest(); });
-    return true;
+        return;
+    typedFrame = bytes;
+    turn().request(BusTurn::Kind::Command, commandTurn, [this] { writeTypedRequest(); });
 }
 
 void CommandJob::writeCommand()
@@ -176,17 +176,16 @@ void CommandJob::reportTimeout()
         report.reportError(tr("请求超时：1 秒内没有收到设备应答"));
 }
 
-// Sampling stops with the port; nothing is to resume. The request waiting
-// for its answer ends as a lost link.
+// Sampling stops with the port and the close has ended the turn; nothing is
+// to resume. The request waiting for its answer ends as a lost link.
 void CommandJob::onPortClosed()
 {
-    pending = false;
+    commandTurn = 0;
     if (std::exchange(awaited, nullptr))
         core.paramMaster().linkLost();
 }
 
 void CommandJob::endPending()
 {
-    pending = false;
-    core.endBusTurn();
+    turn().release(commandTurn);
 }

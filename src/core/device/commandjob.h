@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/modbus/busturn.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -13,9 +15,9 @@ struct CommandSpec;
 // Sends the user's own requests through the parameter master: the product's
 // named commands, a single-register write that the device's echo confirms,
 // and requests typed into the send box, whose answer is described in the log.
-// Each waits a second for its answer. Refused like any write while the port
-// is closed or a batch write runs, and while the parameter master still waits
-// for another answer. A request takes its turn on the bus like a batch write:
+// Typed bytes that are no request go straight to the port.
+// Each waits a second for its answer. A request takes its turn on the bus
+// like a batch write, and is refused when the turn refuses a command:
 // sampling pauses, the request goes out once no poll is outstanding, and
 // sampling resumes when the request has ended.
 class CommandJob : public QObject
@@ -24,15 +26,15 @@ class CommandJob : public QObject
 public:
     CommandJob(DeviceCore &core, EventReport &report, QObject *parent);
 
-    // Why no request can go now; empty when one can.
-    QString refusal() const;
     // Reports a refusal; otherwise the command is under way until its echo,
     // an exception, the timeout or a close.
     void send(const CommandSpec &command, quint8 slaveAddress);
-    // A frame that ModbusRtu::adoptRequest takes, sent exactly as given;
-    // false when it is none, and then nothing is sent. Otherwise like send.
-    bool sendRequest(const QByteArray &frame);
-    bool isPending() const { return pending; }
+    // Bytes typed by the user, sent exactly as given. A frame that
+    // ModbusRtu::adoptRequest takes is a request like send's; other bytes
+    // await nothing, hold no turn and go out at once.
+    void sendTyped(const QByteArray &bytes);
+    // From send until the request has ended.
+    bool isPending() const;
 
 private:
     bool refuse();
@@ -44,10 +46,11 @@ private:
     void reportTimeout();
     void onPortClosed();
     void endPending();
+    BusTurn &turn() const;
 
     DeviceCore &core;
     EventReport &report;
-    bool pending = false; // from send until the request has ended
+    BusTurn::Ticket commandTurn = 0;
     // The command's, or the typed request's when typedFrame is not empty.
     QString name;
     quint16 address = 0;

@@ -11,21 +11,16 @@
 #include "core/sampling/samplerecorder.h"
 #include "core/windowtext.h"
 
-#include <utility>
-
 // The order of construction is the order of the signal connections, and so
 // of the log lines: the sampler and the reader hear the masters before the
 // link, and a close stops sampling before it aborts the batch write.
 DeviceCore::DeviceCore(const ProductConfig &product, EventReport &eventReport, const QString &csvFolder,
                        QObject *parent)
-    : QObject(parent), report(eventReport), batchJob(new BatchWriteJob(port, paramRtu, report, this)),
-      curveSampler(new Sampler(
-          port, curveRtu, product, report, [this] { return batchWriteBusy(); }, this)),
+    : QObject(parent), report(eventReport), busTurn(new BusTurn([this] { return port.isOpen(); }, this)),
+      batchJob(new BatchWriteJob(port, paramRtu, report, this)),
+      curveSampler(new Sampler(port, curveRtu, product, report, *busTurn, this)),
       csvRecorder(new SampleRecorder(*curveSampler, product, report, csvFolder, this)),
-      paramReader(new ReadAllJob(
-          port, paramRtu, report,
-          {[this] { return curveSampler->isRunning(); }, [this] { return batchWriteBusy(); }}, this)),
-      paramStore(new ParamStore(product, this))
+      paramReader(new ReadAllJob(paramRtu, report, *busTurn, this)), paramStore(new ParamStore(product, this))
 {
     feedMasters();
     // Before the link: the counters start afresh on an open before the link's
@@ -34,7 +29,6 @@ DeviceCore::DeviceCore(const ProductConfig &product, EventReport &eventReport, c
     setUpLink();
     connect(batchJob, &BatchWriteJob::finished, this,
             [this](int, int, int newBaud) { onBatchFinished(newBaud); });
-    connect(curveSampler, &Sampler::readyForBatchWrite, this, &DeviceCore::startTurn);
     commandSender = new CommandJob(*this, report, this);
     fillParamStore();
 }
@@ -62,26 +56,27 @@ void DeviceCore::feedMasters()
     probeRtu.setFellowMasters({&paramRtu, &curveRtu});
 }
 
-// On a close, the poll waiting for its answer ends, sampling stops and its
-// value goes stale before the batch write aborts, so the log tells them in
-// that order.
+// On a close, every turn on the bus ends, the poll waiting for its answer
+// ends, sampling stops and its value goes stale before the batch write
+// aborts, so the log tells them in that order.
 void DeviceCore::setUpLink()
 {
     deviceConnection = new DeviceConnection(port, probeRtu, report, this);
     DeviceConnection::Hooks hooks;
-    hooks.busHeldByFeature = [this] {
-        return curveSampler->isRunning() || batchWriteBusy() || paramReader->isRunning();
-    };
+    hooks.busHeldByFeature = [this] { return !busTurn->isQuiet(); };
     hooks.lastRequestMs = [this] { return lastRequestClock ? lastRequestClock() : 0; };
     hooks.samplingActive = [this] { return curveSampler->isRunning() || curveSampler->isPausedForWrite(); };
     hooks.restartSampling = [this] { curveSampler->startSampling(); };
-    hooks.resumeSamplingAfterWrite = [this] { endBusTurn(); };
+    // The baud switch ends the batch's turn when it keeps the port open (a
+    // network link) or finds it closed.
+    hooks.resumeSamplingAfterWrite = [this] { busTurn->release(batchTurn); };
     deviceConnection->setHooks(hooks);
     // The answers to the parameter reads and to the polls tell of the device as well.
     deviceConnection->hearAnswersOf(paramRtu);
     deviceConnection->hearAnswersOf(curveRtu);
     connect(deviceConnection, &DeviceConnection::portClosed, curveSampler, [this] {
-        turnStart = nullptr;
+        busTurn->dropAll();
+        batchTurn = 0;
         curveRtu.linkLost();
         curveSampler->stopSampling();
         curveSampler->markLiveValueStale();
@@ -158,69 +153,34 @@ void DeviceCore::setPresenceProbeEnabled(bool enabled)
     deviceConnection->setOnlineProbeEnabled(enabled);
 }
 
-bool DeviceCore::batchWriteBusy() const
-{
-    return curveSampler->isWriteWaitingForPoll() || batchJob->isBusy() || commandSender->isPending();
-}
-
 bool DeviceCore::requestBatchWrite()
 {
-    if (!port.isOpen()) {
-        report.reportError(WindowText::tr("串口未打开，无法写入"));
+    const QString refused = busTurn->refusal(BusTurn::Kind::BatchWrite);
+    if (!refused.isEmpty()) {
+        report.reportError(refused);
         return false;
     }
-    if (commandSender->isPending()) {
-        report.reportError(WindowText::tr("正在发送命令，请等设备应答后再写入参数"));
-        return false;
-    }
-    if (batchWriteBusy()) {
-        report.reportError(WindowText::tr("上一批参数还在写入，请等写完再点"));
-        return false;
-    }
-    // The read-all's answer would overwrite the table under the batch.
-    if (paramRtu.isWaiting()) {
-        report.reportError(WindowText::tr("正在读取全部参数，请等读完再写入"));
-        return false;
-    }
-    takeBusTurn(Sampler::WriteKind::Parameters, [this] { emit batchWriteMayStart(); });
+    busTurn->request(BusTurn::Kind::BatchWrite, batchTurn, [this] { emit batchWriteMayStart(); });
     return true;
 }
 
 void DeviceCore::dropBatchWrite()
 {
-    endBusTurn();
+    busTurn->release(batchTurn);
 }
 
-void DeviceCore::takeBusTurn(Sampler::WriteKind kind, std::function<void()> start)
-{
-    turnStart = std::move(start);
-    curveSampler->pauseSamplingForWrite(kind);
-    curveSampler->waitForLastPollThenWrite();
-}
-
-void DeviceCore::startTurn()
-{
-    const std::function<void()> start = std::exchange(turnStart, nullptr);
-    if (start)
-        start();
-}
-
-void DeviceCore::endBusTurn()
-{
-    curveSampler->resumeSamplingAfterWrite();
-}
-
-// A written baud rate hands the port to the baud switch, which restarts
-// sampling through the reopen; otherwise sampling resumes here.
+// A written baud rate hands the port to the baud switch, whose close ends
+// the turn and whose reopen restarts sampling; otherwise the turn ends here
+// and sampling resumes.
 void DeviceCore::onBatchFinished(int newBaud)
 {
     if (newBaud > 0 && reconnectEnabled)
         deviceConnection->applyNewBaud(newBaud);
     else
-        endBusTurn();
+        busTurn->release(batchTurn);
 }
 
-// Stopping sampling, just before, has already dropped a wait for the last
+// The close, just before, has already dropped a batch waiting for the last
 // poll, so this only acts on a batch that has sent something. No summary;
 // the steps not yet run are dropped.
 void DeviceCore::abortBatchWrite()

@@ -2,6 +2,7 @@
 
 #include "core/channel/serialport.h"
 #include "core/livetext.h"
+#include "core/modbus/busturn.h"
 #include "core/modbus/modbusrtu.h"
 #include "core/params/paramstore.h"
 #include "core/sampling/sampler.h"
@@ -26,12 +27,12 @@ class SampleRecorder;
 // parameter store and the batch write, and the rules between them.
 // The panels bind their widgets to the objects it hands out.
 //
-// A write and sampling take turns on the bus: takeBusTurn pauses sampling and
-// starts the write once no poll is outstanding; endBusTurn resumes sampling.
-// For a batch write, requestBatchWrite takes the turn and batchWriteMayStart
-// tells the caller to start the job (or dropBatchWrite when nothing is to be
-// written). Sampling resumes when the batch ends, unless a written baud rate
-// hands the port to the baud switch, whose reopen restarts it.
+// Every feature takes its turn on the bus through turn(). For a batch write,
+// requestBatchWrite asks for the turn and batchWriteMayStart tells the caller
+// to start the job (or dropBatchWrite when nothing is to be written). The
+// batch's turn ends with the batch, or, when it wrote a baud rate, once the
+// baud switch has taken the port; sampling resumes then or restarts with the
+// switch's reopen.
 class DeviceCore : public QObject
 {
     Q_OBJECT
@@ -51,6 +52,7 @@ public:
     LinkHealthMonitor &linkHealth() const { return *health; }
     CommandJob &commands() const { return *commandSender; }
     ParamStore &params() const { return *paramStore; }
+    BusTurn &turn() const { return *busTurn; }
 
     // The slave the probe, the polls, the reads, the writes and the commands
     // ask; an address outside 1 to 255 is ignored.
@@ -79,21 +81,12 @@ public:
     // quiet bus, also after raw frames the user sent.
     void setLastRequestClock(std::function<qint64()> clock) { lastRequestClock = std::move(clock); }
 
-    // A write holds the bus: a batch or a command waits for the last poll, a
-    // batch still has steps to run, or a command waits for its echo. Sampling
-    // and reading all parameters do not start meanwhile.
-    bool batchWriteBusy() const;
-    // The user's write: refused with a report while the port is closed, a
-    // batch runs or a read-all is awaited; otherwise sampling pauses and
-    // Sampler::readyForBatchWrite follows once no poll is outstanding.
+    // The user's write: refused with a report when the bus turn refuses it;
+    // otherwise sampling pauses and batchWriteMayStart follows once no poll
+    // is outstanding.
     bool requestBatchWrite();
     // The batch ends before its first step; sampling goes on.
     void dropBatchWrite();
-
-    // Sampling pauses; start runs once no poll is outstanding, at once when
-    // none is. A close in between drops the turn.
-    void takeBusTurn(Sampler::WriteKind kind, std::function<void()> start);
-    void endBusTurn();
 
 signals:
     // Sampling is out of the way: the requested batch starts now.
@@ -110,13 +103,13 @@ private:
     void setUpLink();
     void onBatchFinished(int newBaud);
     void abortBatchWrite();
-    void startTurn();
     void fillParamStore();
 
     EventReport &report;
     std::function<qint64()> lastRequestClock;
-    std::function<void()> turnStart;
     SerialPort port;
+    BusTurn *busTurn;
+    BusTurn::Ticket batchTurn = 0;
     ModbusRtu paramRtu;
     ModbusRtu curveRtu;
     ModbusRtu probeRtu;

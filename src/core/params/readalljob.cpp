@@ -1,6 +1,5 @@
 #include "core/params/readalljob.h"
 
-#include "core/channel/serialport.h"
 #include "core/modbus/discardreport.h"
 #include "core/modbus/modbusanswer.h"
 #include "core/modbus/modbusreply.h"
@@ -10,7 +9,6 @@
 #include "core/windowtext.h"
 
 #include <QTime>
-#include <utility>
 
 namespace {
 
@@ -21,10 +19,9 @@ QString hexByte(quint8 value)
 
 } // namespace
 
-ReadAllJob::ReadAllJob(SerialPort &serialPort, ModbusRtu &paramRtu, EventReport &eventReport,
-                       Refusals readRefusals, QObject *parent)
-    : QObject(parent), port(serialPort), master(paramRtu), report(eventReport),
-      refusals(std::move(readRefusals)), discards(new DiscardReport(eventReport, this))
+ReadAllJob::ReadAllJob(ModbusRtu &paramRtu, EventReport &eventReport, BusTurn &busTurn, QObject *parent)
+    : QObject(parent), master(paramRtu), report(eventReport), turn(busTurn),
+      discards(new DiscardReport(eventReport, this))
 {
     LiveText::registerMetaType();
     // The master hands an exception only to the request that waits for it: a
@@ -43,28 +40,28 @@ bool ReadAllJob::isRunning() const
     return !chunkReply.isNull();
 }
 
-QString ReadAllJob::refusal() const
-{
-    if (!port.isOpen())
-        return WindowText::tr("串口未打开，无法读取");
-    if (refusals.samplingRunning())
-        return WindowText::tr("曲线正在采集，请先点「停止采集」再读取全部参数");
-    if (refusals.batchWriteBusy())
-        return WindowText::tr("正在批量写入参数，请等写完再读取");
-    return QString();
-}
-
-// Idle or Waiting -> Waiting, unless refused or the first send fails.
+// Idle or Waiting -> Waiting, unless refused or the first send fails. A read
+// started again keeps its turn; one still waiting for it starts at the grant.
 void ReadAllJob::readAll(quint8 slaveAddress, int registersTotal)
 {
-    const QString refused = refusal();
+    const QString refused = turn.refusal(BusTurn::Kind::ReadAll);
     if (!refused.isEmpty()) {
         report.reportError(refused);
         return;
     }
     master.setSlaveAddress(slaveAddress);
     block.start(registersTotal);
-    sendChunk();
+    if (!turn.has(readTurn))
+        turn.request(BusTurn::Kind::ReadAll, readTurn, [this] { sendChunk(); });
+    else if (isRunning())
+        sendChunk();
+}
+
+// The block is dropped and the bus is free for the next turn.
+void ReadAllJob::endRead()
+{
+    block.cancel();
+    turn.release(readTurn);
 }
 
 // The next chunk goes out only once the previous one is in. A failed send
@@ -77,7 +74,7 @@ void ReadAllJob::sendChunk()
     ModbusReply *reply =
         tracedSend(master, report, [&] { return master.sendRead(chunk.start, chunk.count, chunkTimeoutMs); });
     if (!reply->wasSent()) {
-        block.cancel();
+        endRead();
         return;
     }
     chunkReply = reply;
@@ -106,7 +103,7 @@ void ReadAllJob::onChunkFinished(const ModbusReply &reply)
     case ModbusReply::Result::Pending:
     case ModbusReply::Result::Cancelled:
     case ModbusReply::Result::LinkLost:
-        block.cancel();
+        endRead();
         return;
     }
 }
@@ -123,6 +120,7 @@ void ReadAllJob::onChunkAnswer(quint16 startReg, const QList<quint16> &values)
     case BlockRead::Step::Complete:
         break;
     }
+    turn.release(readTurn);
     const QString count = QString::number(block.registers().size());
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     emit completed(block.registers(), LiveText([time, count] {
@@ -140,7 +138,7 @@ void ReadAllJob::reportException(quint8 function, quint8 code)
 
 void ReadAllJob::onException(quint8 code)
 {
-    block.cancel();
+    endRead();
     emit failed(
         LiveText([code] { return WindowText::tr("读取失败：%1").arg(modbusanswer::exceptionText(code)); }));
 }
@@ -148,7 +146,7 @@ void ReadAllJob::onException(quint8 code)
 // The master has given the request up: an answer arriving after this is discarded.
 void ReadAllJob::onTimeout()
 {
-    block.cancel();
+    endRead();
     report.reportError(
         WindowText::tr("读取超时：1 秒内没有收到响应。检查从机地址、波特率、接线 A/B 是否接反"));
     emit failed(LiveText([] { return WindowText::tr("读取超时"); }));

@@ -1,27 +1,27 @@
 #pragma once
 
 #include "core/livetext.h"
+#include "core/modbus/busturn.h"
 #include "core/params/blockread.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
 
 class DiscardReport;
 class EventReport;
 class ModbusReply;
 class ModbusRtu;
-class SerialPort;
 
 // Reads the device's whole register block through the parameter master, in
 // chunks of at most 125 registers, each awaited up to 1 s; the block is handed
 // out only once every chunk has arrived. It also reports what the parameter
 // master hears, whoever sent the request: answers in the trace, exceptions and
-// discarded frames in the log.
+// discarded frames in the log. The read holds the bus turn from its first
+// chunk to its end.
 //
-//   Idle --readAll, refused (port closed, sampling, batch write)--> Idle
+//   Idle --readAll, refused by the bus turn (port closed, sampling, a write)--> Idle
 //   Idle --readAll, first chunk sent--> Waiting
 //   Waiting --the pending chunk, more to come--> Waiting (next chunk sent)
 //   Waiting --the last chunk--> Idle (completed)
@@ -36,14 +36,7 @@ class ReadAllJob : public QObject
 public:
     static constexpr int chunkTimeoutMs = 1000;
 
-    struct Refusals
-    {
-        std::function<bool()> samplingRunning;
-        std::function<bool()> batchWriteBusy;
-    };
-
-    ReadAllJob(SerialPort &port, ModbusRtu &paramRtu, EventReport &report, Refusals refusals,
-               QObject *parent = nullptr);
+    ReadAllJob(ModbusRtu &paramRtu, EventReport &report, BusTurn &busTurn, QObject *parent = nullptr);
 
     // Registers 0 … registersTotal − 1 of the device at slaveAddress, unless
     // refused; a refusal is reported and nothing is sent.
@@ -60,18 +53,18 @@ signals:
     void failed(const LiveText &text);
 
 private:
-    QString refusal() const;
     void sendChunk();
+    void endRead();
     void onChunkFinished(const ModbusReply &reply);
     void onChunkAnswer(quint16 startReg, const QList<quint16> &values);
     void onException(quint8 code);
     void onTimeout();
     void reportException(quint8 function, quint8 code);
 
-    SerialPort &port;
     ModbusRtu &master;
     EventReport &report;
-    Refusals refusals;
+    BusTurn &turn;
+    BusTurn::Ticket readTurn = 0;
     BlockRead block;
     QPointer<ModbusReply> chunkReply;
     DiscardReport *discards;

@@ -20,11 +20,11 @@ constexpr qint64 valueLogEveryMs = 1000;
 } // namespace
 
 Sampler::Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, EventReport &report,
-                 std::function<bool()> writeBusy, QObject *parent)
-    : QObject(parent), port(serialPort), curveRtu(rtu), product(config), log(report),
-      batchWriteBusy(std::move(writeBusy)), pollTimer(new QTimer(this)),
-      replies(new ReplyWaiter(serialPort, rtu, this))
+                 BusTurn &busTurn, QObject *parent)
+    : QObject(parent), port(serialPort), curveRtu(rtu), product(config), log(report), turn(busTurn),
+      pollTimer(new QTimer(this)), replies(new ReplyWaiter(serialPort, rtu, this))
 {
+    turn.setPollLoop(this);
     setObjectName(QStringLiteral("sampler"));
     pollTimer->setObjectName(QStringLiteral("pollTimer"));
     // Keeps its phase to the chart flush that follows pollTimerRestarted.
@@ -68,12 +68,9 @@ void Sampler::toggleSampling()
         stopSampling();
         return;
     }
-    if (batchWriteBusy()) {
-        log.reportError(WindowText::tr("参数正在写入，请等写完再开始采集"));
-        return;
-    }
-    if (!port.isOpen()) {
-        log.reportError(WindowText::tr("请先打开串口再开始采集"));
+    const QString refused = turn.refusal(BusTurn::Kind::Poll);
+    if (!refused.isEmpty()) {
+        log.reportError(refused);
         return;
     }
     startSampling();
@@ -84,7 +81,6 @@ void Sampler::toggleSampling()
 void Sampler::startTimers()
 {
     curveRtu.setSlaveAddress(slaveAddress);
-    tickOwed = false;
     pollTimer->start(intervalMs);
     emit pollTimerRestarted(intervalMs);
 }
@@ -94,10 +90,10 @@ void Sampler::startTimers()
 void Sampler::startSampling()
 {
     curveRtu.clearBuffer();
-    poll = nullptr;
+    endPollTurn();
+    tickOwed = false;
     pollTimeoutReported = false;
     samplingPausedForWrite = false;
-    writeWaitingForPoll = false;
     startTimers();
     const FieldSpec *field = plotFieldSpec(product);
     log.appendLog(
@@ -114,24 +110,29 @@ void Sampler::stopSampling()
     if (isRunning())
         log.appendLog(WindowText::tr("停止采集", "event: sampling has ended"));
     pollTimer->stop();
-    poll = nullptr;
-    curveRtu.cancelRequest();
     samplingPausedForWrite = false;
-    writeWaitingForPoll = false;
+    endPollTurn();
+    curveRtu.cancelRequest();
     emit stopped();
 }
 
-// At most one request is outstanding: ticks that fall inside it are dropped.
+// At most one poll is outstanding: ticks that fall inside it, or while it
+// waits for its turn, are dropped, or kept for its end when late ticks are kept.
 void Sampler::onPollTick()
 {
     if (!port.isOpen()) {
         stopSampling();
         return;
     }
-    if (poll) {
+    if (pollTurn) {
         tickOwed = lateTicksKept;
         return;
     }
+    turn.request(BusTurn::Kind::Poll, pollTurn, [this] { sendPoll(); });
+}
+
+void Sampler::sendPoll()
+{
     const FieldSpec *field = plotFieldSpec(product);
     if (!field) {
         log.appendError(WindowText::tr("产品配置没有指定曲线字段（plot.field），无法采集"));
@@ -143,6 +144,23 @@ void Sampler::onPollTick()
         [this](const ModbusReply &reply, const QString &failure) { onPollFinished(reply, failure); });
 }
 
+// The turn ends after the answer is taken, so a write waiting for it follows
+// the sample. Paused for a write, the curve's master is emptied for it first.
+void Sampler::endPollTurn()
+{
+    poll = nullptr;
+    if (samplingPausedForWrite)
+        clearCurveMaster();
+    turn.release(pollTurn);
+}
+
+void Sampler::clearCurveMaster()
+{
+    pollTimeoutReported = false;
+    curveRtu.cancelRequest();
+    curveRtu.clearBuffer();
+}
+
 // A reply given up by a stop, a start or a resume is no poll of this run any more.
 void Sampler::onPollFinished(const ModbusReply &reply, const QString &failure)
 {
@@ -150,6 +168,7 @@ void Sampler::onPollFinished(const ModbusReply &reply, const QString &failure)
         return;
     poll = nullptr;
     takePollOutcome(reply, failure);
+    endPollTurn();
     if (std::exchange(tickOwed, false) && isRunning()) {
         startTimers();
         onPollTick();
@@ -179,8 +198,6 @@ void Sampler::takePollOutcome(const ModbusReply &reply, const QString &failure)
         // A failed write (the channel has told why) or a request given up
         // elsewhere: the next tick tries again. A closed port stops sampling
         // through its own handling.
-        if (writeWaitingForPoll && port.isOpen())
-            startPendingWrite();
         emit pollMissed(failure);
         return;
     case ModbusReply::Result::Pending:
@@ -192,8 +209,6 @@ void Sampler::onDistanceRead(const FieldSpec &field, const QList<quint16> &value
 {
     pollTimeoutReported = false;
     takeSample(field, plotRaw(field, values));
-    if (writeWaitingForPoll)
-        startPendingWrite();
 }
 
 void Sampler::takeSample(const FieldSpec &field, quint32 raw)
@@ -223,12 +238,7 @@ void Sampler::markLiveValueStale()
 // discarded by the master.
 void Sampler::onPollUnanswered()
 {
-    if (samplingPausedForWrite) {
-        if (writeWaitingForPoll)
-            startPendingWrite();
-        return;
-    }
-    if (pollTimeoutReported)
+    if (samplingPausedForWrite || pollTimeoutReported)
         return;
     markLiveValueStale();
     log.appendError(WindowText::tr("曲线采样超时（500ms 无响应），检查从机地址 / 波特率 / A、B 线"));
@@ -242,8 +252,9 @@ void Sampler::onFrameReceived(const QByteArray &frame)
         log.logFrame(false, frame);
 }
 
-// A poll already sent keeps its reply; the CSV recording stays open.
-void Sampler::pauseSamplingForWrite(WriteKind kind)
+// A poll already sent keeps its turn until its reply; one still waiting for
+// its turn is withdrawn. The CSV recording stays open.
+void Sampler::pauseForWrite(BusTurn::Kind kind)
 {
     if (!isRunning())
         return;
@@ -251,8 +262,10 @@ void Sampler::pauseSamplingForWrite(WriteKind kind)
     pausedFor = kind;
     pollTimer->stop();
     pollTimeoutReported = false;
+    if (!poll)
+        endPollTurn();
     emit pausedForWrite();
-    if (kind == WriteKind::Command) {
+    if (kind == BusTurn::Kind::Command) {
         log.appendLog(WindowText::tr("采集已暂停，准备发送命令（发完自动续采）"));
         log.showStatus(WindowText::tr("采集已暂停，正在发送命令（发完自动续采）"), false);
         return;
@@ -261,31 +274,8 @@ void Sampler::pauseSamplingForWrite(WriteKind kind)
     log.showStatus(WindowText::tr("采集已暂停，正在写参数（写完自动续采）"), false);
 }
 
-void Sampler::waitForLastPollThenWrite()
+void Sampler::resumeAfterWrite()
 {
-    if (!poll) {
-        startPendingWrite();
-        return;
-    }
-    writeWaitingForPoll = true;
-    emit waitingForLastPoll();
-}
-
-// Reached once: the last poll's reply ends the wait, whatever its result.
-void Sampler::startPendingWrite()
-{
-    writeWaitingForPoll = false;
-    poll = nullptr;
-    pollTimeoutReported = false;
-    curveRtu.cancelRequest();
-    curveRtu.clearBuffer();
-    emit readyForBatchWrite();
-}
-
-// Continues the same run: the chart keeps its points, the CSV file goes on.
-void Sampler::resumeSamplingAfterWrite()
-{
-    writeWaitingForPoll = false;
     if (!samplingPausedForWrite)
         return;
     samplingPausedForWrite = false;
@@ -294,7 +284,7 @@ void Sampler::resumeSamplingAfterWrite()
         log.appendLog(WindowText::tr("串口已关闭，本次写入后不恢复采集"));
         return;
     }
-    poll = nullptr;
+    endPollTurn();
     pollTimeoutReported = false;
     curveRtu.clearBuffer();
     startTimers();

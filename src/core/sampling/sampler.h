@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/modbus/busturn.h"
 #include "core/modbus/modbusreply.h"
 #include "core/sampling/samplebuffer.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 class EventReport;
 class ModbusRtu;
@@ -17,33 +17,32 @@ class SerialPort;
 struct FieldSpec;
 
 // The live curve's sampling loop: one read of the plot field per interval
-// through its own Modbus master, at most one poll's reply outstanding, each
-// accepted answer put into the sample buffer for its readers. Sampling runs
-// exactly while pollTimer is active. A batch parameter write pauses it, waits
-// for the last poll's reply and resumes it afterwards.
+// through its own Modbus master, each poll in a turn of its own on the bus,
+// at most one poll outstanding, each accepted answer put into the sample
+// buffer for its readers. Sampling runs exactly while pollTimer is active. A
+// write pauses it through the bus turn, which resumes it after the write.
 //
-//   Idle --startSampling--> Running --pauseSamplingForWrite--> PausedForWrite
-//   PausedForWrite --resumeSamplingAfterWrite, port open--> Running (same run, same file)
+//   Idle --startSampling--> Running --pauseForWrite--> PausedForWrite
+//   PausedForWrite --resumeAfterWrite, port open--> Running (same run, same file)
 //   any --stopSampling--> Idle
 //
 // Widgets stay outside: the values come in through setters, the outcomes go
 // out as signals and through the event report.
-class Sampler : public QObject
+class Sampler : public QObject, public PollLoop
 {
     Q_OBJECT
 public:
     static constexpr int pollTimeoutMs = 500;
     static constexpr int defaultIntervalMs = 200;
 
-    // What a pause for a write is for, as the user is told.
-    enum class WriteKind { Parameters, Command };
-
-    // writeBusy answers whether a parameter write is under way (no start then).
+    // Each poll takes its turn on busTurn, which pauses the loop for a write.
     Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, EventReport &report,
-            std::function<bool()> writeBusy, QObject *parent = nullptr);
+            BusTurn &busTurn, QObject *parent = nullptr);
 
     // Where the accepted answers go, for every reader.
     SampleBuffer &buffer() { return samples; }
+    // The bus turn the polls take turns on.
+    BusTurn &busTurn() const { return turn; }
 
     // Taken at once while running, else at the next start or resume.
     void setInterval(int intervalMs);
@@ -60,12 +59,10 @@ public:
     // the next poll goes out as that one ends, and the ticks start over from it.
     void setLateTicksKept(bool kept) { lateTicksKept = kept; }
 
-    bool isRunning() const;
-    // A batch write waits for the reply to the last poll.
-    bool isWriteWaitingForPoll() const { return writeWaitingForPoll; }
+    bool isRunning() const override;
     // Stopped for a batch write or a command and to go on after it.
     bool isPausedForWrite() const { return samplingPausedForWrite; }
-    WriteKind pausedWriteKind() const { return pausedFor; }
+    BusTurn::Kind pausedWriteKind() const { return pausedFor; }
     bool frameTraceMuted() const;
 
     // The start button: stops a run, or starts one when the link and the
@@ -75,11 +72,10 @@ public:
     void startSampling();
     void stopSampling();
 
-    // The hand-over with the batch write, called in this order.
-    void pauseSamplingForWrite(WriteKind kind = WriteKind::Parameters);
-    void waitForLastPollThenWrite();
-    void startPendingWrite();
-    void resumeSamplingAfterWrite();
+    // Called by the bus turn around a write.
+    void pauseForWrite(BusTurn::Kind kind) override;
+    // Continues the same run: the chart keeps its points, the CSV file goes on.
+    void resumeAfterWrite() override;
 
     // The link is lost: the last reading no longer holds.
     void markLiveValueStale();
@@ -95,17 +91,13 @@ signals:
     // The poll ticks start over at this interval from now.
     void pollTimerRestarted(int intervalMs);
     void liveValueStale();
-    // The batch write waits for the answer to the poll in flight.
-    void waitingForLastPoll();
-    // The way is clear: no poll outstanding, the curve's master emptied. The
-    // batch write starts its first step now.
-    void readyForBatchWrite();
     // A poll ended without a value: no answer in time (naming what was
     // discarded meanwhile), the device's exception, or the link's error.
     void pollMissed(const QString &reason);
 
 private:
     void onPollTick();
+    void sendPoll();
     void onPollFinished(const ModbusReply &reply, const QString &failure);
     void takePollOutcome(const ModbusReply &reply, const QString &failure);
     void onPollUnanswered();
@@ -114,12 +106,14 @@ private:
     void takeSample(const FieldSpec &field, quint32 raw);
     void logValueOncePerSecond(const FieldSpec &field, const QString &text);
     void startTimers();
+    void endPollTurn();
+    void clearCurveMaster();
 
     SerialPort &port;
     ModbusRtu &curveRtu;
     const ProductConfig &product;
     EventReport &log;
-    std::function<bool()> batchWriteBusy;
+    BusTurn &turn;
 
     int intervalMs = defaultIntervalMs;
     quint8 slaveAddress = 1;
@@ -128,6 +122,8 @@ private:
     QTimer *pollTimer;
     // Sends the polls and words why one got no value.
     ReplyWaiter *replies;
+    // The poll's turn, asked for or held; 0 when no poll is outstanding.
+    BusTurn::Ticket pollTurn = 0;
     // The reply the last poll waits for; null when no poll is outstanding.
     QPointer<ModbusReply> poll;
     bool pollTimeoutReported = false;
@@ -136,8 +132,7 @@ private:
     // A tick fell inside the outstanding poll and is kept for its end.
     bool tickOwed = false;
     bool samplingPausedForWrite = false;
-    WriteKind pausedFor = WriteKind::Parameters;
-    bool writeWaitingForPoll = false;
+    BusTurn::Kind pausedFor = BusTurn::Kind::BatchWrite;
     qint64 lastValueLogMs = 0;
     SampleBuffer samples;
 };

@@ -139,7 +139,7 @@ void ConsolePanel::sendText(const QString &text, bool asHex)
 {
     if (!asHex) {
         if (!text.isEmpty())
-            sendBytes(text.toLocal8Bit());
+            requests.sendTyped(text.toLocal8Bit());
         return;
     }
     QString error;
@@ -148,16 +148,7 @@ void ConsolePanel::sendText(const QString &text, bool asHex)
         log->reportError(WindowText::tr("发送取消：%1").arg(error));
         return;
     }
-    sendBytes(bytes);
-}
-
-// A request waits for the bus and for its answer; other bytes go out at once.
-void ConsolePanel::sendBytes(const QByteArray &bytes)
-{
-    if (requests.sendRequest(bytes))
-        return;
-    if (port.write(bytes) >= 0)
-        log->logFrame(true, bytes);
+    requests.sendTyped(bytes);
 }
 
 void ConsolePanel::saveLogManually()

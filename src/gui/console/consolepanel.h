@@ -19,9 +19,9 @@ class QSpinBox;
 class QWidget;
 
 // The debug tab: the send box with its raw bytes, the frame builder that
-// fills it, and the quick-log and manual log files. Typed bytes that are a
-// request go through the command sender, so that they wait for the bus and
-// their answer like the program's own requests.
+// fills it, and the quick-log and manual log files. Typed bytes go to the
+// command sender: a request waits for the bus and its answer like the
+// program's own requests, other bytes go out at once.
 class ConsolePanel : public QObject
 {
 public:
@@ -62,7 +62,6 @@ private:
     bool portOpenForSending();
     void askHowToSend(const QString &text);
     void sendText(const QString &text, bool asHex);
-    void sendBytes(const QByteArray &bytes);
     void connectWidgets();
     void nameFrameRegisterItems();
     void nameFrameFunctions();

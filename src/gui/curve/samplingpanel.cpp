@@ -30,10 +30,11 @@ SamplingPanel::SamplingPanel(Sampler &curveSampler, TrendChart &trendChart, cons
     connect(&sampler, &Sampler::pollTimerRestarted, &chart, &TrendChart::startFlushingBetweenPolls);
     connect(&sampler.buffer(), &SampleBuffer::samplesArrived, this, &SamplingPanel::showNewSamples);
     connect(&sampler, &Sampler::liveValueStale, this, &SamplingPanel::greyLiveValue);
-    // A batch write has put its progress on the hint by now; a command shows
+    // A write waits for the poll in flight, then its turn comes. A batch
+    // write has put its progress on the hint by now; a command shows
     // nothing of its own, so the hint goes back to what it said before the wait.
-    connect(&sampler, &Sampler::waitingForLastPoll, ui.paramHint, &ParamHint::showWaitForLastPoll);
-    connect(&sampler, &Sampler::readyForBatchWrite, ui.paramHint, &ParamHint::endWaitForLastPoll);
+    connect(&sampler.busTurn(), &BusTurn::writeWaiting, ui.paramHint, &ParamHint::showWaitForLastPoll);
+    connect(&sampler.busTurn(), &BusTurn::writeGranted, ui.paramHint, &ParamHint::endWaitForLastPoll);
 }
 
 void SamplingPanel::feedSettings()
@@ -50,7 +51,7 @@ void SamplingPanel::showStartButtonState()
     if (!sampler.isPausedForWrite())
         ui.btnCurveStart->setText(sampler.isRunning() ? WindowText::tr("停止采集")
                                                       : WindowText::tr("开始采集"));
-    else if (sampler.pausedWriteKind() == Sampler::WriteKind::Command)
+    else if (sampler.pausedWriteKind() == BusTurn::Kind::Command)
         ui.btnCurveStart->setText(WindowText::tr("发送命令中…"));
     else
         ui.btnCurveStart->setText(WindowText::tr("写入参数中…"));

@@ -55,7 +55,7 @@ void CommandBar::retranslate()
 void CommandBar::run(int index)
 {
     const CommandSpec command = product.commands.value(index);
-    const QString refused = sender.refusal();
+    const QString refused = core.turn().refusal(BusTurn::Kind::Command);
     if (!refused.isEmpty()) {
         report.reportError(refused);
         return;

@@ -82,18 +82,6 @@ Register %3 will be written with %4.</translation>
 <context>
     <name>CommandJob</name>
     <message>
-        <source>串口未打开，无法写入</source>
-        <translation>Port not open, cannot write</translation>
-    </message>
-    <message>
-        <source>上一批参数还在写入，请等写完再点</source>
-        <translation>The previous batch is still being written; try again when it is done</translation>
-    </message>
-    <message>
-        <source>设备正忙：上一个请求还在等待应答，请稍后再发命令</source>
-        <translation>Device busy: the last request still awaits its reply; send the command again shortly</translation>
-    </message>
-    <message>
         <source>命令「%1」发送失败</source>
         <translation>Command &quot;%1&quot; could not be sent</translation>
     </message>
@@ -1309,6 +1297,10 @@ Discarded bytes %6</translation>
     <message>
         <source>写入「%1」超时：%2 ms 内没有收到设备确认或回读</source>
         <translation>Writing &quot;%1&quot; timed out: no confirmation or read-back within %2 ms</translation>
+    </message>
+    <message>
+        <source>设备正忙：上一个请求还在等待应答，请稍后再发命令</source>
+        <translation>Device busy: the last request still awaits its reply; send the command again shortly</translation>
     </message>
 </context>
 <context>

@@ -149,7 +149,7 @@ private slots:
         QVERIFY(!b.core.params().registersFromConnectedDevice());
         QVERIFY(b.core.params().isFromOtherDevice(b.product.indexOfField(QStringLiteral("delay"))));
         b.core.sampler().toggleSampling();
-        QTRY_VERIFY_WITH_TIMEOUT(!b.core.sampler().isRunning() && !b.core.batchWriteBusy(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.core.sampler().isRunning() && !b.core.turn().writeUnderWay(), 3000);
         b.core.readAllParams(b.product.registersTotal);
         QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 07 03 00 00 00 24")).isNull());
     }
@@ -184,7 +184,8 @@ private slots:
                  qPrintable(b.sim.requests().last()));
 
         const int errorsBefore = b.report.errors.size();
-        QVERIFY(b.core.commands().sendRequest(ModbusRtu::appendCrc(QByteArray::fromHex("020300050001"))));
+        b.core.commands().sendTyped(ModbusRtu::appendCrc(QByteArray::fromHex("020300050001")));
+        QVERIFY(b.core.commands().isPending());
         QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 02 03 00 05 00 01")).isNull());
         QTRY_VERIFY_WITH_TIMEOUT(!b.core.commands().isPending(), 3000);
         const QStringList answers = b.report.lines.filter(QStringLiteral("个值："));
@@ -206,14 +207,14 @@ private slots:
 
         QVERIFY(b.core.requestBatchWrite());
         QVERIFY(!b.core.sampler().isRunning());
-        QVERIFY(b.core.batchWriteBusy());
+        QVERIFY(b.core.turn().writeUnderWay());
         QVERIFY(!b.core.requestBatchWrite());
         QCOMPARE(b.report.errors.last(), QStringLiteral("上一批参数还在写入，请等写完再点"));
 
         QVERIFY(b.finished.wait(5000));
         QCOMPARE(confirmed.size(), 1);
         QVERIFY(b.core.sampler().isRunning());
-        QVERIFY(!b.core.batchWriteBusy());
+        QVERIFY(!b.core.turn().writeUnderWay());
         const QString summary = QStringLiteral("批量写入结束：成功 1 个，失败 0 个");
         QCOMPARE(b.linesAmong({pausedLine, summary, resumedLine}),
                  QStringList({pausedLine, summary, resumedLine}));
@@ -254,6 +255,25 @@ private slots:
         QVERIFY(b.sim.send(QStringLiteral("late 0")));
         const QStringList exchange = b.sim.exchange();
         QVERIFY(b.sim.requests().contains(QStringLiteral("01 06 00 04 00 01 09 CB")));
+        for (int i = 1; i < exchange.size(); ++i)
+            QVERIFY2(exchange.at(i) != exchange.at(i - 1), qPrintable(exchange.join(' ')));
+    }
+
+    // Sampling started while a read of all parameters waits for its slow
+    // answer: the first poll waits for the read's turn to end.
+    void aPollWaitsForTheTurnOfAReadAll()
+    {
+        Bench b;
+        QSignalSpy read(&b.core, &DeviceCore::paramsRead);
+        QVERIFY(b.open());
+        QVERIFY(b.sim.send(QStringLiteral("late 300")));
+        b.core.readAllParams(b.product.registersTotal);
+        QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 01 03 00 00 00 24")).isNull());
+
+        QVERIFY(b.sampling());
+        QCOMPARE(read.size(), 1);
+        QVERIFY(b.sim.send(QStringLiteral("late 0")));
+        const QStringList exchange = b.sim.exchange();
         for (int i = 1; i < exchange.size(); ++i)
             QVERIFY2(exchange.at(i) != exchange.at(i - 1), qPrintable(exchange.join(' ')));
     }
@@ -304,7 +324,7 @@ private slots:
         QVERIFY(b.sim.send(QStringLiteral("unplug")));
         QTRY_VERIFY_WITH_TIMEOUT(b.core.connection().isReconnecting(), settleMs);
         QVERIFY(!b.core.sampler().isRunning());
-        QVERIFY(!b.core.batchWriteBusy());
+        QVERIFY(!b.core.turn().writeUnderWay());
         QCOMPARE(b.closeOrder, QStringList({"stopped", "stale", "aborted"}));
         QVERIFY(b.report.errors.contains(abortedLine));
         QVERIFY(!b.core.paramMaster().isWaiting());

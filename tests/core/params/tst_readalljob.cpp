@@ -43,6 +43,15 @@ QList<quint16> registersFrom(int first, int count)
     return values;
 }
 
+// Sampling as the bus turn sees it: running or not, with nothing to poll.
+struct PollLoopStandIn final : PollLoop
+{
+    bool running = false;
+    bool isRunning() const override { return running; }
+    void pauseForWrite(BusTurn::Kind) override {}
+    void resumeAfterWrite() override {}
+};
+
 // Reading all parameters on a real port, without a window: the simulated
 // sensor or a scripted device at the far end.
 struct Bench
@@ -50,10 +59,9 @@ struct Bench
     SerialPort port;
     ModbusRtu master;
     RecordedReport report;
-    bool samplingRunning = false;
-    bool batchWriteBusy = false;
-    ReadAllJob reader{
-        port, master, report, {[this] { return samplingRunning; }, [this] { return batchWriteBusy; }}};
+    PollLoopStandIn sampling;
+    BusTurn turn{[this] { return port.isOpen(); }};
+    ReadAllJob reader{master, report, turn};
     QSignalSpy progress{&reader, &ReadAllJob::progress};
     QSignalSpy completed{&reader, &ReadAllJob::completed};
     QSignalSpy failed{&reader, &ReadAllJob::failed};
@@ -61,6 +69,7 @@ struct Bench
     Bench()
     {
         master.setTransport([this](const QByteArray &frame) { return port.write(frame) >= 0; });
+        turn.setPollLoop(&sampling);
     }
 
     bool open(const QString &path)
@@ -318,8 +327,10 @@ private slots:
         QObject::connect(&bench.port, &SerialPort::received, &bench.master, &ModbusRtu::feed);
         if (portOpen)
             QVERIFY(bench.port.open(sim.linkPath(), 115200));
-        bench.samplingRunning = samplingRunning;
-        bench.batchWriteBusy = batchWriteBusy;
+        bench.sampling.running = samplingRunning;
+        BusTurn::Ticket write = 0;
+        if (batchWriteBusy)
+            bench.turn.request(BusTurn::Kind::BatchWrite, write, {});
 
         bench.reader.readAll(1, 36);
 
@@ -329,8 +340,8 @@ private slots:
         QVERIFY(!bench.master.isWaiting());
 
         // The first request the device sees is the one of a read that is let through.
-        bench.samplingRunning = false;
-        bench.batchWriteBusy = false;
+        bench.sampling.running = false;
+        bench.turn.release(write);
         QVERIFY(bench.port.isOpen() || bench.port.open(sim.linkPath(), 115200));
         QVERIFY(bench.readAll());
         QCOMPARE(bench.completed.size(), 1);

@@ -36,8 +36,8 @@ struct Bench
     ProductConfig product = builtInProduct();
     StatusReport report;
     QTemporaryDir logs;
-    bool writeBusy = false;
-    Sampler sampler{port, master, product, report, [this] { return writeBusy; }};
+    BusTurn turn{[this] { return port.isOpen(); }};
+    Sampler sampler{port, master, product, report, turn};
     SampleRecorder recorder{sampler, product, report, logs.path()};
     // Every sample the buffer gave this reader, in order.
     QList<Sample> samples;
@@ -59,8 +59,8 @@ struct Bench
         QObject::connect(&sampler, &Sampler::stopped, note(QStringLiteral("stopped")));
         QObject::connect(&sampler, &Sampler::pausedForWrite, note(QStringLiteral("paused")));
         QObject::connect(&sampler, &Sampler::resumed, note(QStringLiteral("resumed")));
-        QObject::connect(&sampler, &Sampler::waitingForLastPoll, note(QStringLiteral("waiting")));
-        QObject::connect(&sampler, &Sampler::readyForBatchWrite, note(QStringLiteral("ready")));
+        QObject::connect(&turn, &BusTurn::writeWaiting, note(QStringLiteral("waiting")));
+        QObject::connect(&turn, &BusTurn::writeGranted, note(QStringLiteral("ready")));
     }
 
     bool open()
@@ -137,7 +137,10 @@ private slots:
         Bench bench;
         if (portOpen)
             QVERIFY(bench.open());
-        bench.writeBusy = writeBusy;
+        BusTurn::Ticket write = 0;
+        if (writeBusy)
+            bench.turn.request(BusTurn::Kind::BatchWrite, write, {});
+        bench.signalOrder.clear();
         QVERIFY(!bench.start(100));
         QCOMPARE(bench.report.errors, QStringList{message});
         QVERIFY(bench.signalOrder.isEmpty());
@@ -364,13 +367,13 @@ private slots:
             QVERIFY(!bench.sim.waitForLine(QStringLiteral("rx "), 1000).isNull());
         bench.signalOrder.clear();
 
-        bench.sampler.pauseSamplingForWrite();
+        BusTurn::Ticket write = 0;
+        bench.turn.request(BusTurn::Kind::BatchWrite, write, {});
         QVERIFY(!bench.sampler.isRunning());
         QVERIFY(bench.sampler.isPausedForWrite());
-        bench.sampler.waitForLastPollThenWrite();
-        QCOMPARE(bench.sampler.isWriteWaitingForPoll(), pollInFlight);
+        QCOMPARE(bench.turn.writeWaitsForPoll(), pollInFlight);
         QTRY_VERIFY_WITH_TIMEOUT(bench.signalOrder.contains(QStringLiteral("ready")), 1000);
-        QVERIFY(!bench.sampler.isWriteWaitingForPoll());
+        QVERIFY(!bench.turn.writeWaitsForPoll());
         QTest::qWait(800); // past the poll timeout and the guard
         QCOMPARE(bench.signalOrder.count(QStringLiteral("ready")), 1);
         QVERIFY(bench.sim.waitForLine(QStringLiteral("rx "), 0).isNull());
@@ -380,17 +383,16 @@ private slots:
         QVERIFY(bench.control(QStringLiteral("late 0")));
         const int samplesBefore = bench.samples.size();
         bench.sampler.setSlaveAddress(7);
-        bench.sampler.resumeSamplingAfterWrite();
+        bench.turn.release(write);
         QCOMPARE(bench.signalOrder, expectedOrder);
         QVERIFY(bench.sampler.isRunning());
         QCOMPARE(bench.report.lines.last(), QStringLiteral("采集已恢复"));
         QVERIFY(!bench.sim.waitForLine(QStringLiteral("ignore slave 7"), 2000).isNull());
 
         bench.sampler.setSlaveAddress(1);
-        bench.sampler.pauseSamplingForWrite();
-        bench.sampler.waitForLastPollThenWrite();
+        bench.turn.request(BusTurn::Kind::BatchWrite, write, {});
         QTRY_COMPARE_WITH_TIMEOUT(bench.signalOrder.count(QStringLiteral("ready")), 2, 1000);
-        bench.sampler.resumeSamplingAfterWrite();
+        bench.turn.release(write);
         QTRY_VERIFY_WITH_TIMEOUT(bench.samples.size() > samplesBefore, 2000);
         bench.sampler.stopSampling();
         QCOMPARE(bench.linesStartingWith(csvStarted).size(), 1);

@@ -1,4 +1,4 @@
-#include "core/device/devicecore.h"
+#include "core/modbus/busturn.h"
 #include "core/sampling/sampler.h"
 #include "gui/curve/chartview.h"
 #include "support/filesizelimit.h"
@@ -38,11 +38,10 @@ Sampler *sampler(const MainWindow &window)
     return window.findChild<Sampler *>();
 }
 
-// For driving the hand-over by hand: no batch starts when the way is clear.
-void detachBatchWrite(const MainWindow &window)
+// For driving the hand-over by hand: a write's turn with no write in it.
+BusTurn &busTurn(const MainWindow &window)
 {
-    QObject::disconnect(sampler(window), &Sampler::readyForBatchWrite, window.findChild<DeviceCore *>(),
-                        nullptr);
+    return *window.findChild<BusTurn *>();
 }
 
 int chartPoints(const MainWindow &window)
@@ -393,33 +392,32 @@ private slots:
     void aWriteWaitsForTheLastPollAndSamplingResumes()
     {
         QVERIFY(connectWindow(100));
-        detachBatchWrite(*window);
-        QSignalSpy ready(sampler(*window), &Sampler::readyForBatchWrite);
+        QSignalSpy ready(&busTurn(*window), &BusTurn::writeGranted);
         click(*window, "btnCurveStart");
         const QString csvPath = csvPathOf(*window);
         QVERIFY(!sim->waitForLine(QStringLiteral("tx "), 1000).isNull());
         QVERIFY(sendToSim(QStringLiteral("late 200")));
         QVERIFY(!sim->waitForLine(QStringLiteral("rx "), 1000).isNull());
 
-        sampler(*window)->pauseSamplingForWrite();
+        BusTurn::Ticket write = 0;
+        busTurn(*window).request(BusTurn::Kind::BatchWrite, write, {});
         QVERIFY(!startButton(*window)->isEnabled());
         QCOMPARE(startButton(*window)->text(), QStringLiteral("写入参数中…"));
         QVERIFY(!pollTimer(*window)->isActive());
         QCOMPARE(eventTexts(*window).last(), QStringLiteral("采集已暂停，准备写入参数（写完自动续采）"));
-        sampler(*window)->waitForLastPollThenWrite();
         QCOMPARE(widget<QLabel>(*window, "labParamHint")->text(),
                  QStringLiteral("采集已暂停，等待最后一帧采样应答…"));
         QCOMPARE(ready.count(), 0);
-        QVERIFY(sampler(*window)->isWriteWaitingForPoll());
+        QVERIFY(busTurn(*window).writeWaitsForPoll());
         QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 400);
-        QVERIFY(!sampler(*window)->isWriteWaitingForPoll());
+        QVERIFY(!busTurn(*window).writeWaitsForPoll());
         QTest::qWait(800); // past the poll timeout and the guard
         QCOMPARE(ready.count(), 1);
         QVERIFY(sim->waitForLine(QStringLiteral("rx "), 0).isNull());
 
         QVERIFY(sendToSim(QStringLiteral("late 0")));
         const int pointsBefore = chartPoints(*window);
-        sampler(*window)->resumeSamplingAfterWrite();
+        busTurn(*window).release(write);
         QCOMPARE(eventTexts(*window).last(), QStringLiteral("采集已恢复"));
         QVERIFY(startButton(*window)->isEnabled());
         QCOMPARE(startButton(*window)->text(), QStringLiteral("停止采集"));
@@ -440,15 +438,14 @@ private slots:
     void aWriteWithoutPollInFlightStartsAtOnce()
     {
         QVERIFY(connectWindow(100));
-        detachBatchWrite(*window);
-        QSignalSpy ready(sampler(*window), &Sampler::readyForBatchWrite);
+        QSignalSpy ready(&busTurn(*window), &BusTurn::writeGranted);
         click(*window, "btnCurveStart");
-        sampler(*window)->pauseSamplingForWrite();
-        sampler(*window)->waitForLastPollThenWrite();
+        BusTurn::Ticket write = 0;
+        busTurn(*window).request(BusTurn::Kind::BatchWrite, write, {});
         QCOMPARE(ready.count(), 1);
 
         widget<QSpinBox>(*window, "spnSlaveAddr")->setValue(7);
-        sampler(*window)->resumeSamplingAfterWrite();
+        busTurn(*window).release(write);
         widget<QSpinBox>(*window, "spnInterval")->setValue(300);
         QCOMPARE(pollTimer(*window)->interval(), 300);
         QVERIFY(!sim->waitForLine(QStringLiteral("ignore slave 7"), 1000).isNull());
