@@ -1310,6 +1310,34 @@ Discarded bytes %6</translation>
         <source>写入「%1」超时：%2 ms 内没有收到设备确认或回读</source>
         <translation>Writing &quot;%1&quot; timed out: no confirmation or read-back within %2 ms</translation>
     </message>
+    <message>
+        <source>文件变短了，不再跟随：%1</source>
+        <translation>The file got shorter; no longer following: %1</translation>
+    </message>
+    <message>
+        <source>无法识别 %1 行</source>
+        <translation>%1 unreadable</translation>
+    </message>
+    <message>
+        <source>过长 %1 行</source>
+        <translation>%1 too long</translation>
+    </message>
+    <message>
+        <source>时间倒退 %1 行</source>
+        <translation>%1 going back in time</translation>
+    </message>
+    <message>
+        <source>末行不完整 %1 行</source>
+        <translation>%1 incomplete last line</translation>
+    </message>
+    <message>
+        <source>跳过 %1 行（第 %2 行）：%3</source>
+        <translation>Skipped %1 line(s) (line %2): %3</translation>
+    </message>
+    <message>
+        <source>文件过大，只读取了前 %1 个采样</source>
+        <translation>File too large; only the first %1 samples were read</translation>
+    </message>
 </context>
 <context>
     <name>ModbusRtu</name>
