@@ -83,6 +83,14 @@ void Recording::append(qint64 timeMs, double value)
     levels.append(values);
 }
 
+QString Recording::unit() const
+{
+    if (!valueTitle.endsWith(QLatin1Char(')')))
+        return {};
+    const int open = valueTitle.lastIndexOf(QLatin1Char('('));
+    return open < 0 ? QString() : valueTitle.mid(open + 1, valueTitle.size() - open - 2);
+}
+
 qsizetype Recording::lowerBound(qint64 timeMs) const
 {
     return qsizetype(std::lower_bound(times.begin(), times.end(), timeMs) - times.begin());
@@ -136,4 +144,16 @@ bool Recording::gapBetween(qsizetype first, qsizetype last) const
 {
     const auto next = std::upper_bound(gapStarts.begin(), gapStarts.end(), first);
     return next != gapStarts.end() && *next <= last;
+}
+
+QString durationText(qint64 ms, bool withMs)
+{
+    const qint64 seconds = ms / 1000;
+    QString text = QStringLiteral("%1:%2:%3")
+                       .arg(seconds / 3600)
+                       .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (withMs)
+        text += QStringLiteral(".%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    return text;
 }

@@ -44,6 +44,9 @@ class Recording
 public:
     // The title of the value column, e.g. "距离(mm)"; empty without a header.
     QString valueTitle;
+    // The most decimals a value of the file was written with (at most 6), so that
+    // values read back are shown as they were recorded.
+    int decimals = 0;
 
     void append(qint64 timeMs, double value);
     qsizetype size() const { return qsizetype(times.size()); }
@@ -52,6 +55,8 @@ public:
     double valueAt(qsizetype index) const { return values[std::size_t(index)]; }
     qint64 firstTime() const { return times.front(); }
     qint64 lastTime() const { return times.back(); }
+    // The unit in the title's last parentheses: "距离(mm)" gives "mm"; empty without one.
+    QString unit() const;
     // Last minus first time; 0 when empty.
     qint64 spanMs() const { return isEmpty() ? 0 : lastTime() - firstTime(); }
 
@@ -78,3 +83,6 @@ private:
     std::vector<qsizetype> gapStarts;
     qint64 gapThreshold = 0;
 };
+
+// "H:mm:ss" of a duration, hours beyond 24 kept (36 h is "36:00:00"), with ".zzz" on request.
+QString durationText(qint64 ms, bool withMs = false);

@@ -18,6 +18,7 @@ const char timeHeader[] = "\xe6\x97\xb6\xe9\x97\xb4,"; // "时间," in UTF-8
 const char byteOrderMark[] = "\xef\xbb\xbf";
 // "yyyy-MM-dd HH:mm:ss.zzz"
 constexpr int timeLength = 23;
+constexpr int maxDecimals = 6;
 
 // Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
 qint64 daysFromCivil(int year, int month, int day)
@@ -160,6 +161,10 @@ void RecordingParser::takeLine(const char *begin, const char *end)
         return;
     }
     recording->append(timeMs, value);
+    const char *valueText = begin + timeLength + 1;
+    const auto *point = static_cast<const char *>(std::memchr(valueText, '.', std::size_t(end - valueText)));
+    if (point)
+        recording->decimals = qBound(recording->decimals, int(end - point - 1), maxDecimals);
 }
 
 bool RecordingParser::takeHeader(const char *begin, const char *end)

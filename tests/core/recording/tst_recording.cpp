@@ -298,6 +298,8 @@ void TestRecording::readsWhatTheRecorderWrites()
     QCOMPARE(parsed->recording.firstTime(), startMs);
     QCOMPARE(parsed->recording.timeAt(4), startMs + 200);
     QCOMPARE(parsed->recording.valueAt(4), 1.004);
+    QCOMPARE(parsed->recording.decimals, 3);
+    QCOMPARE(parsed->recording.unit(), QStringLiteral("m"));
 }
 
 void TestRecording::findsGaps_data()
