@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr qint64 msPerDay = 86'400'000;
-constexpr qint64 msPerHour = 3'600'000;
+constexpr qint64 msPerDay = 86400000;
+constexpr qint64 msPerHour = 3600000;
 const char timeHeader[] = "\xe6\x97\xb6\xe9\x97\xb4,"; // "时间," in UTF-8
 const char byteOrderMark[] = "\xef\xbb\xbf";
 // "yyyy-MM-dd HH:mm:ss.zzz"
@@ -188,7 +188,7 @@ bool RecordingParser::parseTime(const char *text, qint64 *msecsSinceEpoch)
         second > 59)
         return false;
     const qint64 localMs =
-        daysFromCivil(year, month, day) * msPerDay + hour * msPerHour + minute * 60'000 + second * 1000 + ms;
+        daysFromCivil(year, month, day) * msPerDay + hour * msPerHour + minute * 60000 + second * 1000 + ms;
     *msecsSinceEpoch = localMs - utcOffsetMs(localMs);
     return true;
 }

@@ -48,7 +48,7 @@ public:
     // Lines longer than this are not ours; they are skipped without being kept.
     static constexpr int maxLineBytes = 1024;
     // 10 million samples are 160 MB in memory, six days at 20 samples a second.
-    static constexpr qint64 defaultMaxSamples = 10'000'000;
+    static constexpr qint64 defaultMaxSamples = 10000000;
 
     explicit RecordingParser(Recording *target, qint64 maxSamples = defaultMaxSamples);
 

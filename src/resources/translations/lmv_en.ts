@@ -1676,7 +1676,7 @@ Saved: %2, firmware version: %3
     <name>RecordingPlot</name>
     <message>
         <source>标记 A：%1  %2；右键单击设置标记 B</source>
-        <translation type="unfinished">Marker A: %1  %2; right-click to set marker B</translation>
+        <translation>Marker A: %1  %2; right-click to set marker B</translation>
     </message>
 </context>
 <context>
@@ -1731,7 +1731,7 @@ Saved: %2, firmware version: %3
     </message>
     <message>
         <source>已导出：%1</source>
-        <translation type="unfinished">Exported: %1</translation>
+        <translation>Exported: %1</translation>
     </message>
     <message>
         <source>导出失败：%1</source>
@@ -1743,7 +1743,7 @@ Saved: %2, firmware version: %3
     </message>
     <message>
         <source>PNG 图片 (*.png)</source>
-        <translation type="unfinished">PNG images (*.png)</translation>
+        <translation>PNG images (*.png)</translation>
     </message>
     <message>
         <source>导出数据</source>
@@ -1751,7 +1751,7 @@ Saved: %2, firmware version: %3
     </message>
     <message>
         <source>CSV 表格 (*.csv)</source>
-        <translation type="unfinished">CSV files (*.csv)</translation>
+        <translation>CSV files (*.csv)</translation>
     </message>
     <message>
         <source>记录查看器</source>
@@ -1779,7 +1779,7 @@ Saved: %2, firmware version: %3
     </message>
     <message>
         <source>导出图片…</source>
-        <translation type="unfinished">Export image…</translation>
+        <translation>Export image…</translation>
     </message>
     <message>
         <source>把图中所见保存为 PNG 图片</source>
@@ -1787,15 +1787,15 @@ Saved: %2, firmware version: %3
     </message>
     <message>
         <source>导出数据…</source>
-        <translation type="unfinished">Export data…</translation>
+        <translation>Export data…</translation>
     </message>
     <message>
         <source>把第一个文件在图中可见的采样保存为 CSV</source>
-        <translation>Save the first file's samples in view as CSV</translation>
+        <translation>Save the first file&apos;s samples in view as CSV</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished">Cancel</translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
