@@ -12,6 +12,7 @@ class TrendChart;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QSpinBox;
 class QVBoxLayout;
 class QWidget;
@@ -41,6 +42,8 @@ public:
     void setUpChart();
 
     TrendChart *chart() const { return trendChart; }
+    // Beside the chart's exports: opens the run being recorded in the recording viewer.
+    QToolButton *viewRecordingButton() const { return recordingButton; }
 
     void onStartClicked();
     void setAntialiasing(bool on);
@@ -49,6 +52,8 @@ public:
     void retranslate();
 
 private:
+    void nameRecordingButton();
+
     Widgets ui;
     const ProductConfig &product;
     MessageLog *log;
@@ -57,4 +62,5 @@ private:
     Sampler &sampler;
     SamplingPanel *binder;
     ChartMarkerLines *markers = nullptr;
+    QToolButton *recordingButton = nullptr;
 };

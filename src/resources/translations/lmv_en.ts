@@ -127,6 +127,17 @@ Register %3 will be written with %4.</translation>
     </message>
 </context>
 <context>
+    <name>CurvePanel</name>
+    <message>
+        <source>查看记录…</source>
+        <translation>View recording…</translation>
+    </message>
+    <message>
+        <source>在记录查看器中打开正在记录（或最近一次）的 CSV，并跟随新采样</source>
+        <translation>Open the CSV being recorded (or the latest one) in the recording viewer and follow new samples</translation>
+    </message>
+</context>
+<context>
     <name>DeviceSearch</name>
     <message>
         <source>搜索已在进行</source>
@@ -1796,6 +1807,33 @@ Saved: %2, firmware version: %3
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingsMenu</name>
+    <message>
+        <source>打开记录…</source>
+        <translation>Open recording…</translation>
+    </message>
+    <message>
+        <source>最近的记录</source>
+        <translation>Recent recordings</translation>
+    </message>
+    <message>
+        <source>还没有 CSV 记录：开始采集后会记录到 %1</source>
+        <translation>No CSV recording yet: sampling records to %1</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open recording</translation>
+    </message>
+    <message>
+        <source>CSV 记录 (*.csv);;所有文件 (*)</source>
+        <translation>CSV recordings (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>清除列表</source>
+        <translation>Clear list</translation>
     </message>
 </context>
 <context>
