@@ -148,7 +148,8 @@ bool Recording::gapBetween(qsizetype first, qsizetype last) const
 
 QString durationText(qint64 ms, bool withMs)
 {
-    const qint64 seconds = ms / 1000;
+    // Without milliseconds to the nearest second: a day at 20 Hz ends 50 ms before 24:00:00.
+    const qint64 seconds = withMs ? ms / 1000 : (ms + 500) / 1000;
     QString text = QStringLiteral("%1:%2:%3")
                        .arg(seconds / 3600)
                        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))

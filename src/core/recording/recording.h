@@ -84,5 +84,6 @@ private:
     qint64 gapThreshold = 0;
 };
 
-// "H:mm:ss" of a duration, hours beyond 24 kept (36 h is "36:00:00"), with ".zzz" on request.
+// "H:mm:ss" of a duration to the nearest second, hours beyond 24 kept (36 h is "36:00:00"), or
+// "H:mm:ss.zzz" with withMs.
 QString durationText(qint64 ms, bool withMs = false);

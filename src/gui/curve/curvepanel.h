@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 
 class ChartMarkerLines;
@@ -22,6 +23,8 @@ class QWidget;
 // measuring panel under the chart; the frame trace rule while sampling runs.
 class CurvePanel : public QObject
 {
+    Q_DECLARE_TR_FUNCTIONS(CurvePanel)
+
 public:
     struct Widgets
     {
