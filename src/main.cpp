@@ -1,6 +1,6 @@
-#include "gui/appidentity.h"
 #include "core/language.h"
 #include "core/linefile.h"
+#include "gui/appidentity.h"
 #include "gui/window/mainwindow.h"
 
 #include <QApplication>
@@ -19,5 +19,7 @@ int main(int argc, char *argv[])
     if (QScreen *screen = QGuiApplication::primaryScreen())
         appidentity::fitAndCentre(window, screen->availableGeometry());
     window.show();
+    // lmv FILE.csv …: the recordings open in the viewer (the desktop entry passes files so).
+    window.openRecordings(app.arguments().mid(1));
     return app.exec();
 }

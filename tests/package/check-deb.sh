@@ -48,6 +48,11 @@ grep -q '^E: ' "$work/lintian.log" && fail "lintian found errors in $(basename "
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 quietly desktop-file-validate "$root/usr/share/applications/com.korvu.lmv.desktop"
+# Offered for CSV files (not made their default): the recordings open in the viewer.
+grep -qx 'MimeType=text/csv;' "$root/usr/share/applications/com.korvu.lmv.desktop" ||
+  fail "the desktop entry does not offer lmv for CSV files"
+grep -qx 'Exec=lmv %F' "$root/usr/share/applications/com.korvu.lmv.desktop" ||
+  fail "the desktop entry does not pass the files to lmv"
 quietly appstreamcli validate --no-net "$root/usr/share/metainfo/com.korvu.lmv.metainfo.xml"
 
 # A user with an empty home and no display.

@@ -9,6 +9,8 @@
 #include "gui/messagelog.h"
 
 #include <QLabel>
+#include <QLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 CurvePanel::CurvePanel(const Widgets &widgets, Sampler &curveSampler, const ProductConfig &config,
@@ -29,6 +31,16 @@ void CurvePanel::setUpChart()
     auto *measure = new ChartMeasurePanel(trendChart, product, log, window);
     ui.verticalLayoutCurve->insertWidget(ui.verticalLayoutCurve->indexOf(ui.wdgChart) + 1, measure->widget());
     markers = new ChartMarkerLines(trendChart, product, this);
+    recordingButton = new QToolButton(measure->widget());
+    recordingButton->setObjectName(QStringLiteral("btnViewRecording"));
+    measure->widget()->layout()->addWidget(recordingButton);
+    nameRecordingButton();
+}
+
+void CurvePanel::nameRecordingButton()
+{
+    recordingButton->setText(tr("查看记录…"));
+    recordingButton->setToolTip(tr("在记录查看器中打开正在记录（或最近一次）的 CSV，并跟随新采样"));
 }
 
 void CurvePanel::onStartClicked()
@@ -53,4 +65,5 @@ void CurvePanel::retranslate()
     binder->showStartButtonState();
     trendChart->retranslate();
     markers->retranslate();
+    nameRecordingButton();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 
 class ChartMarkerLines;
@@ -12,6 +13,7 @@ class TrendChart;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QSpinBox;
 class QVBoxLayout;
 class QWidget;
@@ -21,6 +23,8 @@ class QWidget;
 // measuring panel under the chart; the frame trace rule while sampling runs.
 class CurvePanel : public QObject
 {
+    Q_DECLARE_TR_FUNCTIONS(CurvePanel)
+
 public:
     struct Widgets
     {
@@ -41,6 +45,8 @@ public:
     void setUpChart();
 
     TrendChart *chart() const { return trendChart; }
+    // Beside the chart's exports: opens the run being recorded in the recording viewer.
+    QToolButton *viewRecordingButton() const { return recordingButton; }
 
     void onStartClicked();
     void setAntialiasing(bool on);
@@ -49,6 +55,8 @@ public:
     void retranslate();
 
 private:
+    void nameRecordingButton();
+
     Widgets ui;
     const ProductConfig &product;
     MessageLog *log;
@@ -57,4 +65,5 @@ private:
     Sampler &sampler;
     SamplingPanel *binder;
     ChartMarkerLines *markers = nullptr;
+    QToolButton *recordingButton = nullptr;
 };

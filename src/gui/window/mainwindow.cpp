@@ -18,6 +18,7 @@
 #include "gui/params/parampanel.h"
 #include "gui/window/languagemenu.h"
 #include "gui/window/productswitcher.h"
+#include "gui/window/recordingsmenu.h"
 #include "resources/lmvresources.h"
 #include "ui_mainwindow.h"
 
@@ -112,6 +113,11 @@ QStringList MainWindow::logLines() const
     return messageLog->logLines();
 }
 
+void MainWindow::openRecordings(const QStringList &paths)
+{
+    recordings->open(paths);
+}
+
 void MainWindow::on_btnRefresh_clicked()
 {
     portToolbar->refreshPorts();
@@ -179,6 +185,10 @@ void MainWindow::setUpStatusBar()
 void MainWindow::buildMenus()
 {
     fileMenu = menuBar()->addMenu(QString());
+    recordings = new RecordingsMenu(this, logsFolder, messageLog);
+    recordings->addMenuEntries(fileMenu);
+    connect(curve->viewRecordingButton(), &QToolButton::clicked, recordings, &RecordingsMenu::followNewest);
+    fileMenu->addSeparator();
     actSaveLog = fileMenu->addAction(QString());
     actSaveLog->setShortcut(QKeySequence::Save);
     connect(actSaveLog, &QAction::triggered, this, [this] { console->saveLogManually(); });
@@ -222,6 +232,7 @@ void MainWindow::nameMenuEntries()
     actSaveLog->setText(tr("手动保存日志…"));
     actOpenLogDir->setText(tr("打开日志目录"));
     actQuit->setText(tr("退出"));
+    recordings->nameMenuEntries();
     viewMenu->setTitle(tr("视图(&V)"));
     actAntialias->setText(tr("曲线抗锯齿（更漂亮，稍费 CPU）"));
     actOnlineProbe->setText(tr("设备在线检测（空闲每 3 秒探活）"));

@@ -18,6 +18,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMessageBox;
+class RecordingsMenu;
 
 namespace Ui {
 class MainWindow;
@@ -38,6 +39,8 @@ public:
     void logFrame(bool isTx, const QByteArray &frame);
     void showStatus(const QString &text, bool isError);
     QStringList logLines() const;
+    // Recordings to show in the recording viewer (the files given on the command line).
+    void openRecordings(const QStringList &paths);
 
     // The about box, built but not shown (onAbout shows it modally).
     QMessageBox *createAboutBox();
@@ -87,6 +90,7 @@ private:
     ParamBackupPanel *paramBackup = nullptr;
     LinkHealthPopup *linkHealthPopup = nullptr;
     QLabel *logoLabel = nullptr;
+    RecordingsMenu *recordings = nullptr;
 
     // The one owner of the line under the parameter table.
     ParamHint *paramHint = nullptr;

@@ -115,6 +115,17 @@ Register %3 will be written with %4.</translation>
     </message>
 </context>
 <context>
+    <name>CurvePanel</name>
+    <message>
+        <source>查看记录…</source>
+        <translation>View recording…</translation>
+    </message>
+    <message>
+        <source>在记录查看器中打开正在记录（或最近一次）的 CSV，并跟随新采样</source>
+        <translation>Open the CSV being recorded (or the latest one) in the recording viewer and follow new samples</translation>
+    </message>
+</context>
+<context>
     <name>DeviceSearch</name>
     <message>
         <source>搜索已在进行</source>
@@ -1302,6 +1313,34 @@ Discarded bytes %6</translation>
         <source>设备正忙：上一个请求还在等待应答，请稍后再发命令</source>
         <translation>Device busy: the last request still awaits its reply; send the command again shortly</translation>
     </message>
+    <message>
+        <source>文件变短了，不再跟随：%1</source>
+        <translation>The file got shorter; no longer following: %1</translation>
+    </message>
+    <message>
+        <source>无法识别 %1 行</source>
+        <translation>%1 unreadable</translation>
+    </message>
+    <message>
+        <source>过长 %1 行</source>
+        <translation>%1 too long</translation>
+    </message>
+    <message>
+        <source>时间倒退 %1 行</source>
+        <translation>%1 going back in time</translation>
+    </message>
+    <message>
+        <source>末行不完整 %1 行</source>
+        <translation>%1 incomplete last line</translation>
+    </message>
+    <message>
+        <source>跳过 %1 行（第 %2 行）：%3</source>
+        <translation>Skipped %1 line(s) (line %2): %3</translation>
+    </message>
+    <message>
+        <source>文件过大，只读取了前 %1 个采样</source>
+        <translation>File too large; only the first %1 samples were read</translation>
+    </message>
 </context>
 <context>
     <name>ModbusRtu</name>
@@ -1634,6 +1673,159 @@ Saved: %2, firmware version: %3
     <message>
         <source>protocol.defaultBaud 应为支持的波特率之一（%1），文件中是 %2</source>
         <translation>protocol.defaultBaud must be one of the supported rates (%1); the file has %2</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingPlot</name>
+    <message>
+        <source>标记 A：%1  %2；右键单击设置标记 B</source>
+        <translation>Marker A: %1  %2; right-click to set marker B</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingViewer</name>
+    <message>
+        <source>打开记录</source>
+        <translation>Open recording</translation>
+    </message>
+    <message>
+        <source>CSV 记录 (*.csv);;所有文件 (*)</source>
+        <translation>CSV recordings (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>关闭这个文件</source>
+        <translation>Close this file</translation>
+    </message>
+    <message>
+        <source>无法读取：%1</source>
+        <translation>Cannot read: %1</translation>
+    </message>
+    <message>
+        <source>已取消读取</source>
+        <translation>Reading cancelled</translation>
+    </message>
+    <message>
+        <source>%1 个采样 · %2</source>
+        <translation>%1 samples · %2</translation>
+    </message>
+    <message>
+        <source>（正在记录，跟随新采样）</source>
+        <translation> (being recorded, following new samples)</translation>
+    </message>
+    <message>
+        <source>文件中没有可显示的采样</source>
+        <translation>The file holds no samples to show</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>正在读取…</source>
+        <translation>Reading…</translation>
+    </message>
+    <message>
+        <source>图中没有采样</source>
+        <translation>No samples in view</translation>
+    </message>
+    <message>
+        <source>图中 %1 个采样&#x3000;最小 %2&#x3000;最大 %3&#x3000;平均 %4&#x3000;标准差 %5&#x3000;峰峰值 %6 %7</source>
+        <translation>n=%1  min %2  max %3  mean %4  SD %5  p-p %6 %7</translation>
+    </message>
+    <message>
+        <source>已导出：%1</source>
+        <translation>Exported: %1</translation>
+    </message>
+    <message>
+        <source>导出失败：%1</source>
+        <translation>Export failed: %1</translation>
+    </message>
+    <message>
+        <source>导出图片</source>
+        <translation>Export image</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>Export data</translation>
+    </message>
+    <message>
+        <source>CSV 表格 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>记录查看器</source>
+        <translation>Recording viewer</translation>
+    </message>
+    <message>
+        <source>打开记录…</source>
+        <translation>Open recording…</translation>
+    </message>
+    <message>
+        <source>按时钟时间对齐</source>
+        <translation>Align by clock time</translation>
+    </message>
+    <message>
+        <source>按开始时间对齐</source>
+        <translation>Align by start</translation>
+    </message>
+    <message>
+        <source>显示全部</source>
+        <translation>Show all</translation>
+    </message>
+    <message>
+        <source>滚轮缩放，左键拖动平移，双击显示全部；右键设置标记 A/B，在图外右键清除</source>
+        <translation>Wheel zooms, left drag pans, double-click shows all; right-click sets markers A/B, right-click beside the plot clears them</translation>
+    </message>
+    <message>
+        <source>导出图片…</source>
+        <translation>Export image…</translation>
+    </message>
+    <message>
+        <source>把图中所见保存为 PNG 图片</source>
+        <translation>Save what the plot shows as a PNG image</translation>
+    </message>
+    <message>
+        <source>导出数据…</source>
+        <translation>Export data…</translation>
+    </message>
+    <message>
+        <source>把第一个文件在图中可见的采样保存为 CSV</source>
+        <translation>Save the first file&apos;s samples in view as CSV</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingsMenu</name>
+    <message>
+        <source>打开记录…</source>
+        <translation>Open recording…</translation>
+    </message>
+    <message>
+        <source>最近的记录</source>
+        <translation>Recent recordings</translation>
+    </message>
+    <message>
+        <source>还没有 CSV 记录：开始采集后会记录到 %1</source>
+        <translation>No CSV recording yet: sampling records to %1</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open recording</translation>
+    </message>
+    <message>
+        <source>CSV 记录 (*.csv);;所有文件 (*)</source>
+        <translation>CSV recordings (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>清除列表</source>
+        <translation>Clear list</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,7 @@
-#include "gui/appidentity.h"
 #include "core/language.h"
-#include "gui/window/mainwindow.h"
+#include "gui/appidentity.h"
 #include "gui/messagelog.h"
+#include "gui/window/mainwindow.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -355,7 +355,8 @@ private slots:
         QCOMPARE(captions, (QStringList{"文件(&F)", "视图(&V)", "产品(&P)", "工具(&T)", "语言 / &Language",
                                         "帮助(&H)"}));
         QCOMPARE(entries["文件(&F)"],
-                 (QStringList{"手动保存日志…", "打开日志目录", "-", "导出参数…", "导入参数…", "-", "退出"}));
+                 (QStringList{"打开记录…", "最近的记录", "-", "手动保存日志…", "打开日志目录", "-",
+                              "导出参数…", "导入参数…", "-", "退出"}));
         QCOMPARE(entries["视图(&V)"],
                  (QStringList{"曲线抗锯齿（更漂亮，稍费 CPU）", "设备在线检测（空闲每 3 秒探活）"}));
         QCOMPARE(entries["产品(&P)"].mid(0, 2), (QStringList{"重新加载产品配置", "-"}));
@@ -364,7 +365,8 @@ private slots:
         QCOMPARE(entries["帮助(&H)"], QStringList{"关于"});
 
         const QList<QAction *> file = window.menuBar()->actions().at(0)->menu()->actions();
-        QCOMPARE(file.at(0)->shortcut(), QKeySequence(QKeySequence::Save));
+        QCOMPARE(file.at(0)->shortcut(), QKeySequence(QKeySequence::Open));
+        QCOMPARE(file.at(3)->shortcut(), QKeySequence(QKeySequence::Save));
         QCOMPARE(file.last()->shortcut(), QKeySequence(QKeySequence::Quit));
         const QList<QAction *> view = window.menuBar()->actions().at(1)->menu()->actions();
         QVERIFY(view.at(0)->isCheckable() && !view.at(0)->isChecked());
