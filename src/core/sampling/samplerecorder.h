@@ -23,6 +23,8 @@ public:
 
     // Closes the recording now, telling so; nothing when none is open.
     void stop();
+    // The file of the run recorded now, or of the last one; empty before the first.
+    QString recordingPath() const { return csv.path(); }
 
 private:
     void start();

@@ -187,7 +187,8 @@ void MainWindow::buildMenus()
     fileMenu = menuBar()->addMenu(QString());
     recordings = new RecordingsMenu(this, logsFolder, messageLog);
     recordings->addMenuEntries(fileMenu);
-    connect(curve->viewRecordingButton(), &QToolButton::clicked, recordings, &RecordingsMenu::followNewest);
+    connect(curve->viewRecordingButton(), &QToolButton::clicked, recordings,
+            [this] { recordings->followRecording(core->recorder().recordingPath()); });
     fileMenu->addSeparator();
     actSaveLog = fileMenu->addAction(QString());
     actSaveLog->setShortcut(QKeySequence::Save);

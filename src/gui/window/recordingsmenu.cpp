@@ -66,8 +66,12 @@ void RecordingsMenu::open(const QStringList &paths)
     viewer()->openFiles(paths);
 }
 
-void RecordingsMenu::followNewest()
+void RecordingsMenu::followRecording(const QString &recordingPath)
 {
+    if (!recordingPath.isEmpty()) {
+        viewer()->follow(recordingPath);
+        return;
+    }
     const QFileInfoList files =
         QDir(logsFolder).entryInfoList({QStringLiteral("*.csv")}, QDir::Files | QDir::Readable, QDir::Time);
     if (files.isEmpty()) {

@@ -25,8 +25,9 @@ public:
     void nameMenuEntries();
 
     void open(const QStringList &paths);
-    // The newest CSV recording of the logs folder, followed as it grows.
-    void followNewest();
+    // The run recorded now (or last), followed as it grows; before any run
+    // of this session, the newest CSV recording of the logs folder.
+    void followRecording(const QString &recordingPath);
     RecordingViewer *viewer();
 
 protected:
