@@ -62,6 +62,15 @@ void Sampler::setSensors(const QList<int> &slaves)
     }
 }
 
+void Sampler::followSensor(int from, int to)
+{
+    const int index = sensorList.indexOf(quint8(from));
+    if (index < 0 || sensorList.contains(quint8(to)))
+        return;
+    sensorList[index] = quint8(to);
+    roster.moveSlave(quint8(from), quint8(to));
+}
+
 QList<int> Sampler::sensors() const
 {
     QList<int> slaves;

@@ -60,6 +60,9 @@ public:
     // next start or resume on. Addresses outside 1 to 247 and repeats are left
     // out; none polls the slave address alone, as does a list of one address.
     void setSensors(const QList<int> &slaves);
+    // A write moved the sensor at from to the address to: it is the same
+    // sensor, polled there from the next resume on.
+    void followSensor(int from, int to);
     // The addresses the next start or resume polls.
     QList<int> sensors() const;
     // The sensor has stopped answering and is asked once a second.

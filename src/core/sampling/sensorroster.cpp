@@ -13,6 +13,13 @@ void SensorRoster::setSlaves(const QList<quint8> &slaves)
     sensors = next;
 }
 
+void SensorRoster::moveSlave(quint8 from, quint8 to)
+{
+    Sensor *moved = find(from);
+    if (moved && !find(to))
+        moved->slave = to;
+}
+
 QList<quint8> SensorRoster::slaves() const
 {
     QList<quint8> list;

@@ -19,6 +19,8 @@ public:
     // The sensors from now on, in polling order; one that stays keeps its
     // count and its state.
     void setSlaves(const QList<quint8> &slaves);
+    // A write moved the sensor to a new address: the same sensor, polled there.
+    void moveSlave(quint8 from, quint8 to);
     // Every sensor starts over: a fresh run.
     void restart() { sensors.clear(); }
     void setBackOff(bool on) { backOff = on; }

@@ -1302,6 +1302,18 @@ Discarded bytes %6</translation>
         <source>设备正忙：上一个请求还在等待应答，请稍后再发命令</source>
         <translation>Device busy: the last request still awaits its reply; send the command again shortly</translation>
     </message>
+    <message>
+        <source>从机 %1 恢复应答</source>
+        <translation>Slave %1 answers again</translation>
+    </message>
+    <message>
+        <source>从机 %1 连续两次无应答，改为每秒询问一次</source>
+        <translation>Slave %1 did not answer twice in a row; now asked once a second</translation>
+    </message>
+    <message>
+        <source>从机 %1：%2</source>
+        <translation>Slave %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>ModbusRtu</name>

@@ -40,6 +40,7 @@ QString joined(const QList<quint8> &slaves)
 //   "timeout S: lost"     what the timeout of sensor S changed
 //   "answer S: back"      what an answer of sensor S changed
 //   "sample S: 3"         the number of the sensor's next sample
+//   "move S T"            sensor S moved to address T
 QString runStep(SensorRoster &roster, const QString &command)
 {
     QStringList words = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -48,6 +49,8 @@ QString runStep(SensorRoster &roster, const QString &command)
         roster.setSlaves(slaveList(words));
     else if (verb == QLatin1String("backoff"))
         roster.setBackOff(words.value(0) == QLatin1String("on"));
+    else if (verb == QLatin1String("move"))
+        roster.moveSlave(quint8(words.value(0).toInt()), quint8(words.value(1).toInt()));
     else if (verb == QLatin1String("restart"))
         roster.restart();
     else if (verb == QLatin1String("round"))
@@ -120,6 +123,17 @@ private slots:
                                                                                "round 10: 2 5",
                                                                                "answer 3: back",
                                                                                "round 20: 3 2 5"};
+        QTest::newRow("a sensor moved by a write keeps its count and state") << QStringList{four,
+                                                                                            on,
+                                                                                            "sample 2: 1",
+                                                                                            "timeout 2: none",
+                                                                                            "move 2 9",
+                                                                                            "slaves 1 9 3 4",
+                                                                                            "sample 9: 2",
+                                                                                            "timeout 9: lost",
+                                                                                            "round 0: 1 3 4"};
+        QTest::newRow("no move onto an address in use")
+            << QStringList{four, "sample 2: 1", "move 2 3", "sample 2: 2", "sample 3: 1"};
     }
     void script()
     {
