@@ -1,5 +1,5 @@
-#include "core/modbus/modbusrtu.h"
 #include "core/channel/serialport.h"
+#include "core/modbus/modbusrtu.h"
 #include "support/modbusrecorder.h"
 #include "support/simprocess.h"
 
@@ -105,6 +105,86 @@ private slots:
                                                  QStringLiteral("ok as-slave 9")}));
     }
 
+    // Several sensors on one line: each answers its own address with its own
+    // distance; a control line after "slave N" touches that sensor alone.
+    void severalSensorsOnOneLine_data()
+    {
+        QTest::addColumn<QStringList>("controls");
+        QTest::addColumn<QStringList>("reads");
+        const QString one = QStringLiteral("read 2: 0 1237"), two = QStringLiteral("read 2: 0 2237"),
+                      three = QStringLiteral("read 2: 0 3237"), four = QStringLiteral("read 2: 0 4237");
+        QTest::newRow("each its own") << QStringList{} << QStringList{one, two, three, four};
+        QTest::newRow("one silent") << QStringList{"slave 3 silent on"} << QStringList{one, two, four};
+        QTest::newRow("one answers as another")
+            << QStringList{"slave 2 as-slave 7"} << QStringList{one, three, four};
+        QTest::newRow("all silent but one")
+            << QStringList{"silent on", "slave 4 silent off"} << QStringList{four};
+        QTest::newRow("one stops measuring") << QStringList{"slave 3 set 4 0"}
+                                             << QStringList{one, two, QStringLiteral("read 2: 0 3234"), four};
+    }
+    void severalSensorsOnOneLine()
+    {
+        QFETCH(QStringList, controls);
+        QFETCH(QStringList, reads);
+        Bench bench;
+        QVERIFY2(bench.start({QStringLiteral("--slaves"), QStringLiteral("1-4")}),
+                 qPrintable(bench.sim.errorString()));
+        for (const QString &line : controls)
+            QVERIFY2(bench.sim.send(line), qPrintable(line));
+        for (int slave = 1; slave <= 4; ++slave) {
+            const int before = bench.recorder->events.size();
+            bench.rtu.setSlaveAddress(quint8(slave));
+            bench.port.write(bench.rtu.buildReadHoldingRegisters(2, 2));
+            const QString line = bench.sim.waitForLine(QRegularExpression(QStringLiteral("^(tx|ignore) ")));
+            QVERIFY(!line.isNull());
+            if (line.startsWith(QStringLiteral("tx")))
+                QTRY_VERIFY_WITH_TIMEOUT(bench.recorder->events.size() > before, 3000);
+        }
+        QStringList answered;
+        for (const QString &event : bench.recorder->events) {
+            if (event.startsWith(QStringLiteral("read ")))
+                answered << event;
+        }
+        QCOMPARE(answered, reads);
+    }
+
+    // The first sensor reads the line for all: a request to another one with
+    // a broken CRC is not served.
+    void aBrokenRequestToAnotherSensorIsIgnored()
+    {
+        Bench bench;
+        QVERIFY2(bench.start({QStringLiteral("--slaves"), QStringLiteral("1,2")}),
+                 qPrintable(bench.sim.errorString()));
+        bench.rtu.setSlaveAddress(2);
+        QByteArray request = bench.rtu.buildReadHoldingRegisters(5, 1);
+        request[request.size() - 1] = char(request.at(request.size() - 1) ^ 0xFF);
+        bench.port.write(request);
+        QVERIFY(!bench.sim.waitForLine(QStringLiteral("ignore Invalid CRC")).isNull());
+        bench.port.write(bench.rtu.buildReadHoldingRegisters(5, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(bench.recorder->events.value(1), QStringLiteral("read 5: 2"), 3000);
+    }
+
+    void badSlaveListsAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("twice the same") << QStringList{"--slaves", "1,2,1"};
+        QTest::newRow("range backwards") << QStringList{"--slaves", "4-2"};
+        QTest::newRow("broadcast address") << QStringList{"--slaves", "0-3"};
+        QTest::newRow("reserved address") << QStringList{"--slaves", "1,248"};
+        QTest::newRow("empty item") << QStringList{"--slaves", "1,,2"};
+        QTest::newRow("trailing comma") << QStringList{"--slaves", "1,2,"};
+        QTest::newRow("with --slave") << QStringList{"--slave", "1", "--slaves", "2,3"};
+    }
+    void badSlaveListsAreRefused()
+    {
+        QFETCH(QStringList, args);
+        QProcess sim;
+        sim.start(qEnvironmentVariable("LMV_SIM"), args);
+        QVERIFY(sim.waitForFinished(5000));
+        QCOMPARE(sim.exitCode(), 2);
+        QVERIFY(sim.readAllStandardError().contains("--slave"));
+    }
+
     void writes_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -177,6 +257,8 @@ private slots:
         QTest::newRow("replug while plugged") << "replug";
         QTest::newRow("flood of nothing") << "flood 0";
         QTest::newRow("drip without on or off") << "drip";
+        QTest::newRow("no sensor at that address") << "slave 9 silent on";
+        QTest::newRow("a line-wide fault for one sensor") << "slave 1 flood on";
     }
     void refusesBadControlLines()
     {

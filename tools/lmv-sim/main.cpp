@@ -1,7 +1,7 @@
 // lmv-sim: the LMV laser distance sensor, simulated on a pseudo-terminal or
 // behind a network serial server.
+#include "bus.h"
 #include "ptylink.h"
-#include "sensor.h"
 #include "tcplink.h"
 
 #include <algorithm>
@@ -35,6 +35,10 @@ Options:
                             like a serial server in transparent mode, on
                             127.0.0.1 only; 0 picks a free port
   --slave N                 slave address, 1-247 (default 1)
+  --slaves LIST             several sensors on the one line, at the addresses
+                            given as 1,2,3,4 or 1-4 (or 1-3,7); each has its
+                            own registers, and its distance moves around
+                            its address x 1000 + 234 mm
   --baud N                  the sensor's own baud rate (default 115200)
   --baud-needs-power-cycle  a written baud rate takes effect only after a restart
   --quiet                   print only "ready" and the answers to control lines
@@ -53,7 +57,9 @@ client is closed at once. A TCP link has no rate, so the sensor answers
 whatever its own rate.
 
 Control lines on standard input, one per line, each acknowledged with
-"ok <line>" or "error <reason>":
+"ok <line>" or "error <reason>". The lines from silent to set apply to every
+sensor on the line; "slave N LINE" applies one of them to the sensor now at
+address N alone:
   silent on|off    ignore every request / answer again
   late MS          send answers MS ms after the request (0: at once)
   twice on|off     send every answer twice / once again
@@ -69,6 +75,7 @@ Control lines on standard input, one per line, each acknowledged with
   clamp REG MAX    writes store at most MAX in register REG
   set REG VALUE    put VALUE into register REG (address and rate stay);
                    the distance (2-3) moves on every read while register 4 is 1
+  slave N LINE     one of the lines above for the sensor at address N only
   unplug           close the pty master: the program sees a hang-up and
                    the link disappears; over TCP close the connection and
                    stop listening, so connecting is refused
@@ -98,7 +105,7 @@ struct Options
 {
     std::string link;
     int tcpPort = -1; // none: a pseudo-terminal
-    int slave = 1;
+    std::vector<int> slaves{1};
     int baud = 115200;
     bool baudNeedsPowerCycle = false;
     bool quiet = false;
@@ -183,6 +190,7 @@ std::string parseOptions(int argc, char **argv, Options *options)
 {
     options->link = defaultLink();
     bool linkGiven = false;
+    bool slaveGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -197,8 +205,16 @@ std::string parseOptions(int argc, char **argv, Options *options)
             if (!parseInt(argv[++i], 0, 65535, &options->tcpPort))
                 return "--tcp takes a port from 0 to 65535";
         } else if (arg == "--slave" && hasValue) {
-            if (!parseInt(argv[++i], 1, 247, &options->slave))
-                return "--slave takes an address from 1 to 247";
+            int slave = 0;
+            if (slaveGiven || !parseInt(argv[++i], 1, 247, &slave))
+                return "--slave takes one address from 1 to 247, in place of --slaves";
+            options->slaves = {slave};
+            slaveGiven = true;
+        } else if (arg == "--slaves" && hasValue) {
+            if (slaveGiven || !parseSlaveList(argv[++i], &options->slaves))
+                return "--slaves takes addresses from 1 to 247 as 1,2,3 or 1-3, each once, in place of "
+                       "--slave";
+            slaveGiven = true;
         } else if (arg == "--baud" && hasValue) {
             if (!parseInt(argv[++i], 1, 4000000, &options->baud))
                 return "--baud takes a rate in bits per second";
@@ -210,20 +226,6 @@ std::string parseOptions(int argc, char **argv, Options *options)
         return "--link and --tcp exclude each other";
     return std::string();
 }
-
-// Faults the tests switch on through control lines.
-struct Faults
-{
-    bool silent = false;
-    int lateMs = 0;
-    bool twice = false;
-    Bytes noise;             // once
-    bool corruptCrc = false; // once
-    int asSlave = 0;         // 0: the sensor's own address
-    int exceptionCode = 0;   // once
-    int shortBy = 0;         // once, on the next read
-    bool drip = false;
-};
 
 // Random bytes sent as fast as the line takes them, once or without end.
 class Flood
@@ -265,13 +267,14 @@ struct Outgoing
     Clock::time_point due;
     Bytes noise;
     Answer answer;
+    Sensor *from = nullptr;
 };
 
 class Simulator
 {
 public:
     explicit Simulator(const Options &options)
-        : transport(makeTransport(options)), sensor(options.slave, options.baud, options.baudNeedsPowerCycle)
+        : transport(makeTransport(options)), bus(options.slaves, options.baud, options.baudNeedsPowerCycle)
     {
     }
 
@@ -282,9 +285,14 @@ private:
     bool plug();
     void takeClient();
     void serveRequest();
+    Station *addressee(Sensor::Received received, const Bytes &request);
+    void answer(Station &station, const Bytes &request);
+    void post(Outgoing out);
     bool readControlInput();
     std::string control(const std::string &line);
-    void applyFaults(Bytes &frame, uint8_t requestFunction);
+    std::string lineControl(const std::string &command, const std::string &first, bool *done);
+    static std::string stationControl(const std::string &line, Station &station);
+    static void applyFaults(Faults &faults, Bytes &frame, uint8_t requestFunction);
     void sendDue();
     void dripDue();
     void queue(const char *label, const Bytes &bytes);
@@ -292,8 +300,8 @@ private:
     int pollTimeoutMs() const;
 
     std::unique_ptr<Transport> transport;
-    Sensor sensor;
-    Faults faults;
+    Bus bus;
+    bool drip = false;
     std::deque<Outgoing> outbox;
     Flood flood;
     std::deque<uint8_t> dripping;
@@ -312,11 +320,11 @@ std::unique_ptr<Transport> Simulator::makeTransport(const Options &options)
 bool Simulator::plug()
 {
     std::string error;
-    if (!transport->plug(sensor.baud(), &error)) {
+    if (!transport->plug(bus.first().sensor.baud(), &error)) {
         std::fprintf(stderr, "lmv-sim: %s\n", error.c_str());
         return false;
     }
-    sensor.attach(transport->dataFd());
+    bus.attach(transport->dataFd());
     return true;
 }
 
@@ -324,7 +332,7 @@ void Simulator::takeClient()
 {
     switch (transport->acceptClient()) {
     case Transport::Arrival::Connected:
-        sensor.attach(transport->dataFd());
+        bus.attach(transport->dataFd());
         say("connect");
         return;
     case Transport::Arrival::Rejected:
@@ -403,16 +411,36 @@ void Simulator::serveRequest()
     }
     Bytes request;
     std::string why;
-    const Sensor::Received received = sensor.receive(&request, &why);
+    const Sensor::Received received = bus.first().sensor.receive(&request, &why);
     if (received == Sensor::Received::Broken) {
         say("ignore " + why);
         return;
     }
     say("rx " + hexText(request));
-    if (received == Sensor::Received::OtherSlave) {
+    if (Station *station = addressee(received, request))
+        answer(*station, request);
+}
+
+// The first sensor's libmodbus checked a request to its own address; one to
+// another address it only framed, so its CRC is checked here.
+Station *Simulator::addressee(Sensor::Received received, const Bytes &request)
+{
+    if (received == Sensor::Received::Request)
+        return &bus.first();
+    Station *station = bus.at(request[0]);
+    if (!station)
         say("ignore slave " + std::to_string(request[0]));
-        return;
-    }
+    else if (!crcHolds(request))
+        say("ignore Invalid CRC");
+    else
+        return station;
+    return nullptr;
+}
+
+void Simulator::answer(Station &station, const Bytes &request)
+{
+    Sensor &sensor = station.sensor;
+    Faults &faults = station.faults;
     const std::optional<int> programBaud = transport->farBaud();
     if (programBaud && *programBaud != sensor.baud()) {
         say("ignore baud " + std::to_string(*programBaud));
@@ -429,18 +457,27 @@ void Simulator::serveRequest()
         say(note);
     if (answer.frame.empty())
         return;
-    applyFaults(answer.frame, request[1]);
+    applyFaults(faults, answer.frame, request[1]);
     const Clock::time_point due = Clock::now() + std::chrono::milliseconds(faults.lateMs);
-    outbox.push_back({due, std::move(faults.noise), answer});
+    Answer copy;
+    copy.frame = answer.frame;
+    post({due, std::move(faults.noise), std::move(answer), &sensor});
     faults.noise.clear();
-    if (faults.twice) {
-        Answer copy;
-        copy.frame = answer.frame;
-        outbox.push_back({due, Bytes(), copy});
-    }
+    if (faults.twice)
+        post({due, Bytes(), copy, &sensor});
 }
 
-void Simulator::applyFaults(Bytes &frame, uint8_t requestFunction)
+// Answers leave in the order they fall due: a late sensor's answer does not
+// hold up the next sensor's.
+void Simulator::post(Outgoing out)
+{
+    const auto later =
+        std::upper_bound(outbox.begin(), outbox.end(), out.due,
+                         [](Clock::time_point due, const Outgoing &queued) { return due < queued.due; });
+    outbox.insert(later, std::move(out));
+}
+
+void Simulator::applyFaults(Faults &faults, Bytes &frame, uint8_t requestFunction)
 {
     if (faults.shortBy > 0 && requestFunction == 0x03 && frame[1] == 0x03) {
         const int byteCount = frame[2];
@@ -466,11 +503,11 @@ void Simulator::sendDue()
             queue("noise", out.noise);
         queue("tx", out.answer.frame);
         if (out.answer.newSlave) {
-            sensor.setSlave(out.answer.newSlave);
+            out.from->setSlave(out.answer.newSlave);
             say("slave " + std::to_string(out.answer.newSlave));
         }
         if (out.answer.newBaud) {
-            sensor.setBaud(out.answer.newBaud);
+            out.from->setBaud(out.answer.newBaud);
             say("baud " + std::to_string(out.answer.newBaud));
         }
     }
@@ -480,7 +517,7 @@ void Simulator::sendDue()
 // the first a second from now when the queue was empty.
 void Simulator::queue(const char *label, const Bytes &bytes)
 {
-    if (!faults.drip) {
+    if (!drip) {
         send(label, bytes);
         return;
     }
@@ -537,11 +574,75 @@ bool Simulator::readControlInput()
     return true;
 }
 
+// A line for the whole line first, else one for every sensor, or for one
+// after "slave N".
 std::string Simulator::control(const std::string &line)
+{
+    std::istringstream words(line);
+    std::string command, first;
+    words >> command >> first;
+    bool done = false;
+    const std::string lineError = lineControl(command, first, &done);
+    if (done)
+        return lineError;
+    if (command == "slave") {
+        int address = 0;
+        Station *station = parseInt(first, 1, 247, &address) ? bus.at(address) : nullptr;
+        if (!station)
+            return "no sensor at address " + first;
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        return stationControl(rest, *station);
+    }
+    // Every sensor takes a line alike, so a bad one fails at the first.
+    for (const std::unique_ptr<Station> &station : bus.all()) {
+        const std::string error = stationControl(line, *station);
+        if (!error.empty())
+            return error;
+    }
+    return std::string();
+}
+
+// The lines about the line itself rather than a sensor; *done when it is one.
+std::string Simulator::lineControl(const std::string &command, const std::string &first, bool *done)
+{
+    *done = true;
+    int a = 0;
+    if (command == "flood" && (first == "on" || first == "off")) {
+        if (first == "on")
+            flood.startEndless();
+        else
+            flood.stop();
+    } else if (command == "flood" && parseInt(first, 1, 1000000000, &a)) {
+        flood.start(a);
+    } else if (command == "drip" && (first == "on" || first == "off")) {
+        drip = first == "on";
+        if (!drip)
+            dripping.clear();
+    } else if (command == "unplug" && transport->isPlugged()) {
+        transport->unplug();
+        outbox.clear();
+        dripping.clear();
+        flood.stop();
+        say("unplug");
+    } else if (command == "replug" && !transport->isPlugged()) {
+        if (!plug())
+            return "replug failed";
+        say("replug " + transport->address());
+    } else if (command == "quit") {
+        quitRequested = true;
+    } else {
+        *done = false;
+    }
+    return std::string();
+}
+
+std::string Simulator::stationControl(const std::string &line, Station &station)
 {
     std::istringstream words(line);
     std::string command, first, second;
     words >> command >> first >> second;
+    Faults &faults = station.faults;
     int a = 0, b = 0;
     if (command == "silent" && (first == "on" || first == "off")) {
         faults.silent = first == "on";
@@ -562,35 +663,12 @@ std::string Simulator::control(const std::string &line)
         faults.exceptionCode = a;
     } else if (command == "short" && parseInt(first, 1, 125, &a)) {
         faults.shortBy = a;
-    } else if (command == "flood" && (first == "on" || first == "off")) {
-        if (first == "on")
-            flood.startEndless();
-        else
-            flood.stop();
-    } else if (command == "flood" && parseInt(first, 1, 1000000000, &a)) {
-        flood.start(a);
-    } else if (command == "drip" && (first == "on" || first == "off")) {
-        faults.drip = first == "on";
-        if (!faults.drip)
-            dripping.clear();
     } else if (command == "clamp" && parseInt(first, 0, 0xFFFF, &a) && parseInt(second, 0, 0xFFFF, &b)) {
-        if (!sensor.clamp(a, b))
+        if (!station.sensor.clamp(a, b))
             return "no register " + first;
     } else if (command == "set" && parseInt(first, 0, 0xFFFF, &a) && parseInt(second, 0, 0xFFFF, &b)) {
-        if (!sensor.setRegister(a, b))
+        if (!station.sensor.setRegister(a, b))
             return "no register " + first;
-    } else if (command == "unplug" && transport->isPlugged()) {
-        transport->unplug();
-        outbox.clear();
-        dripping.clear();
-        flood.stop();
-        say("unplug");
-    } else if (command == "replug" && !transport->isPlugged()) {
-        if (!plug())
-            return "replug failed";
-        say("replug " + transport->address());
-    } else if (command == "quit") {
-        quitRequested = true;
     } else {
         return "cannot do: " + line;
     }

@@ -13,7 +13,6 @@ constexpr int regDistance = 2;
 constexpr int regMeasureEnable = 4;
 constexpr int regSlave = 5;
 constexpr int regBaud = 6;
-constexpr int baseDistanceMm = 1234;
 
 constexpr int standardRates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 76800, 115200};
 
@@ -72,14 +71,14 @@ std::string hexText(const Bytes &bytes)
     return text;
 }
 
-Sensor::Sensor(int slave, int baud, bool needsPowerCycle)
+Sensor::Sensor(int slave, int baud, bool needsPowerCycle, int restingDistance)
     : mapping(modbus_mapping_new(0, 0, registerCount, 0)), slaveAddress(slave), baudRate(baud),
-      baudNeedsPowerCycle(needsPowerCycle)
+      baudNeedsPowerCycle(needsPowerCycle), restingDistanceMm(restingDistance)
 {
     pipe2(capturePipe, O_NONBLOCK | O_CLOEXEC);
     setPair(regBaud, uint32_t(baud));
     mapping->tab_registers[regVersion] = 0x0102;
-    setPair(regDistance, baseDistanceMm);
+    setPair(regDistance, uint32_t(restingDistanceMm));
     mapping->tab_registers[regMeasureEnable] = 1;
     mapping->tab_registers[regSlave] = uint16_t(slave);
     mapping->tab_registers[9] = 0; // OUT1 normally open
@@ -268,15 +267,15 @@ void Sensor::afterWrite(const RegisterWrite &write, Answer &result)
     }
 }
 
-// A slow triangle of ±60 mm around 1234 mm in 3 mm steps, so every read sees a
-// new value; it starts in the middle, at 1234.
+// A slow triangle of ±60 mm around the resting distance in 3 mm steps, so
+// every read sees a new value; it starts in the middle, at the resting distance.
 void Sensor::stepDistance()
 {
     if (mapping->tab_registers[regMeasureEnable] == 0)
         return;
     distancePhase = (distancePhase + 1) % 80;
     const int offset = distancePhase < 40 ? distancePhase : 80 - distancePhase; // 0..40..1
-    setPair(regDistance, uint32_t(baseDistanceMm + 3 * (offset - 20)));
+    setPair(regDistance, uint32_t(restingDistanceMm + 3 * (offset - 20)));
 }
 
 uint32_t Sensor::pair(int reg) const

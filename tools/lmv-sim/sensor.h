@@ -30,8 +30,10 @@ class Sensor
 {
 public:
     static constexpr int registerCount = 36;
+    static constexpr int defaultDistanceMm = 1234;
 
-    Sensor(int slave, int baud, bool baudNeedsPowerCycle);
+    // The distance moves around restingDistanceMm, in registers 2-3.
+    Sensor(int slave, int baud, bool baudNeedsPowerCycle, int restingDistanceMm = defaultDistanceMm);
     ~Sensor();
     Sensor(const Sensor &) = delete;
     Sensor &operator=(const Sensor &) = delete;
@@ -75,6 +77,7 @@ private:
     int slaveAddress;
     int baudRate;
     bool baudNeedsPowerCycle;
+    int restingDistanceMm;
     int distancePhase = 20;
     std::map<int, int> clamps;
 };

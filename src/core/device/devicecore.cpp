@@ -103,6 +103,7 @@ void DeviceCore::fillParamStore()
     });
     connect(batchJob, &BatchWriteJob::slaveAddressFollowed, this, [this](quint8 address) {
         paramStore->followSlaveAddress(address);
+        curveSampler->followSensor(slave, address);
         setSlaveAddress(address);
     });
 }

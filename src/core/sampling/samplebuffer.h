@@ -5,13 +5,16 @@
 #include <QVector>
 
 // One accepted answer of the poll loop: when it came, the raw register value,
-// the plotted value and its text as shown.
+// the plotted value and its text as shown, the sensor that gave it and its
+// number among that sensor's samples in the run (from 1).
 struct Sample
 {
     qint64 timeMs = 0;
     quint32 raw = 0;
     double value = 0;
     QString text;
+    int slave = 0;
+    qint64 seq = 0;
 };
 
 // The samples of the poll loop on their way to their readers (the live value,

@@ -30,6 +30,7 @@ Sampler::Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &co
     // Keeps its phase to the chart flush that follows pollTimerRestarted.
     pollTimer->setTimerType(Qt::PreciseTimer);
     curveRtu.setTimeoutMs(pollTimeoutMs);
+    roundClock.start();
 
     // Traced as it goes out, before any failure of the write is reported.
     connect(&curveRtu, &ModbusRtu::sending, this,
@@ -50,6 +51,37 @@ void Sampler::setInterval(int interval)
 void Sampler::setPollTimeoutMs(int timeoutMs)
 {
     curveRtu.setTimeoutMs(timeoutMs);
+}
+
+void Sampler::setSensors(const QList<int> &slaves)
+{
+    sensorList.clear();
+    for (const int slave : slaves) {
+        if (slave >= 1 && slave <= 247 && !sensorList.contains(quint8(slave)))
+            sensorList.append(quint8(slave));
+    }
+}
+
+void Sampler::followSensor(int from, int to)
+{
+    const int index = sensorList.indexOf(quint8(from));
+    if (index < 0 || sensorList.contains(quint8(to)))
+        return;
+    sensorList[index] = quint8(to);
+    roster.moveSlave(quint8(from), quint8(to));
+}
+
+QList<int> Sampler::sensors() const
+{
+    QList<int> slaves;
+    for (const quint8 slave : polledSlaves())
+        slaves.append(slave);
+    return slaves;
+}
+
+QList<quint8> Sampler::polledSlaves() const
+{
+    return sensorList.isEmpty() ? QList<quint8>{slaveAddress} : sensorList;
 }
 
 bool Sampler::isRunning() const
@@ -76,11 +108,14 @@ void Sampler::toggleSampling()
     startSampling();
 }
 
-// A start or resume polls the address set last: a batch write, or the baud
+// A start or resume polls the addresses set last: a batch write, or the baud
 // switch's reopen after it, may have moved the device to another one.
 void Sampler::startTimers()
 {
-    curveRtu.setSlaveAddress(slaveAddress);
+    const QList<quint8> slaves = polledSlaves();
+    roster.setSlaves(slaves);
+    roster.setBackOff(slaves.size() > 1);
+    curveRtu.setSlaveAddress(slaves.first());
     pollTimer->start(intervalMs);
     emit pollTimerRestarted(intervalMs);
 }
@@ -91,9 +126,11 @@ void Sampler::startSampling()
 {
     curveRtu.clearBuffer();
     endPollTurn();
+    roundLeft.clear();
     tickOwed = false;
     pollTimeoutReported = false;
     samplingPausedForWrite = false;
+    roster.restart();
     startTimers();
     const FieldSpec *field = plotFieldSpec(product);
     log.appendLog(
@@ -111,13 +148,15 @@ void Sampler::stopSampling()
         log.appendLog(WindowText::tr("停止采集", "event: sampling has ended"));
     pollTimer->stop();
     samplingPausedForWrite = false;
+    roundLeft.clear();
     endPollTurn();
     curveRtu.cancelRequest();
     emit stopped();
 }
 
-// At most one poll is outstanding: ticks that fall inside it, or while it
-// waits for its turn, are dropped, or kept for its end when late ticks are kept.
+// At most one poll is outstanding: ticks that fall inside a round, or while
+// its poll waits for its turn, are dropped, or kept for its end when late
+// ticks are kept.
 void Sampler::onPollTick()
 {
     if (!port.isOpen()) {
@@ -128,10 +167,21 @@ void Sampler::onPollTick()
         tickOwed = lateTicksKept;
         return;
     }
-    turn.request(BusTurn::Kind::Poll, pollTurn, [this] { sendPoll(); });
+    roundLeft = roster.startRound(roundClock.elapsed());
+    pollNextSensor();
 }
 
-void Sampler::sendPoll()
+// Each sensor's poll takes a turn of its own, so a write waits for one poll
+// at most, not for the round.
+void Sampler::pollNextSensor()
+{
+    if (roundLeft.isEmpty())
+        return;
+    const quint8 slave = roundLeft.takeFirst();
+    turn.request(BusTurn::Kind::Poll, pollTurn, [this, slave] { sendPoll(slave); });
+}
+
+void Sampler::sendPoll(quint8 slave)
 {
     const FieldSpec *field = plotFieldSpec(product);
     if (!field) {
@@ -139,9 +189,19 @@ void Sampler::sendPoll()
         stopSampling();
         return;
     }
+    curveRtu.setSlaveAddress(slave);
+    const int waitMs = roster.isLost(slave) ? lostSensorWaitMs() : 0;
     poll = replies->ask(
-        [this, field] { return curveRtu.sendRead(field->address, field->words); },
+        [this, field, waitMs] { return curveRtu.sendRead(field->address, field->words, waitMs); },
         [this](const ModbusReply &reply, const QString &failure) { onPollFinished(reply, failure); });
+}
+
+// A lost sensor's ask waits one interval at most: it comes once a second, and
+// a full poll timeout each time would cost the others about a tenth of their
+// polls at 50 ms. A sensor back at work answers far sooner.
+int Sampler::lostSensorWaitMs() const
+{
+    return qMin(intervalMs, curveRtu.timeoutMs());
 }
 
 // The turn ends after the answer is taken, so a write waiting for it follows
@@ -169,6 +229,10 @@ void Sampler::onPollFinished(const ModbusReply &reply, const QString &failure)
     poll = nullptr;
     takePollOutcome(reply, failure);
     endPollTurn();
+    if (!roundLeft.isEmpty()) {
+        pollNextSensor();
+        return;
+    }
     if (std::exchange(tickOwed, false) && isRunning()) {
         startTimers();
         onPollTick();
@@ -179,54 +243,92 @@ void Sampler::onPollFinished(const ModbusReply &reply, const QString &failure)
 void Sampler::takePollOutcome(const ModbusReply &reply, const QString &failure)
 {
     const FieldSpec *field = plotFieldSpec(product);
+    const quint8 slave = reply.request().slave;
+    const bool wasLost = roster.isLost(slave);
     switch (reply.result()) {
     case ModbusReply::Result::Answered:
         if (field && field->address == reply.request().start && reply.values().size() == field->words) {
-            onDistanceRead(*field, reply.values());
+            onDistanceRead(*field, reply.values(), slave);
             return;
         }
-        onPollUnanswered();
-        emit pollMissed(ReplyWaiter::noAnswerText(curveRtu.timeoutMs()));
+        missPoll(slave, wasLost, ReplyWaiter::noAnswerText(curveRtu.timeoutMs()));
         return;
     case ModbusReply::Result::Exception:
+        sensorAnswered(slave);
+        missPoll(slave, wasLost, failure);
+        return;
     case ModbusReply::Result::Timeout:
-        onPollUnanswered();
-        emit pollMissed(failure);
+        sensorTimedOut(slave);
+        missPoll(slave, wasLost, failure);
         return;
     case ModbusReply::Result::LinkLost:
     case ModbusReply::Result::Cancelled:
         // A failed write (the channel has told why) or a request given up
         // elsewhere: the next tick tries again. A closed port stops sampling
         // through its own handling.
-        emit pollMissed(failure);
+        emit pollMissed(failure, slave);
         return;
     case ModbusReply::Result::Pending:
         return;
     }
 }
 
-void Sampler::onDistanceRead(const FieldSpec &field, const QList<quint16> &values)
+// With one sensor its timeouts are told once per run of them; with several,
+// each sensor's loss and return are.
+void Sampler::missPoll(quint8 slave, bool wasLost, const QString &reason)
 {
-    pollTimeoutReported = false;
-    takeSample(field, plotRaw(field, values));
+    if (!severalSensors())
+        onPollUnanswered();
+    if (!wasLost)
+        emit pollMissed(reason, slave);
 }
 
-void Sampler::takeSample(const FieldSpec &field, quint32 raw)
+void Sampler::onDistanceRead(const FieldSpec &field, const QList<quint16> &values, quint8 slave)
 {
-    const Sample sample{QDateTime::currentMSecsSinceEpoch(), raw, plotValue(field, raw),
-                        formatPlotValue(field, raw)};
+    pollTimeoutReported = false;
+    sensorAnswered(slave);
+    takeSample(field, plotRaw(field, values), slave);
+}
+
+void Sampler::sensorAnswered(quint8 slave)
+{
+    if (roster.answered(slave) != SensorRoster::Change::Back)
+        return;
+    const QString text = WindowText::tr("从机 %1 恢复应答").arg(slave);
+    log.appendLog(text);
+    log.showStatus(text, false);
+    emit sensorBack(slave);
+}
+
+void Sampler::sensorTimedOut(quint8 slave)
+{
+    if (roster.timedOut(slave) != SensorRoster::Change::Lost)
+        return;
+    const QString text = WindowText::tr("从机 %1 连续两次无应答，改为每秒询问一次").arg(slave);
+    log.appendError(text);
+    log.showStatus(text, true);
+    emit sensorLost(slave);
+}
+
+void Sampler::takeSample(const FieldSpec &field, quint32 raw, quint8 slave)
+{
+    const Sample sample{QDateTime::currentMSecsSinceEpoch(), raw,   plotValue(field, raw),
+                        formatPlotValue(field, raw),         slave, roster.countSample(slave)};
     // Logged before the readers hear of it, so a failing recording is told after the value.
-    logValueOncePerSecond(field, sample.text);
+    logValueOncePerSecond(field, sample.text, slave);
     samples.append(sample);
 }
 
-void Sampler::logValueOncePerSecond(const FieldSpec &field, const QString &text)
+// With several sensors the line names the one whose value it shows.
+void Sampler::logValueOncePerSecond(const FieldSpec &field, const QString &text, quint8 slave)
 {
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     if (nowMs - lastValueLogMs < valueLogEveryMs)
         return;
     lastValueLogMs = nowMs;
-    log.appendLog(QStringLiteral("%1 %2").arg(text, field.displayUnit).trimmed());
+    const QString value = QStringLiteral("%1 %2").arg(text, field.displayUnit).trimmed();
+    log.appendLog(severalSensors() ? WindowText::tr("从机 %1：%2").arg(QString::number(slave), value)
+                                   : value);
 }
 
 void Sampler::markLiveValueStale()
@@ -261,6 +363,7 @@ void Sampler::pauseForWrite(BusTurn::Kind kind)
     samplingPausedForWrite = true;
     pausedFor = kind;
     pollTimer->stop();
+    roundLeft.clear();
     pollTimeoutReported = false;
     if (!poll)
         endPollTurn();

@@ -3,6 +3,9 @@
 #include "core/modbus/busturn.h"
 #include "core/modbus/modbusreply.h"
 #include "core/sampling/samplebuffer.h"
+#include "core/sampling/sensorroster.h"
+
+#include <QElapsedTimer>
 
 #include <QList>
 #include <QObject>
@@ -16,11 +19,15 @@ class ReplyWaiter;
 class SerialPort;
 struct FieldSpec;
 
-// The live curve's sampling loop: one read of the plot field per interval
-// through its own Modbus master, each poll in a turn of its own on the bus,
-// at most one poll outstanding, each accepted answer put into the sample
-// buffer for its readers. Sampling runs exactly while pollTimer is active. A
-// write pauses it through the bus turn, which resumes it after the write.
+// The live curve's sampling loop: one round of reads of the plot field per
+// interval through its own Modbus master, one read per sensor on the bus in
+// turn, each poll in a turn of its own on the bus, at most one poll
+// outstanding, each accepted answer put into the sample buffer for its
+// readers with the sensor's address. Sampling runs exactly while pollTimer is
+// active. A write pauses it through the bus turn, which resumes it after the
+// write. With several sensors one that stops answering does not hold up the
+// others: it is lost after two timeouts in a row and asked once a second
+// until it answers again (SensorRoster).
 //
 //   Idle --startSampling--> Running --pauseForWrite--> PausedForWrite
 //   PausedForWrite --resumeAfterWrite, port open--> Running (same run, same file)
@@ -49,6 +56,17 @@ public:
     int interval() const { return intervalMs; }
     // Polled from the next start by the button or the next resume on.
     void setSlaveAddress(int address) { slaveAddress = quint8(address); }
+    // Several sensors on the bus, polled in this order each interval, from the
+    // next start or resume on. Addresses outside 1 to 247 and repeats are left
+    // out; none polls the slave address alone, as does a list of one address.
+    void setSensors(const QList<int> &slaves);
+    // A write moved the sensor at from to the address to: it is the same
+    // sensor, polled there from the next resume on.
+    void followSensor(int from, int to);
+    // The addresses the next start or resume polls.
+    QList<int> sensors() const;
+    // The sensor has stopped answering and is asked once a second.
+    bool isSensorLost(int slave) const { return roster.isLost(quint8(slave)); }
     // While sampling runs, frames are traced only when this is set.
     void setPollFramesTraced(bool traced) { pollFramesTraced = traced; }
     // How long each poll waits for its answer (pollTimeoutMs unless set).
@@ -91,20 +109,32 @@ signals:
     // The poll ticks start over at this interval from now.
     void pollTimerRestarted(int intervalMs);
     void liveValueStale();
-    // A poll ended without a value: no answer in time (naming what was
-    // discarded meanwhile), the device's exception, or the link's error.
-    void pollMissed(const QString &reason);
+    // A poll of slave ended without a value: no answer in time (naming what
+    // was discarded meanwhile), the device's exception, or the link's error.
+    // The asks of a lost sensor are not told one by one: its loss was.
+    void pollMissed(const QString &reason, int slave);
+    // With several sensors: slave timed out twice in a row and is now asked
+    // once a second; it answers again.
+    void sensorLost(int slave);
+    void sensorBack(int slave);
 
 private:
     void onPollTick();
-    void sendPoll();
+    void pollNextSensor();
+    void sendPoll(quint8 slave);
     void onPollFinished(const ModbusReply &reply, const QString &failure);
     void takePollOutcome(const ModbusReply &reply, const QString &failure);
+    void missPoll(quint8 slave, bool wasLost, const QString &reason);
     void onPollUnanswered();
-    void onDistanceRead(const FieldSpec &field, const QList<quint16> &values);
+    void sensorAnswered(quint8 slave);
+    void sensorTimedOut(quint8 slave);
+    bool severalSensors() const { return roster.slaves().size() > 1; }
+    QList<quint8> polledSlaves() const;
+    int lostSensorWaitMs() const;
+    void onDistanceRead(const FieldSpec &field, const QList<quint16> &values, quint8 slave);
     void onFrameReceived(const QByteArray &frame);
-    void takeSample(const FieldSpec &field, quint32 raw);
-    void logValueOncePerSecond(const FieldSpec &field, const QString &text);
+    void takeSample(const FieldSpec &field, quint32 raw, quint8 slave);
+    void logValueOncePerSecond(const FieldSpec &field, const QString &text, quint8 slave);
     void startTimers();
     void endPollTurn();
     void clearCurveMaster();
@@ -117,6 +147,13 @@ private:
 
     int intervalMs = defaultIntervalMs;
     quint8 slaveAddress = 1;
+    // Empty: slaveAddress alone.
+    QList<quint8> sensorList;
+    // The sensors of the run, their sample counts and which are lost.
+    SensorRoster roster;
+    // The sensors the round under way has still to poll.
+    QList<quint8> roundLeft;
+    QElapsedTimer roundClock;
     bool pollFramesTraced = false;
 
     QTimer *pollTimer;

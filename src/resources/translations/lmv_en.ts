@@ -1341,6 +1341,18 @@ Discarded bytes %6</translation>
         <source>文件过大，只读取了前 %1 个采样</source>
         <translation>File too large; only the first %1 samples were read</translation>
     </message>
+    <message>
+        <source>从机 %1 恢复应答</source>
+        <translation>Slave %1 answers again</translation>
+    </message>
+    <message>
+        <source>从机 %1 连续两次无应答，改为每秒询问一次</source>
+        <translation>Slave %1 did not answer twice in a row; now asked once a second</translation>
+    </message>
+    <message>
+        <source>从机 %1：%2</source>
+        <translation>Slave %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>ModbusRtu</name>

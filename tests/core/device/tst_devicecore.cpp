@@ -47,9 +47,9 @@ struct Bench
                          [this] { closeOrder << QStringLiteral("aborted"); });
     }
 
-    bool open()
+    bool open(const QStringList &simArgs = {})
     {
-        if (!sim.start()) {
+        if (!sim.start(simArgs)) {
             qWarning("%s", qPrintable(sim.errorString()));
             return false;
         }
@@ -152,6 +152,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!b.core.sampler().isRunning() && !b.core.turn().writeUnderWay(), 3000);
         b.core.readAllParams(b.product.registersTotal);
         QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 07 03 00 00 00 24")).isNull());
+    }
+
+    // Of several sensors on the bus, the one a batch moves stays the same
+    // sensor: polled in its place in the round at its new address, its
+    // samples numbered on.
+    void aSensorMovedByABatchIsPolledAtItsNewAddress()
+    {
+        Bench b;
+        QVERIFY(b.open({QStringLiteral("--slaves"), QStringLiteral("1-3")}));
+        b.core.setSlaveAddress(2);
+        b.core.sampler().setSensors({1, 2, 3});
+        QList<Sample> taken;
+        SampleBuffer::Reader reader = b.core.sampler().buffer().newReader();
+        connect(&b.core.sampler().buffer(), &SampleBuffer::samplesArrived,
+                [&] { taken += b.core.sampler().buffer().takeNew(reader).samples.toList(); });
+        QVERIFY(b.sampling());
+        QTRY_VERIFY_WITH_TIMEOUT(taken.size() >= 6, 3000);
+
+        b.queue(QStringLiteral("slave_addr"), 9);
+        QVERIFY(b.core.requestBatchWrite());
+        QVERIFY(b.finished.wait(5000));
+        QCOMPARE(b.core.slaveAddress(), 9);
+        QCOMPARE(b.core.sampler().sensors(), (QList<int>{1, 9, 3}));
+        const int before = taken.size();
+        QTRY_VERIFY_WITH_TIMEOUT(taken.size() >= before + 6, 3000);
+        qint64 lastOfTwo = 0;
+        for (const Sample &sample : taken.mid(0, before))
+            lastOfTwo = sample.slave == 2 ? sample.seq : lastOfTwo;
+        const auto firstOfNine = std::find_if(taken.begin() + before, taken.end(),
+                                              [](const Sample &sample) { return sample.slave == 9; });
+        QVERIFY(firstOfNine != taken.end());
+        QCOMPARE(firstOfNine->seq, lastOfTwo + 1);
+        QVERIFY(qAbs(qint64(firstOfNine->raw) - 2234) <= 60);
+        QVERIFY(std::none_of(taken.begin() + before, taken.end(),
+                             [](const Sample &sample) { return sample.slave == 2; }));
+        QVERIFY(b.report.errors.isEmpty());
     }
 
     // One core, no window, the whole way: read all, sample, a batch that
