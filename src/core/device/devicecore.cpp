@@ -61,9 +61,8 @@ void DeviceCore::feedMasters()
 // aborts, so the log tells them in that order.
 void DeviceCore::setUpLink()
 {
-    deviceConnection = new DeviceConnection(port, probeRtu, report, this);
+    deviceConnection = new DeviceConnection(port, probeRtu, *busTurn, report, this);
     DeviceConnection::Hooks hooks;
-    hooks.busHeldByFeature = [this] { return !busTurn->isQuiet(); };
     hooks.lastRequestMs = [this] { return lastRequestClock ? lastRequestClock() : 0; };
     hooks.samplingActive = [this] { return curveSampler->isRunning() || curveSampler->isPausedForWrite(); };
     hooks.restartSampling = [this] { curveSampler->startSampling(); };
