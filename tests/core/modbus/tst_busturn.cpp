@@ -247,9 +247,8 @@ private slots:
             << QList<Kind>{Kind::Poll, Kind::Command} << -1 << QStringList{"start 0", "start 1"};
         QTest::newRow("a command, a poll")
             << QList<Kind>{Kind::Command, Kind::Poll} << -1 << QStringList{"start 0", "start 1"};
-        QTest::newRow("a probe, a command, a probe")
-            << QList<Kind>{Kind::Probe, Kind::Command, Kind::Probe} << -1
-            << QStringList{"start 0", "start 1", "start 2"};
+        QTest::newRow("a probe, a command, a probe") << QList<Kind>{Kind::Probe, Kind::Command, Kind::Probe}
+                                                     << -1 << QStringList{"start 0", "start 1", "start 2"};
         QTest::newRow("a probe withdrawn before its turn")
             << QList<Kind>{Kind::Probe, Kind::Command} << 0 << QStringList{"start 1"};
         QTest::newRow("three, the middle one withdrawn")
