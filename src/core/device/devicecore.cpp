@@ -104,6 +104,21 @@ void DeviceCore::fillParamStore()
         paramStore->followSlaveAddress(address);
         setSlaveAddress(address);
     });
+    followBaudSwitch();
+}
+
+// A baud rate the batch could not read back is proven by the switch after the
+// batch: the device answering at that rate shows it holds it. A new batch
+// forgets a row the last switch left unproven.
+void DeviceCore::followBaudSwitch()
+{
+    connect(batchJob, &BatchWriteJob::stepStarted, paramStore, [this](int, int position) {
+        if (position == 1)
+            paramStore->awaitBaudSwitch(-1);
+    });
+    connect(batchJob, &BatchWriteJob::baudTakenWithoutReadBack, paramStore,
+            [this](int index) { paramStore->awaitBaudSwitch(batchJob->fieldIndexOf(index)); });
+    connect(deviceConnection, &DeviceConnection::newBaudProven, paramStore, &ParamStore::confirmBaudSwitch);
 }
 
 // Outside 1 to 255 the address would wrap to another slave or to the broadcast.
