@@ -76,7 +76,6 @@ public:
     // back: it stays an edit until the port talks to the device at that rate.
     // -1 when no row awaits it.
     void awaitBaudSwitch(int row) { baudSwitchRow = row; }
-    int rowAwaitingBaudSwitch() const { return baudSwitchRow; }
     // The device answered at baud: the row awaiting the switch holds it,
     // unless it was edited to another value since.
     void confirmBaudSwitch(int baud);

@@ -159,7 +159,10 @@ private slots:
         QCOMPARE(store.text(row), confirmed ? QStringLiteral("9600") : textAtProof);
         QCOMPARE(store.deviceRegisters().mid(6, 2),
                  confirmed ? (QList<quint16>{0, 9600}) : deviceRegisters().mid(6, 2));
-        QCOMPARE(store.rowAwaitingBaudSwitch(), -1);
+        // The proof is the row's once: an edit after it waits for a write of its own.
+        QVERIFY(store.edit(row, QStringLiteral("9600")));
+        store.confirmBaudSwitch(9600);
+        QVERIFY(store.isEdited(row));
     }
 
     // Only the user's value of a writable field is kept.
