@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/job.h"
+#include "core/device/commandjob.h"
 #include "core/device/devicecore.h"
 #include "core/device/rawcapture.h"
 #include "core/modbus/replywaiter.h"
@@ -166,9 +167,10 @@ bool parseFrame(const CommandLine &line, QByteArray *frame, Outcome *outcome)
     return true;
 }
 
-// Sends the bytes exactly as given. When they are a request the master can
-// build itself (read holding registers, write single or multiple registers
-// with a correct CRC), the answer is matched to it and decoded; otherwise
+// Sends the bytes exactly as given, as the window sends typed bytes. When
+// they are a request the master can build itself (read holding registers,
+// write single or multiple registers with a correct CRC), the request takes
+// its turn on the bus and the answer is matched to it and decoded; otherwise
 // the first bytes received within the timeout are shown undecoded, and the
 // rest only counted.
 class SendJob : public DeviceJob
@@ -206,22 +208,32 @@ private:
             sendUntracked();
     }
 
+    // A refusal of the bus turn cannot come from a core of our own with
+    // nothing else under way; should it, it is told all the same.
     void sendTracked()
     {
-        ModbusRtu &master = core().paramMaster();
-        waiter().ask([this, &master] { return master.sendRaw(frame); },
-                     [this](const ModbusReply &reply, const QString &error) {
-                         answer.request = reply.request();
-                         answer.matched = reply.result() == ModbusReply::Result::Answered ||
-                                          reply.result() == ModbusReply::Result::Exception;
-                         if (answer.matched)
-                             answer.frame = reply.answerFrame();
-                         if (reply.result() == ModbusReply::Result::Exception)
-                             answer.exception = modbusanswer::exceptionText(reply.exceptionCode());
-                         else if (reply.isAnswered())
-                             answer.registers = reply.values();
-                         report(answer.matched ? QString() : error);
-                     });
+        CommandJob &commands = core().commands();
+        connect(&commands, &CommandJob::typedRequestSent, this, [this](ModbusReply *reply) {
+            waiter().watch(reply,
+                           [this](const ModbusReply &done, const QString &error) { take(done, error); });
+        });
+        waiter().forget();
+        if (!commands.sendTyped(frame))
+            finish(deviceFailure(core().turn().refusal(BusTurn::Kind::Command)));
+    }
+
+    void take(const ModbusReply &reply, const QString &error)
+    {
+        answer.request = reply.request();
+        answer.matched = reply.result() == ModbusReply::Result::Answered ||
+                         reply.result() == ModbusReply::Result::Exception;
+        if (answer.matched)
+            answer.frame = reply.answerFrame();
+        if (reply.result() == ModbusReply::Result::Exception)
+            answer.exception = modbusanswer::exceptionText(reply.exceptionCode());
+        else if (reply.isAnswered())
+            answer.registers = reply.values();
+        report(answer.matched ? QString() : error);
     }
 
     void sendUntracked()
@@ -232,7 +244,7 @@ private:
             answer.droppedBytes = capture->droppedBytes();
             report(capture->error());
         });
-        capture->start(frame, timeoutMs);
+        capture->start([this] { return core().commands().sendTyped(frame); }, timeoutMs);
     }
 
     void report(const QString &error)
@@ -261,7 +273,8 @@ std::unique_ptr<Job> sendJob()
 namespace {
 
 // Registers 0 … total − 1 in chunks of at most 125 registers, each chunk
-// asked for once the previous one has arrived.
+// asked for once the previous one has arrived; the chunks hold one turn on the
+// bus, as the window's read of all parameters does.
 class ReadJob : public DeviceJob
 {
 public:
@@ -288,7 +301,7 @@ private:
     void opened() override
     {
         block.start(product.registersTotal);
-        askPendingChunk();
+        core().turn().request(BusTurn::Kind::ReadAll, readTurn, [this] { askPendingChunk(); });
     }
 
     void askPendingChunk()
@@ -296,12 +309,15 @@ private:
         const BlockRead::Chunk chunk = block.pendingChunk();
         waiter().ask([this, chunk] { return core().paramMaster().sendRead(chunk.start, chunk.count); },
                      [this, chunk](const ModbusReply &reply, const QString &error) {
-                         if (!error.isEmpty())
+                         if (!error.isEmpty()) {
+                             core().turn().release(readTurn);
                              finish(deviceFailure(error));
-                         else if (block.accept(chunk.start, reply.values()) == BlockRead::Step::Complete)
+                         } else if (block.accept(chunk.start, reply.values()) == BlockRead::Step::Complete) {
+                             core().turn().release(readTurn);
                              print(fieldReadings(product, block.registers()));
-                         else
+                         } else {
                              askPendingChunk();
+                         }
                      });
     }
 
@@ -328,6 +344,7 @@ private:
     }
 
     BlockRead block;
+    BusTurn::Ticket readTurn = 0;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "cli/job.h"
 
 #include "core/channel/networklink.h"
+#include "core/device/commandjob.h"
 #include "core/device/deviceconnection.h"
 #include "core/device/devicecore.h"
 #include "core/device/portopening.h"
@@ -93,6 +94,7 @@ void DeviceJob::connectLink()
     device->paramMaster().setTimeoutMs(timeoutMs);
     device->connection().setProbeTimeoutMs(timeoutMs);
     device->batchWrite().setStepTimeoutMs(timeoutMs);
+    device->commands().setAnswerTimeoutMs(timeoutMs);
     device->sampler().setPollTimeoutMs(timeoutMs);
     replies = new ReplyWaiter(device->serialPort(), device->paramMaster(), this);
     opening = new PortOpening(device->serialPort(), this);

@@ -291,6 +291,30 @@ private slots:
             answer.value(QStringLiteral("answer")).toString().startsWith(QLatin1String("07 03 02 00 07")));
     }
 
+    // A typed request waits as long as --timeout says, also past the second
+    // the window's typed requests wait.
+    void sendWaitsForTheTimeoutGiven_data()
+    {
+        QTest::addColumn<QString>("timeout");
+        QTest::addColumn<bool>("matched");
+        QTest::newRow("long enough") << "3000" << true;
+        QTest::newRow("too short") << "500" << false;
+    }
+    void sendWaitsForTheTimeoutGiven()
+    {
+        QFETCH(QString, timeout);
+        QFETCH(bool, matched);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("late 1500")));
+        const Run run =
+            runCli({"send", "--port", sim.linkPath(), "--timeout", timeout, "--json", readFrameHex(1, 5, 1)});
+        QCOMPARE(run.exitCode, matched ? 0 : 1);
+        const QJsonObject answer = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(answer.value(QStringLiteral("matched")).toBool(), matched);
+        QCOMPARE(answer.value(QStringLiteral("registers")).toArray(), matched ? QJsonArray{1} : QJsonArray());
+    }
+
     void sampleLinesCarryValueAndUnit()
     {
         SimProcess sim;

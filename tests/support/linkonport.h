@@ -6,14 +6,15 @@
 #include "support/recordedreport.h"
 
 // The connection on a real port, without a window: its probe master is fed
-// every received byte and sends through the port, as the device core wires
-// it, and its events are kept.
+// every received byte and sends through the port, and its probes take turns
+// on the bus, as the device core wires them; its events are kept.
 struct LinkOnPort
 {
     SerialPort port;
     ModbusRtu probeRtu;
     RecordedReport report;
-    DeviceConnection device{port, probeRtu, report, nullptr};
+    BusTurn turn{[this] { return port.isOpen(); }};
+    DeviceConnection device{port, probeRtu, turn, report, nullptr};
 
     LinkOnPort()
     {

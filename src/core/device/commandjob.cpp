@@ -13,9 +13,6 @@
 #include <utility>
 
 namespace {
-// As long as a write step of the batch waits for its confirmation.
-constexpr int answerTimeoutMs = 1000;
-
 QString registerText(quint16 address)
 {
     return QStringLiteral("0x%1").arg(
@@ -72,17 +69,19 @@ void CommandJob::send(const CommandSpec &command, quint8 slaveAddress)
 
 // Nothing can be matched to bytes that are no request, so nothing waits for
 // them; a failed write has been reported by the port.
-void CommandJob::sendTyped(const QByteArray &bytes)
+bool CommandJob::sendTyped(const QByteArray &bytes)
 {
     if (!ModbusRtu::requestIn(bytes).isSet()) {
-        if (core.serialPort().write(bytes) >= 0)
-            report.logFrame(true, bytes);
-        return;
+        if (core.serialPort().write(bytes) < 0)
+            return false;
+        report.logFrame(true, bytes);
+        return true;
     }
     if (refuse())
-        return;
+        return false;
     typedFrame = bytes;
     turn().request(BusTurn::Kind::Command, commandTurn, [this] { writeTypedRequest(); });
+    return true;
 }
 
 void CommandJob::writeCommand()
@@ -103,11 +102,13 @@ void CommandJob::writeTypedRequest()
 {
     ModbusRtu &master = core.paramMaster();
     ModbusReply *reply = master.sendRaw(typedFrame, answerTimeoutMs);
+    if (reply->wasSent())
+        report.logFrame(true, typedFrame);
+    emit typedRequestSent(reply);
     if (!reply->wasSent()) {
         endPending();
         return;
     }
-    report.logFrame(true, typedFrame);
     await(reply);
 }
 

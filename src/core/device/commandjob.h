@@ -16,7 +16,7 @@ struct CommandSpec;
 // named commands, a single-register write that the device's echo confirms,
 // and requests typed into the send box, whose answer is described in the log.
 // Typed bytes that are no request go straight to the port.
-// Each waits a second for its answer. A request takes its turn on the bus
+// Each waits a second for its answer unless set otherwise. A request takes its turn on the bus
 // like a batch write, and is refused when the turn refuses a command:
 // sampling pauses, the request goes out once no poll is outstanding, and
 // sampling resumes when the request has ended.
@@ -24,17 +24,31 @@ class CommandJob : public QObject
 {
     Q_OBJECT
 public:
+    // As long as a write step of the batch waits for its confirmation.
+    static constexpr int defaultAnswerTimeoutMs = 1000;
+
     CommandJob(DeviceCore &core, EventReport &report, QObject *parent);
+
+    // How long a request waits for its answer. The timeout texts tell of the
+    // default, which the window keeps.
+    void setAnswerTimeoutMs(int ms) { answerTimeoutMs = ms; }
 
     // Reports a refusal; otherwise the command is under way until its echo,
     // an exception, the timeout or a close.
     void send(const CommandSpec &command, quint8 slaveAddress);
     // Bytes typed by the user, sent exactly as given. A frame that
     // ModbusRtu::adoptRequest takes is a request like send's; other bytes
-    // await nothing, hold no turn and go out at once.
-    void sendTyped(const QByteArray &bytes);
+    // await nothing, hold no turn and go out at once. False when the request
+    // was refused or the bytes could not be written (both reported).
+    bool sendTyped(const QByteArray &bytes);
     // From send until the request has ended.
     bool isPending() const;
+
+signals:
+    // A typed request was handed to the parameter master in its turn; the
+    // reply tells of its answer (a request that could not be written ends as
+    // a lost link).
+    void typedRequestSent(ModbusReply *reply);
 
 private:
     bool refuse();
@@ -57,4 +71,5 @@ private:
     quint16 value = 0;
     QByteArray typedFrame;
     QPointer<ModbusReply> awaited;
+    int answerTimeoutMs = defaultAnswerTimeoutMs;
 };

@@ -25,9 +25,9 @@ qint64 nowMs()
 // starts another.
 static_assert(NetworkLink::connectTimeoutMs < DeviceConnection::reconnectIntervalMs);
 
-DeviceConnection::DeviceConnection(SerialPort &serialPort, ModbusRtu &probeMaster, EventReport &eventReport,
-                                   QObject *parent)
-    : QObject(parent), port(serialPort), probeRtu(probeMaster), report(eventReport),
+DeviceConnection::DeviceConnection(SerialPort &serialPort, ModbusRtu &probeMaster, BusTurn &busTurn,
+                                   EventReport &eventReport, QObject *parent)
+    : QObject(parent), port(serialPort), probeRtu(probeMaster), turn(busTurn), report(eventReport),
       reconnectTimer(new QTimer(this)), probeTimer(new QTimer(this)), proofTimer(new QTimer(this))
 {
     reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
@@ -290,11 +290,13 @@ void DeviceConnection::watchOpenedPort()
     probeTimer->start();
 }
 
-// The port has closed: a probe waiting for its answer ends with the link.
+// The port has closed: a probe waiting for its answer ends with the link,
+// and the close ends its turn.
 void DeviceConnection::stopWatching()
 {
     probeTimer->stop();
     probeRtu.linkLost();
+    probeTurn = 0;
     presence = Presence::Waiting;
 }
 
@@ -305,7 +307,7 @@ void DeviceConnection::onProbeTick()
     const qint64 now = nowMs();
     goOfflineAfterSilence(now);
     if (onlineProbeEnabled && busIdle(now))
-        sendProbe();
+        turn.request(BusTurn::Kind::Probe, probeTurn, [this] { sendProbe(); });
 }
 
 // Runs whether or not the option is on; only the connection text hides the result.
@@ -330,14 +332,11 @@ void DeviceConnection::setPresence(Presence now, const QString &logLine)
         report.appendLog(logLine);
 }
 
-bool DeviceConnection::busHeld() const
-{
-    return hooks.busHeldByFeature && hooks.busHeldByFeature();
-}
-
+// Quiet: no turn held or waited for and no sampling, so the probe's turn is
+// granted at once and delays nobody but those asking while it is out.
 bool DeviceConnection::busIdle(qint64 now) const
 {
-    if (busHeld())
+    if (!turn.isQuiet())
         return false;
     const qint64 lastRequest = hooks.lastRequestMs ? hooks.lastRequestMs() : 0;
     return now - lastRequest >= idleBeforeProbeMs;
@@ -347,15 +346,24 @@ bool DeviceConnection::busIdle(qint64 now) const
 // proof. Not traced, so it does not count as traffic for the idle rule and a
 // probe goes out on every idle tick. Its answer is a sign of life, heard like
 // any other; a write that failed is retried by the next tick.
-ModbusReply *DeviceConnection::sendProbe()
+void DeviceConnection::sendProbe()
 {
     probeRtu.setSlaveAddress(slaveAddress);
-    ModbusReply *reply = probeRtu.sendRead(0, 1, probeTimeout);
-    connect(reply, &ModbusReply::finished, this, [this, reply] {
-        if (reply->result() == ModbusReply::Result::Timeout)
-            onProbeUnanswered();
-    });
-    return reply;
+    const ModbusReply *reply = probeRtu.sendRead(0, 1, probeTimeout);
+    connect(reply, &ModbusReply::finished, this, [this, reply] { onProbeEnded(*reply); });
+}
+
+// The turn ends first, so that a request waiting for the probe goes out
+// before the proof asks again. A garbled answer is discarded by the master
+// and ends as a timeout too.
+void DeviceConnection::onProbeEnded(const ModbusReply &reply)
+{
+    turn.release(probeTurn);
+    if (reply.result() != ModbusReply::Result::Timeout)
+        return;
+    onProbeUnanswered();
+    if (proof == BaudProof::Asking && port.isOpen())
+        onProofAskUnanswered();
 }
 
 // Before the first answer, an unanswered probe settles it: the device is offline.
@@ -452,23 +460,29 @@ void DeviceConnection::startProof()
 
 void DeviceConnection::askForProof()
 {
-    ++proofAsks;
-    const ModbusReply *reply = sendProbe();
-    connect(reply, &ModbusReply::finished, this, [this, reply] { onProofAskEnded(*reply); });
+    turn.request(BusTurn::Kind::Probe, probeTurn, [this] { sendProofAsk(); });
 }
 
-// A garbled answer is discarded by the master and ends as a timeout too. A
-// feature holding the bus gets answers of its own, which count as well. The
-// last unanswered ask ends the proof at once. Only frames that arrive once
-// the first ask has gone out count: the read-back that ended the batch may
-// still be on its way to the other masters when the port closes.
-void DeviceConnection::onProofAskEnded(const ModbusReply &reply)
+// The turn may come after the rate is proven, by the answer to whoever had
+// the bus before, or after the switch has ended: then nothing is asked.
+void DeviceConnection::sendProofAsk()
 {
-    if (reply.result() != ModbusReply::Result::Timeout || proof != BaudProof::Asking || !port.isOpen())
+    if (proof != BaudProof::Asking || !port.isOpen()) {
+        turn.release(probeTurn);
         return;
+    }
+    ++proofAsks;
+    sendProbe();
+}
+
+// The last unanswered ask ends the proof at once. Only frames that arrive
+// once the proof has started count: the read-back that ended the batch may
+// still be on its way to the other masters when the port closes.
+void DeviceConnection::onProofAskUnanswered()
+{
     if (proofAsks >= proofAttempts)
         baudFallback(true);
-    else if (!busHeld())
+    else
         askForProof();
 }
 

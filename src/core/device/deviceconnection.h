@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device/connectiontext.h"
+#include "core/modbus/busturn.h"
 
 #include <QObject>
 #include <QString>
@@ -17,7 +18,9 @@ class SerialPort;
 // that follow them, the watch over an open port (a silence clock that every
 // valid frame of our slave restarts, a probe when the bus has been idle for
 // 3 s), the reopening of a port that closed without the user asking, and the
-// baud switch that moves the port to a rate just written to the device.
+// baud switch that moves the port to a rate just written to the device. The
+// probe and each ask of the baud switch take their turn on the bus, so
+// nothing else goes out between a probe and its answer.
 // Other features learn of a close through portClosed and answer the hooks.
 //
 //   Closed --open--> Open --the user's close--> Closed
@@ -30,7 +33,9 @@ class SerialPort;
 // device is asked up to proofAttempts times within the proof window, again
 // after each unanswered or garbled answer (a device that took the new rate
 // would be left behind by one lost answer). Any valid frame of our slave
-// proves the rate; without one the port goes back to the old rate. A drop
+// proves the rate, also the answer to a poll that took its turn first; an ask
+// granted after that proof passes its turn on unsent. Without one the port
+// goes back to the old rate. A drop
 // during the proof leaves it waiting for the reconnection's reopen, which
 // asks again with the full time; without the reconnection the switch ends at
 // the old rate. Without the reconnection the switch reopens the port itself.
@@ -49,9 +54,6 @@ public:
     // What the connection asks of the other features; each hook may stay empty.
     struct Hooks
     {
-        // A feature holds the bus: no probe goes out meanwhile, and its own
-        // answers prove a new rate.
-        std::function<bool()> busHeldByFeature;
         // When the last traced request went out; the probe waits for an idle bus.
         std::function<qint64()> lastRequestMs;
         // Sampling runs or waits for a write: asked before a close is handed
@@ -62,7 +64,8 @@ public:
         std::function<void()> resumeSamplingAfterWrite;
     };
 
-    DeviceConnection(SerialPort &port, ModbusRtu &probeRtu, EventReport &report, QObject *parent);
+    DeviceConnection(SerialPort &port, ModbusRtu &probeRtu, BusTurn &turn, EventReport &report,
+                     QObject *parent);
 
     void setHooks(Hooks hooks);
     // Answers in time to this master's requests count as signs of life too
@@ -150,9 +153,9 @@ private:
     void watchOpenedPort();
     void stopWatching();
     void onProbeTick();
-    bool busHeld() const;
     bool busIdle(qint64 now) const;
-    ModbusReply *sendProbe();
+    void sendProbe();
+    void onProbeEnded(const ModbusReply &reply);
     void onProbeUnanswered();
     void onDeviceAnswered();
     void goOfflineAfterSilence(qint64 now);
@@ -162,13 +165,15 @@ private:
     void resumeSamplingAfterWrite();
     void startProof();
     void askForProof();
-    void onProofAskEnded(const ModbusReply &reply);
+    void sendProofAsk();
+    void onProofAskUnanswered();
     void onLinkDroppedDuringSwitch();
     void baudProven();
     void baudFallback(bool reopen);
 
     SerialPort &port;
     ModbusRtu &probeRtu;
+    BusTurn &turn;
     EventReport &report;
     Hooks hooks;
 
@@ -181,6 +186,8 @@ private:
 
     QTimer *reconnectTimer;
     QTimer *probeTimer;
+    // The probe's turn, from the ask until its answer or timeout.
+    BusTurn::Ticket probeTurn = 0;
     Presence presence = Presence::Waiting;
     bool onlineProbeEnabled = true;
     int probeTimeout = probeTimeoutMs;

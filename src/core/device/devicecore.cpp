@@ -61,9 +61,8 @@ void DeviceCore::feedMasters()
 // aborts, so the log tells them in that order.
 void DeviceCore::setUpLink()
 {
-    deviceConnection = new DeviceConnection(port, probeRtu, report, this);
+    deviceConnection = new DeviceConnection(port, probeRtu, *busTurn, report, this);
     DeviceConnection::Hooks hooks;
-    hooks.busHeldByFeature = [this] { return !busTurn->isQuiet(); };
     hooks.lastRequestMs = [this] { return lastRequestClock ? lastRequestClock() : 0; };
     hooks.samplingActive = [this] { return curveSampler->isRunning() || curveSampler->isPausedForWrite(); };
     hooks.restartSampling = [this] { curveSampler->startSampling(); };
@@ -106,6 +105,21 @@ void DeviceCore::fillParamStore()
         curveSampler->followSensor(slave, address);
         setSlaveAddress(address);
     });
+    followBaudSwitch();
+}
+
+// A baud rate the batch could not read back is proven by the switch after the
+// batch: the device answering at that rate shows it holds it. A new batch
+// forgets a row the last switch left unproven.
+void DeviceCore::followBaudSwitch()
+{
+    connect(batchJob, &BatchWriteJob::stepStarted, paramStore, [this](int, int position) {
+        if (position == 1)
+            paramStore->awaitBaudSwitch(-1);
+    });
+    connect(batchJob, &BatchWriteJob::baudTakenWithoutReadBack, paramStore,
+            [this](int index) { paramStore->awaitBaudSwitch(batchJob->fieldIndexOf(index)); });
+    connect(deviceConnection, &DeviceConnection::newBaudProven, paramStore, &ParamStore::confirmBaudSwitch);
 }
 
 // Outside 1 to 255 the address would wrap to another slave or to the broadcast.

@@ -104,6 +104,7 @@ private:
     void onBatchFinished(int newBaud);
     void abortBatchWrite();
     void fillParamStore();
+    void followBaudSwitch();
 
     EventReport &report;
     std::function<qint64()> lastRequestClock;

@@ -21,7 +21,7 @@ RawCapture::RawCapture(SerialPort &serialPort, QObject *parent)
     });
 }
 
-void RawCapture::start(const QByteArray &bytes, int ms)
+void RawCapture::start(const std::function<bool()> &send, int ms)
 {
     kept.clear();
     dropped = 0;
@@ -29,7 +29,7 @@ void RawCapture::start(const QByteArray &bytes, int ms)
     timeoutMs = ms;
     capturing = true;
     deadline->start(ms);
-    if (port.write(bytes) < 0 && capturing)
+    if (!send() && capturing)
         end(ReplyWaiter::tr("连接已断开"));
 }
 

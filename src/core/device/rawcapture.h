@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QTimer;
 class SerialPort;
 
@@ -20,7 +22,9 @@ public:
 
     explicit RawCapture(SerialPort &port, QObject *parent = nullptr);
 
-    void start(const QByteArray &bytes, int timeoutMs);
+    // Captures from now for timeoutMs; send puts the bytes on the line and
+    // tells whether they went out.
+    void start(const std::function<bool()> &send, int timeoutMs);
 
     const QByteArray &answer() const { return kept; }
     qint64 droppedBytes() const { return dropped; }

@@ -11,7 +11,8 @@ BusTurn::BusTurn(std::function<bool()> isBusOpen, QObject *parent)
 }
 
 // First match in each kind's order. A read of all parameters that holds the
-// bus may start over; any other turn waits for the bus only when a poll holds it.
+// bus may start over; any other turn waits for the bus only when a poll or a
+// probe holds it.
 QString BusTurn::refusal(Kind kind) const
 {
     switch (kind) {
@@ -47,6 +48,8 @@ QString BusTurn::refusal(Kind kind) const
             return WindowText::tr("设备正忙：上一个请求还在等待应答，请稍后再发命令");
         if (hasWaiting(Kind::BatchWrite))
             return WindowText::tr("上一批参数还在写入，请等写完再点");
+        return QString();
+    case Kind::Probe:
         return QString();
     }
     return QString();

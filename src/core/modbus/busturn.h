@@ -10,19 +10,21 @@ class PollLoop;
 // Who may send next on the one bus. Every feature that awaits an answer asks
 // for a turn before it sends and gives it back when the answer is in or given
 // up: a poll (one per turn), a read of all parameters (its chunks), a batch
-// write (its steps), a command or a typed request. Turns are granted one at a
-// time, in the order they were asked for.
+// write (its steps), a command or a typed request, a presence probe or an ask
+// of the baud switch. Turns are granted one at a time, in the order they were
+// asked for.
 //
 // A write (batch or command) pauses the poll loop first and waits for the
 // poll in flight; when the write's turn ends, sampling resumes. The presence
-// probe and the baud switch's asks go out only on a quiet bus: no turn held
-// or waited for and no sampling running. A close drops every turn, held or
-// waited for, without starting or resuming anything.
+// probe asks for its turn only on a quiet bus (no turn held or waited for, no
+// sampling), so it never waits; whatever is asked while a probe awaits its
+// answer waits for that answer, at most the probe's timeout. A close drops
+// every turn, held or waited for, without starting or resuming anything.
 class BusTurn : public QObject
 {
     Q_OBJECT
 public:
-    enum class Kind { Poll, ReadAll, BatchWrite, Command };
+    enum class Kind { Poll, ReadAll, BatchWrite, Command, Probe };
     // Names one turn asked for; 0 names none.
     using Ticket = quint64;
 
@@ -33,7 +35,8 @@ public:
     void setPollLoop(PollLoop *loop) { pollLoop = loop; }
 
     // Why a turn of this kind may not be asked for now, as the user is told;
-    // empty when it may. For a poll, why sampling may not start.
+    // empty when it may. For a poll, why sampling may not start. A probe is
+    // never refused: it asks only on a quiet bus.
     QString refusal(Kind kind) const;
 
     // ticket names the turn before start runs: when the turn is granted, at

@@ -23,12 +23,22 @@ ReplyWaiter::ReplyWaiter(SerialPort &serialPort, ModbusRtu &modbusMaster, QObjec
 
 ModbusReply *ReplyWaiter::ask(const std::function<ModbusReply *()> &send, Done done)
 {
+    forget();
+    ModbusReply *reply = send();
+    watch(reply, std::move(done));
+    return reply;
+}
+
+void ReplyWaiter::forget()
+{
     discarded.clear();
     portError.clear();
-    ModbusReply *reply = send();
+}
+
+void ReplyWaiter::watch(ModbusReply *reply, Done done)
+{
     connect(reply, &ModbusReply::finished, this,
             [this, reply, done = std::move(done)] { done(*reply, errorText(*reply)); });
-    return reply;
 }
 
 QString ReplyWaiter::errorText(const ModbusReply &reply) const

@@ -28,6 +28,10 @@ public:
     // send is one of the master's sends; it runs here, after the last
     // request's discards and link error are forgotten. Returns send's reply.
     ModbusReply *ask(const std::function<ModbusReply *()> &send, Done done);
+    // For a request sent elsewhere (after its turn on the bus): forget is
+    // called before it can go out, watch with its reply.
+    void forget();
+    void watch(ModbusReply *reply, Done done);
 
     // "No answer within ms", with the discard that explains it when there is one.
     static QString noAnswerText(int timeoutMs, const QString &discarded = QString());

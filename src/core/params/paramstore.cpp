@@ -4,6 +4,8 @@
 #include "core/params/paramvalidation.h"
 #include "core/product/productconfig.h"
 
+#include <utility>
+
 ParamStore::ParamStore(const ProductConfig &config, QObject *parent) : QObject(parent), product(config)
 {
     reset();
@@ -16,6 +18,7 @@ void ParamStore::reset()
     deviceWords.clear();
     registersStale = false;
     deviceTime = {};
+    baudSwitchRow = -1;
 }
 
 const FieldSpec &ParamStore::field(int row) const
@@ -94,6 +97,18 @@ void ParamStore::confirmWrite(int row, const QList<quint16> &words, const QStrin
         return;
     rejectedWrites.remove(row);
     holdDeviceWords(row, words, shown);
+}
+
+void ParamStore::confirmBaudSwitch(int baud)
+{
+    const int row = std::exchange(baudSwitchRow, -1);
+    if (!isEdited(row))
+        return;
+    const FieldSpec &spec = field(row);
+    const QString shown = fieldcodec::formatFieldValue(spec, baud);
+    if (text(row).trimmed() != shown)
+        return;
+    confirmWrite(row, fieldcodec::encodeFieldRaw(spec, baud), shown);
 }
 
 void ParamStore::rejectWrite(int row, const QList<quint16> &words, const QString &shown,

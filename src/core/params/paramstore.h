@@ -26,8 +26,9 @@ Q_DECLARE_METATYPE(DeviceIdentity)
 // What the program knows of the loaded product's parameters, one row per
 // field: the value the device holds or the one the user typed, and the marks
 // on it: an edit not yet written, a write the device did not keep (the
-// device's value kept), and a value read from another device than the one
-// connected now. Also the registers of the last read of all parameters and
+// device's value kept), a written baud rate waiting to be proven at the new
+// rate, and a value read from another device than the one connected now.
+// Also the registers of the last read of all parameters and
 // when it was.
 class ParamStore : public QObject
 {
@@ -41,7 +42,7 @@ public:
 
     explicit ParamStore(const ProductConfig &product, QObject *parent = nullptr);
 
-    // One row per field of the product as it is now; no value, no mark.
+    // One row per field of the product as it is now; no value, no mark, no row awaiting a baud switch.
     void reset();
 
     int rowCount() const { return rows.size(); }
@@ -71,6 +72,13 @@ public:
     // A write's read-back differs: the row holds the device's value, no
     // longer an edit, and keeps the value tried.
     void rejectWrite(int row, const QList<quint16> &words, const QString &shown, const QString &written);
+    // The row's baud rate was written and confirmed but could not be read
+    // back: it stays an edit until the port talks to the device at that rate.
+    // -1 when no row awaits it.
+    void awaitBaudSwitch(int row) { baudSwitchRow = row; }
+    // The device answered at baud: the row awaiting the switch holds it,
+    // unless it was edited to another value since.
+    void confirmBaudSwitch(int baud);
 
     // The port or the slave address now in use. When it is not the device the
     // values were read from, every value read so far counts as another
@@ -112,4 +120,5 @@ private:
     QList<quint16> deviceWords;
     bool registersStale = false;
     QDateTime deviceTime;
+    int baudSwitchRow = -1;
 };

@@ -1,8 +1,6 @@
 #include "gui/params/batchwritepanel.h"
 
-#include "core/device/deviceconnection.h"
 #include "core/device/devicecore.h"
-#include "core/params/fieldcodec.h"
 #include "core/params/paramstore.h"
 #include "core/params/paramvalidation.h"
 #include "core/windowtext.h"
@@ -11,7 +9,6 @@
 #include "gui/params/paramtable.h"
 
 #include <QTableWidget>
-#include <utility>
 
 BatchWritePanel::BatchWritePanel(DeviceCore &deviceCore, ParamTable *table, QTableWidget *tableWidget,
                                  ParamHint *paramHint, MessageLog *messageLog, QObject *parent)
@@ -25,10 +22,6 @@ BatchWritePanel::BatchWritePanel(DeviceCore &deviceCore, ParamTable *table, QTab
                 store.confirmWrite(job.fieldIndexOf(index), words, shown);
             });
     connect(&job, &BatchWriteJob::fieldDiffers, this, &BatchWritePanel::showRejectedWrite);
-    connect(&job, &BatchWriteJob::baudTakenWithoutReadBack, this,
-            [this](int index) { rowAwaitingBaudSwitch = job.fieldIndexOf(index); });
-    connect(&core.connection(), &DeviceConnection::newBaudProven, this,
-            &BatchWritePanel::confirmSwitchedBaud);
     connect(&job, &BatchWriteJob::finished, this, &BatchWritePanel::showSummary);
     connect(&core, &DeviceCore::batchWriteAborted, this, [this] { paramTable->setEditingLocked(false); });
     connect(&core, &DeviceCore::batchWriteMayStart, this, &BatchWritePanel::startBatchWrite);
@@ -37,7 +30,6 @@ BatchWritePanel::BatchWritePanel(DeviceCore &deviceCore, ParamTable *table, QTab
 void BatchWritePanel::forgetQueuedWrites()
 {
     job.forgetQueued();
-    rowAwaitingBaudSwitch = -1;
 }
 
 // The core pauses sampling and calls startBatchWrite once no poll is outstanding.
@@ -85,7 +77,6 @@ void BatchWritePanel::startBatchWrite()
     if (!encodeRows(rows, &items))
         return;
     rejectedNotes.clear();
-    rowAwaitingBaudSwitch = -1;
     // An edit made now would be overwritten, or its mark cleared, by its step.
     paramTable->setEditingLocked(true);
     job.start(items, static_cast<quint8>(core.slaveAddress()));
@@ -169,17 +160,4 @@ void BatchWritePanel::showSummary(int succeeded, int failed)
             text = WindowText::tr("%1；%2").arg(text, note.text());
         return text;
     }));
-}
-
-// The device answering at the rate written proves that it holds it.
-void BatchWritePanel::confirmSwitchedBaud(int baud)
-{
-    const int row = std::exchange(rowAwaitingBaudSwitch, -1);
-    if (!store.isEdited(row))
-        return;
-    const FieldSpec &field = store.field(row);
-    const QString shown = fieldcodec::formatFieldValue(field, baud);
-    if (store.text(row).trimmed() != shown)
-        return; // edited again since
-    store.confirmWrite(row, fieldcodec::encodeFieldRaw(field, baud), shown);
 }

@@ -16,8 +16,9 @@ class QTableWidget;
 // Binds the core's batch write to the window: collects the edited rows of
 // the parameter store, encodes them for the job, puts what the device keeps
 // back into the store and shows the progress on the hint line. The table is
-// locked while the batch runs; the core takes sampling out of its way and
-// follows the device to a new slave address.
+// locked while the batch runs; the core takes sampling out of its way,
+// follows the device to a new slave address and confirms a baud row in the
+// store once the device answers at the new rate.
 //
 //   Idle --click, refused by the core--> Idle
 //   Idle --click--> (core pauses sampling, waits for the last poll) --> startBatchWrite
@@ -45,7 +46,6 @@ private:
     void showRejectedWrite(int index, const QList<quint16> &words, const QString &shown,
                            const QString &written);
     void showSummary(int succeeded, int failed);
-    void confirmSwitchedBaud(int baud);
 
     DeviceCore &core;
     ParamTable *paramTable;
@@ -55,6 +55,4 @@ private:
     MessageLog *log;
     BatchWriteJob &job;
     QList<LiveText> rejectedNotes; // the values the device did not keep, for the summary
-    // The baud row written but not read back: confirmed once the port talks at the new rate.
-    int rowAwaitingBaudSwitch = -1;
 };

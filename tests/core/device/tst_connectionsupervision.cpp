@@ -117,15 +117,13 @@ private slots:
         SimProcess sim;
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
         Link link;
-        DeviceConnection::Hooks hooks;
-        bool held = true;
-        hooks.busHeldByFeature = [&held] { return held; };
-        link.device.setHooks(hooks);
         QVERIFY(link.open(sim.linkPath()));
+        BusTurn::Ticket held = 0;
+        link.turn.request(BusTurn::Kind::ReadAll, held, [] {});
         QTest::qWait(DeviceConnection::probeIntervalMs + DeviceConnection::probeTimeoutMs);
         QCOMPARE(link.shownState, LinkState::ConnectedWaiting);
         QVERIFY(sim.waitForLine(QStringLiteral("rx "), 0).isNull());
-        held = false;
+        link.turn.release(held);
         QTRY_COMPARE_WITH_TIMEOUT(link.shownState, LinkState::ConnectedOnline, settleMs);
     }
 

@@ -295,6 +295,27 @@ private slots:
             QVERIFY2(exchange.at(i) != exchange.at(i - 1), qPrintable(exchange.join(' ')));
     }
 
+    // The user's command asked while the presence probe awaits its late
+    // answer waits for that answer, then goes out and is confirmed.
+    void aCommandWaitsForTheProbeInFlight()
+    {
+        Bench b;
+        QVERIFY(b.open());
+        QVERIFY(b.sim.send(QStringLiteral("late 500")));
+        QVERIFY(!b.sim
+                     .waitForLine(QStringLiteral("rx 01 03 00 00 00 01 84 0A"),
+                                  DeviceConnection::probeIntervalMs + 2000)
+                     .isNull());
+
+        b.core.commands().send(b.product.commands.first(), 1);
+        QVERIFY(b.core.commands().isPending());
+        QVERIFY(!b.sim.waitForLine(QStringLiteral("rx 01 06 00 04 00 01 09 CB")).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!b.core.commands().isPending(), 3000);
+        QVERIFY(b.report.lines.contains(QStringLiteral("写入成功：开始测距 = 1")));
+        QCOMPARE(b.report.errors, QStringList());
+        QCOMPARE(b.sim.exchange(), (QStringList{"rx", "tx", "rx", "tx"}));
+    }
+
     // Sampling started while a read of all parameters waits for its slow
     // answer: the first poll waits for the read's turn to end.
     void aPollWaitsForTheTurnOfAReadAll()

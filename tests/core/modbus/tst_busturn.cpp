@@ -65,6 +65,7 @@ private slots:
                                      << QStringList{"pause for batch", "write granted", "start it"};
         QTest::newRow("command") << Kind::Command
                                  << QStringList{"pause for command", "write granted", "start it"};
+        QTest::newRow("probe") << Kind::Probe << QStringList{"start it"};
     }
     void aFreeBusIsGrantedAtOnce()
     {
@@ -108,6 +109,42 @@ private slots:
         QVERIFY(!b.turn.writeUnderWay());
         b.turn.release(write);
         QCOMPARE(b.events.count(QStringLiteral("resume")), 1);
+    }
+
+    // Whatever is asked while a probe awaits its answer is refused by nothing
+    // and waits for that answer; it starts as soon as the probe's turn ends.
+    void aRequestWaitsForTheProbeInFlight_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QStringList>("whileProbing");
+        QTest::addColumn<QStringList>("afterProbe");
+        QTest::newRow("command") << Kind::Command << QStringList{"pause for command"}
+                                 << QStringList{"write granted", "start it"};
+        QTest::newRow("batch write") << Kind::BatchWrite << QStringList{"pause for batch"}
+                                     << QStringList{"write granted", "start it"};
+        QTest::newRow("read all") << Kind::ReadAll << QStringList() << QStringList{"start it"};
+        QTest::newRow("poll") << Kind::Poll << QStringList() << QStringList{"start it"};
+        QTest::newRow("another probe") << Kind::Probe << QStringList() << QStringList{"start it"};
+    }
+    void aRequestWaitsForTheProbeInFlight()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QStringList, whileProbing);
+        QFETCH(QStringList, afterProbe);
+        Bench b;
+        BusTurn::Ticket probe = b.ask(Kind::Probe, QStringLiteral("probe"));
+        QVERIFY(b.turn.isHeldBy(Kind::Probe));
+        b.events.clear();
+
+        QCOMPARE(b.turn.refusal(kind), QString());
+        BusTurn::Ticket ticket = b.ask(kind, QStringLiteral("it"));
+        QCOMPARE(b.events, whileProbing);
+        QVERIFY(b.turn.has(ticket));
+        QVERIFY(!b.turn.isQuiet());
+
+        b.turn.release(probe);
+        QCOMPARE(b.events, whileProbing + afterProbe);
+        QVERIFY(b.turn.isHeldBy(kind));
     }
 
     void refusals_data()
@@ -210,6 +247,10 @@ private slots:
             << QList<Kind>{Kind::Poll, Kind::Command} << -1 << QStringList{"start 0", "start 1"};
         QTest::newRow("a command, a poll")
             << QList<Kind>{Kind::Command, Kind::Poll} << -1 << QStringList{"start 0", "start 1"};
+        QTest::newRow("a probe, a command, a probe") << QList<Kind>{Kind::Probe, Kind::Command, Kind::Probe}
+                                                     << -1 << QStringList{"start 0", "start 1", "start 2"};
+        QTest::newRow("a probe withdrawn before its turn")
+            << QList<Kind>{Kind::Probe, Kind::Command} << 0 << QStringList{"start 1"};
         QTest::newRow("three, the middle one withdrawn")
             << QList<Kind>{Kind::Poll, Kind::ReadAll, Kind::Poll} << 1 << QStringList{"start 0", "start 2"};
     }

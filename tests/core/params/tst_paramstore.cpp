@@ -127,6 +127,44 @@ private slots:
         QCOMPARE(store.deviceRegisters(), deviceRegisters());
     }
 
+    // A baud rate written but not read back is the device's once the device
+    // answers at that rate; not when the user typed another rate since, nor
+    // when the row was forgotten meanwhile (a new batch or a new product).
+    void aProvenBaudSwitchConfirmsTheRowAwaitingIt_data()
+    {
+        QTest::addColumn<QString>("textAtProof");
+        QTest::addColumn<bool>("forgotten");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("proven") << "9600" << false << true;
+        QTest::newRow("typed with spaces") << " 9600 " << false << true;
+        QTest::newRow("edited again since") << "19200" << false << false;
+        QTest::newRow("forgotten") << "9600" << true << false;
+    }
+    void aProvenBaudSwitchConfirmsTheRowAwaitingIt()
+    {
+        QFETCH(QString, textAtProof);
+        QFETCH(bool, forgotten);
+        QFETCH(bool, confirmed);
+        ParamStore store(product);
+        store.takeDeviceValues(deviceRegisters(), firstDevice);
+        const int row = rowOf("baud");
+        QVERIFY(store.edit(row, QStringLiteral("9600")));
+        store.awaitBaudSwitch(row);
+        QVERIFY(store.edit(row, textAtProof));
+        if (forgotten)
+            store.awaitBaudSwitch(-1);
+
+        store.confirmBaudSwitch(9600);
+        QCOMPARE(store.isEdited(row), !confirmed);
+        QCOMPARE(store.text(row), confirmed ? QStringLiteral("9600") : textAtProof);
+        QCOMPARE(store.deviceRegisters().mid(6, 2),
+                 confirmed ? (QList<quint16>{0, 9600}) : deviceRegisters().mid(6, 2));
+        // The proof is the row's once: an edit after it waits for a write of its own.
+        QVERIFY(store.edit(row, QStringLiteral("9600")));
+        store.confirmBaudSwitch(9600);
+        QVERIFY(store.isEdited(row));
+    }
+
     // Only the user's value of a writable field is kept.
     void editsOfReadOnlyFieldsAreRefused()
     {
