@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -75,7 +76,11 @@ Sensor::Sensor(int slave, int baud, bool needsPowerCycle, int restingDistance)
     : mapping(modbus_mapping_new(0, 0, registerCount, 0)), slaveAddress(slave), baudRate(baud),
       baudNeedsPowerCycle(needsPowerCycle), restingDistanceMm(restingDistance)
 {
-    pipe2(capturePipe, O_NONBLOCK | O_CLOEXEC);
+    // Without the pipe no answer could be captured: nothing to simulate.
+    if (pipe2(capturePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        std::perror("lmv-sim: pipe2");
+        std::exit(1);
+    }
     setPair(regBaud, uint32_t(baud));
     mapping->tab_registers[regVersion] = 0x0102;
     setPair(regDistance, uint32_t(restingDistanceMm));
