@@ -8,6 +8,7 @@
 #include "core/params/fieldreadings.h"
 #include "core/sampling/csvrecorder.h"
 #include "core/sampling/plotvalue.h"
+#include "core/sampling/samplejson.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -393,6 +394,7 @@ public:
              CliText::tr("record into this new file instead (an existing one is never overwritten)"),
              QStringLiteral("FILE")},
         });
+        line.addJsonOption();
         connect(&endCheck, &QTimer::timeout, this, [this] {
             if (interrupted || endOfRun.hasExpired())
                 end();
@@ -405,6 +407,8 @@ private:
         Outcome outcome;
         if (!sampleLimits(line, &limits, &outcome))
             finish(outcome);
+        else if (line.json() && line.parser.isSet(QStringLiteral("csv")))
+            finish(usageError(CliText::tr("--json and --csv exclude each other")));
         else if (!line.parser.positionalArguments().isEmpty())
             finish(usageError(CliText::tr("sample takes no arguments besides its options")));
         else if (!prepareLink(&outcome))
@@ -463,6 +467,11 @@ private:
 
     void take(const Sample &sample)
     {
+        ++seq;
+        if (line.json()) {
+            printJsonLine(sampleJson(seq, sample, origin()));
+            return;
+        }
         if (!csv.isOpen()) {
             out() << sampleTimeText(sample.timeMs) << '\t' << sample.text << '\t' << field->displayUnit
                   << '\n'
@@ -492,6 +501,8 @@ private:
         if (running && limits.count && ++polled >= limits.count)
             end();
     }
+
+    SampleOrigin origin() const { return {field->displayUnit, core().slaveAddress(), product.id}; }
 
     static QString linkLostText() { return CliText::tr("sampling stopped: the link was lost"); }
 
@@ -526,6 +537,7 @@ private:
     QTimer endCheck;
     int polled = 0;
     int missed = 0;
+    qint64 seq = 0; // samples taken in this run
     bool running = true;
 };
 
