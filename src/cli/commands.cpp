@@ -581,6 +581,8 @@ private:
             stop(deviceFailure(QString()));
         else if (!linkLost.isEmpty())
             stop(deviceFailure(linkLost));
+        else if (missed && keepsLink())
+            stop(Outcome{Ok, CliText::tr("%n sample(s) missed", nullptr, missed), {}});
         else
             stop(missed ? deviceFailure(CliText::tr("%n sample(s) missed", nullptr, missed)) : Outcome());
     }

@@ -63,6 +63,12 @@ QJsonObject object(const QByteArray &payload)
     return QJsonDocument::fromJson(payload).object();
 }
 
+qint64 sampleTimeMs(const QByteArray &payload)
+{
+    return QDateTime::fromString(object(payload).value(QStringLiteral("t")).toString(), Qt::ISODateWithMs)
+        .toMSecsSinceEpoch();
+}
+
 // QoS 1 may deliver a message twice; a repeat is told by its seq and time.
 QList<QByteArray> withoutRepeats(const QList<QByteArray> &payloads)
 {
@@ -206,6 +212,32 @@ private slots:
         QVERIFY(duringOutage > 0);
         QVERIFY2(cli.err.contains(QLatin1String("no connection to the broker")), qPrintable(cli.err));
         QCOMPARE(cli.err.count(QLatin1String("connected to the broker")), 2);
+    }
+
+    // A run that publishes rides through a lost link to the device: it says
+    // so, reopens the port and goes on numbering; the samples missed are a
+    // gap in the times, and a missed poll is no failure.
+    void aLostDeviceIsReopened()
+    {
+        BrokerProcess broker;
+        QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+        Cli cli(data->path());
+        cli.start({"sample", "--port", sim().linkPath(), "--duration", "8", "--interval", "50", "--json",
+                   "--mqtt", url(broker, "lmv/device")});
+        QTest::qWait(2000);
+        QVERIFY(sim().send(QStringLiteral("unplug")));
+        QTest::qWait(1000);
+        QVERIFY(sim().send(QStringLiteral("replug")));
+        QVERIFY2(cli.finish(), qPrintable(cli.err));
+        QCOMPARE(cli.exitCode(), 0);
+        QVERIFY2(cli.err.contains(QLatin1String("the link to the device is lost")), qPrintable(cli.err));
+        QVERIFY2(cli.err.contains(QLatin1String("the link to the device is back")), qPrintable(cli.err));
+        const QList<QByteArray> taken = cli.lines();
+        QVERIFY(numberedFromOne(taken));
+        qint64 longestGapMs = 0;
+        for (int i = 1; i < taken.size(); ++i)
+            longestGapMs = qMax(longestGapMs, sampleTimeMs(taken.at(i)) - sampleTimeMs(taken.at(i - 1)));
+        QVERIFY2(longestGapMs >= 1000, qPrintable(QString::number(longestGapMs)));
     }
 
     // The broker takes only its user with the right password.
