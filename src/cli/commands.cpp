@@ -411,6 +411,7 @@ public:
              QStringLiteral("S")},
         });
         line.addJsonOption();
+        line.addConfigOption();
         connect(&endCheck, &QTimer::timeout, this, [this] {
             if (interrupted || endOfRun.hasExpired())
                 end();
@@ -462,8 +463,8 @@ private:
         return true;
     }
 
-    // A run that must last keeps the link.
-    bool keepsLink() const { return bool(publishing); }
+    // A run that must last (a station's service) keeps the link.
+    bool keepsLink() const { return publishing || line.parser.isSet(QStringLiteral("config")); }
 
     void opened() override
     {

@@ -214,16 +214,28 @@ private slots:
         QCOMPARE(cli.err.count(QLatin1String("connected to the broker")), 2);
     }
 
-    // A run that publishes rides through a lost link to the device: it says
-    // so, reopens the port and goes on numbering; the samples missed are a
-    // gap in the times, and a missed poll is no failure.
+    // A run that must last (publishing, or a station's configuration) rides
+    // through a lost link to the device: it says so, reopens the port and
+    // goes on numbering; the samples missed are a gap in the times, and a
+    // missed poll is no failure.
+    void aLostDeviceIsReopened_data()
+    {
+        QTest::addColumn<bool>("fromConfig");
+        QTest::newRow("--mqtt") << false;
+        QTest::newRow("--config") << true;
+    }
     void aLostDeviceIsReopened()
     {
+        QFETCH(bool, fromConfig);
         BrokerProcess broker;
-        QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+        QVERIFY2(fromConfig || broker.start(), qPrintable(broker.errorString()));
         Cli cli(data->path());
-        cli.start({"sample", "--port", sim().linkPath(), "--duration", "8", "--interval", "50", "--json",
-                   "--mqtt", url(broker, "lmv/device")});
+        const QStringList options{"--port", sim().linkPath(), "--duration", "8", "--interval",
+                                  "50",     "--json"};
+        if (fromConfig)
+            cli.start({"sample", "--config", writeConfig(options)});
+        else
+            cli.start(QStringList{"sample", "--mqtt", url(broker, "lmv/device")} + options);
         QTest::qWait(2000);
         QVERIFY(sim().send(QStringLiteral("unplug")));
         QTest::qWait(1000);
@@ -238,6 +250,62 @@ private slots:
         for (int i = 1; i < taken.size(); ++i)
             longestGapMs = qMax(longestGapMs, sampleTimeMs(taken.at(i)) - sampleTimeMs(taken.at(i - 1)));
         QVERIFY2(longestGapMs >= 1000, qPrintable(QString::number(longestGapMs)));
+    }
+
+    void aConfigFileGivesTheOptions()
+    {
+        BrokerProcess broker;
+        QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+        TopicSubscriber subscriber;
+        QVERIFY(subscriber.start(broker.port(), QStringLiteral("lmv/config")));
+        QFile config(data->filePath(QStringLiteral("station.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("# station\n\n  port = " + sim().linkPath().toUtf8() +
+                     "\ninterval=20\ncount = 3\njson = false\nmqtt = " + url(broker, "lmv/config").toUtf8() +
+                     '\n');
+        config.close();
+        Cli cli(data->path());
+        QCOMPARE(cli.run({"sample", "--config", config.fileName()}), 0);
+        QVERIFY(subscriber.waitForPayloads(3, 10000));
+        QVERIFY(numberedFromOne(subscriber.payloads()));
+        QCOMPARE(cli.out, QByteArray());
+    }
+
+    // A station's configuration is checked as strictly as a command line.
+    void aBadConfigIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("alsoGiven");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("unknown key") << QByteArray("count = 3\nspeed = 9\n") << QStringList()
+                                     << ":3: unknown key";
+        QTest::newRow("key twice") << QByteArray("count = 3\ncount = 4\n") << QStringList()
+                                   << "first on line 2";
+        QTest::newRow("no value") << QByteArray("count =\n") << QStringList() << "needs a value";
+        QTest::newRow("no equals sign") << QByteArray("count 3\n") << QStringList() << "key = value";
+        QTest::newRow("flag not true or false")
+            << QByteArray("json = yes\n") << QStringList() << "true or false";
+        QTest::newRow("bad value") << QByteArray("interval = fast\n") << QStringList() << "--interval takes";
+        QTest::newRow("also on the command line")
+            << QByteArray("count = 3\n") << QStringList{"--count", "4"} << "--count is given more than once";
+        QTest::newRow("a config in the config")
+            << QByteArray("config = other.conf\n") << QStringList() << "unknown key";
+    }
+    void aBadConfigIsRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, alsoGiven);
+        QFETCH(QString, says);
+        QFile config(data->filePath(QStringLiteral("bad.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("port = " + sim().linkPath().toUtf8() + '\n' + content);
+        config.close();
+        Cli cli(data->path());
+        QCOMPARE(cli.run(QStringList{"sample", "--config", config.fileName()} + alsoGiven), 2);
+        QVERIFY2(cli.err.contains(says), qPrintable(cli.err));
+        QCOMPARE(cli.err.count(QLatin1Char('\n')), 1);
+        QVERIFY(sim().send(QStringLiteral("silent off")));
+        QCOMPARE(sim().requests(), QStringList());
     }
 
     // The broker takes only its user with the right password.
@@ -417,6 +485,22 @@ private slots:
     }
 
 private:
+    // The options as a configuration file: "--key value" becomes "key = value".
+    QString writeConfig(const QStringList &options)
+    {
+        QFile config(data->filePath(QStringLiteral("options.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return QString();
+        for (int i = 0; i < options.size(); ++i) {
+            const QString key = options.at(i).mid(2);
+            const bool flag = i + 1 == options.size() || options.at(i + 1).startsWith(QLatin1String("--"));
+            config.write(QStringLiteral("%1 = %2\n")
+                             .arg(key, flag ? QStringLiteral("true") : options.at(++i))
+                             .toUtf8());
+        }
+        return config.fileName();
+    }
+
     static QString url(const BrokerProcess &broker, const char *topic)
     {
         return QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(broker.port()).arg(QLatin1String(topic));
