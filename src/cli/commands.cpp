@@ -402,7 +402,9 @@ public:
             {QStringLiteral("mqtt"),
              CliText::tr("publish every sample at QoS 1 to TOPIC; standard output stays quiet unless --json"),
              QStringLiteral("mqtt[s]://[USER@]HOST[:PORT]/TOPIC")},
-            {QStringLiteral("mqtt-ca"), CliText::tr("CA certificate that signed the mqtts:// broker's"),
+            {QStringLiteral("mqtt-ca"),
+             CliText::tr(
+                 "the CA certificate (PEM) that signed the mqtts:// broker's (default: the system's)"),
              QStringLiteral("FILE")},
             {QStringLiteral("mqtt-password-file"),
              CliText::tr("the broker password's file (else LMV_MQTT_PASSWORD)"), QStringLiteral("FILE")},

@@ -140,6 +140,8 @@ QString mqttFailureText(MqttPublisher::Failure failure, const MqttPublisher::Set
 {
     switch (failure) {
     case MqttPublisher::Failure::LoginRefused:
+        if (settings.user.isEmpty())
+            return CliText::tr("the broker refused the login without a user: %1").arg(detail);
         return CliText::tr("the broker refused the login of \"%1\": %2").arg(settings.user, detail);
     case MqttPublisher::Failure::UnknownHost:
         return CliText::tr("unknown broker host \"%1\": %2").arg(settings.host, detail);

@@ -20,6 +20,7 @@ void initLibrary()
 }
 
 constexpr int loopPackets = 100;
+constexpr const char *systemCaFolder = "/etc/ssl/certs";
 
 } // namespace
 
@@ -143,8 +144,11 @@ bool MqttPublisher::configureClient()
                                                               : settings.password.toUtf8().constData());
     mosquitto_will_set(client, statusTopic.constData(), 7, "offline", 1, true);
     if (settings.tls) {
-        const int result = mosquitto_tls_set(client, QFile::encodeName(settings.caFile).constData(), nullptr,
-                                             nullptr, nullptr, nullptr);
+        // Without a CA of its own the broker's certificate is checked against the system's.
+        const QByteArray caFile = QFile::encodeName(settings.caFile);
+        const int result =
+            mosquitto_tls_set(client, caFile.isEmpty() ? nullptr : caFile.constData(),
+                              caFile.isEmpty() ? systemCaFolder : nullptr, nullptr, nullptr, nullptr);
         if (result != MOSQ_ERR_SUCCESS) {
             giveUp(
                 Failure::Tls,

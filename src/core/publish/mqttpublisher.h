@@ -32,7 +32,7 @@ public:
         QString host;
         int port = 1883;
         bool tls = false;
-        QString caFile; // with tls
+        QString caFile; // with tls; none: the system's CAs
         QString user;   // none when empty
         QString password;
         QString topic;
