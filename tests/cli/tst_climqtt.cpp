@@ -441,6 +441,31 @@ private slots:
                  QStringList());
     }
 
+    // A run whose samples the broker never acknowledged fails, and keeps them.
+    void aRunEndsWithSuccessOnlyWhenAllWereAcknowledged()
+    {
+        BrokerProcess broker;
+        QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+        QVERIFY(broker.stop());
+        const QStringList arguments{
+            "sample", "--port", sim().linkPath(),        "--interval", "20", "--json", "--mqtt-drain",
+            "1",      "--mqtt", url(broker, "lmv/drain")};
+        Cli first(data->path());
+        QCOMPARE(first.run(arguments + QStringList{"--count", "3"}), 1);
+        QVERIFY2(first.err.contains(QLatin1String("3 sample(s) not acknowledged by the broker within 1 s")),
+                 qPrintable(first.err));
+        QVERIFY2(broker.restart(), qPrintable(broker.errorString()));
+        TopicSubscriber subscriber;
+        QVERIFY(subscriber.start(broker.port(), QStringLiteral("lmv/drain")));
+        Cli second(data->path());
+        QCOMPARE(second.run(arguments + QStringList{"--count", "1"}), 0);
+        QVERIFY(subscriber.waitForPayloads(4, 10000));
+        // --json ends a failed run with its error object.
+        const QList<QByteArray> firstSamples = first.lines().mid(0, 3);
+        QVERIFY(object(first.lines().value(3)).contains(QStringLiteral("error")));
+        QCOMPARE(withoutRepeats(subscriber.payloads()), firstSamples + second.lines());
+    }
+
     // Each ends before a sample is taken, with one line that says why.
     void aBadBrokerIsNamed_data()
     {

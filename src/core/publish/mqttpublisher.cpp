@@ -90,6 +90,7 @@ void MqttPublisher::connectToBroker()
 {
     if (closing)
         return;
+    attemptClock.start();
     if (!QHostAddress(settings.host).isNull())
         startSession(settings.host);
     else
@@ -281,7 +282,9 @@ void MqttPublisher::sessionFailed(const QString &reason)
         reportedDown = true;
         emit connectionLost(reason);
     }
-    retryTimer.start(retryMs);
+    // Attempts begin at most retryMs apart, however long the last one took
+    // to fail: a broker that is back is found within the longest delay.
+    retryTimer.start(int(qMax<qint64>(0, retryMs - attemptClock.elapsed())));
     retryMs = qMin(retryMs * 2, lastRetryMs);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/publish/sampleoutbox.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -115,6 +116,7 @@ private:
     QTimer retryTimer;
     QTimer connectTimer;
     QTimer closeTimer;
+    QElapsedTimer attemptClock; // since the last connection attempt began
     QHash<int, InFlight> inFlight;
     int retryMs = firstRetryMs;
     int offlineMid = -1;
