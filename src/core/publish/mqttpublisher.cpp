@@ -102,11 +102,13 @@ void MqttPublisher::onHostLookedUp(const QHostInfo &info)
     if (closing)
         return;
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-        // A name that never resolved is a mistake; one that did may come back.
-        if (everConnected)
-            sessionFailed(info.errorString());
-        else
+        // A name that never resolved is a mistake; one that did may come
+        // back, and a resolver that cannot be reached yet (a station that
+        // boots) may answer later.
+        if (info.error() == QHostInfo::HostNotFound && !everConnected)
             giveUp(Failure::UnknownHost, info.errorString());
+        else
+            sessionFailed(info.errorString());
         return;
     }
     startSession(settings.tls ? settings.host : info.addresses().constFirst().toString());
