@@ -25,6 +25,13 @@ install(FILES ${LMV_PACKAGING}/com.korvu.lmv.metainfo.xml DESTINATION ${CMAKE_IN
 install(FILES ${LMV_PACKAGING}/icons/lmv.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 install(FILES ${LMV_PACKAGING}/icons/lmv.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# A sample station as a service: lmv-sample@NAME runs lmv-cli sample with
+# /etc/lmv/NAME.conf, as the system user the package's postinst makes.
+if(TARGET lmv-cli)
+  install(FILES ${LMV_PACKAGING}/lmv-sample@.service DESTINATION lib/systemd/system)
+  install(FILES ${LMV_PACKAGING}/lmv-sample.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lmv/examples)
+endif()
+
 # Debian installs man pages compressed.
 set(LMV_MANPAGES lmv.1)
 if(TARGET lmv-cli)
@@ -68,11 +75,22 @@ RS-485 adapter, plots the measured distance live, records it to CSV and
 traces and builds Modbus frames for debugging the bus.
 .
 Serial adapters belong to the group dialout, and installing this package
-changes no group membership. To open them, add yourself once and log in again:
-  sudo usermod -aG dialout $USER")
+changes no group membership of yours. To open them, add yourself once and log
+in again:
+  sudo usermod -aG dialout $USER
+.
+lmv-cli sample publishes every sample to an MQTT broker; the service
+lmv-sample@NAME runs it with /etc/lmv/NAME.conf as the system user lmv,
+which the package makes in the group dialout.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# shlibdeps adds the libraries (libmosquitto1 among them); postinst makes the
+# stations' user.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${LMV_PACKAGING}/debian/postinst ${LMV_PACKAGING}/debian/prerm ${LMV_PACKAGING}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The interface is Chinese; without a CJK font its texts show as boxes.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
 set(CPACK_STRIP_FILES ON)

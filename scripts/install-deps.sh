@@ -9,6 +9,10 @@ packages=(
   libmodbus-dev mbpoll
   qttranslations5-l10n fonts-noto-cjk xvfb xauth
 )
+# lmv-cli sample --mqtt: the client library; its tests run a broker of their
+# own (mosquitto), subscribe with mosquitto_sub and make TLS certificates.
+packages+=(libmosquitto-dev mosquitto mosquitto-clients openssl)
+
 # Fuzzing (scripts/fuzz.sh): clang, and libFuzzer's runtime, which Debian 12 ships
 # in libclang-rt-14-dev (only recommended by clang, so named here).
 packages+=(clang libclang-rt-14-dev)

@@ -1,8 +1,11 @@
 #include "cli/clicommon.h"
 
 #include "core/channel/tcpaddress.h"
+#include "core/diskfile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -103,7 +106,102 @@ void CommandLine::addJsonOption()
     hasJsonOption = true;
 }
 
+void CommandLine::addConfigOption()
+{
+    parser.addOption({QStringLiteral("config"),
+                      CliText::tr("read the options from this file too, one \"key = value\" per line"),
+                      QStringLiteral("FILE")});
+    hasConfigOption = true;
+}
+
 bool CommandLine::parse(const QStringList &arguments, Outcome *outcome)
+{
+    if (!parseGiven(arguments, outcome))
+        return false;
+    if (!hasConfigOption || !parser.isSet(QStringLiteral("config")))
+        return true;
+    QStringList fromFile;
+    // An option both on the command line and in the file is given twice.
+    return readConfig(parser.value(QStringLiteral("config")), &fromFile, outcome) &&
+           parseGiven(arguments + fromFile, outcome);
+}
+
+namespace {
+// A configuration is a screenful of lines, not a log someone named by mistake.
+constexpr qint64 maxConfigBytes = 64 * 1024;
+} // namespace
+
+bool CommandLine::readConfig(const QString &path, QStringList *arguments, Outcome *outcome)
+{
+    QFile file;
+    QString reason;
+    if (!diskfile::openRegular(&file, path, &reason)) {
+        *outcome = usageError(CliText::tr("the configuration %1 cannot be read: %2").arg(path, reason));
+        return false;
+    }
+    if (file.size() > maxConfigBytes) {
+        *outcome = usageError(
+            CliText::tr("the configuration %1 is larger than %2 bytes").arg(path).arg(maxConfigBytes));
+        return false;
+    }
+    const QStringList lines = QString::fromUtf8(file.read(maxConfigBytes)).split(QLatin1Char('\n'));
+    QHash<QString, int> firstLine;
+    for (int number = 1; number <= lines.size(); ++number) {
+        const QString line = lines.at(number - 1).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString where = QStringLiteral("%1:%2: ").arg(path).arg(number);
+        const int equals = line.indexOf(QLatin1Char('='));
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        QString argument;
+        QString error;
+        if (equals < 0)
+            error = CliText::tr("a line is \"key = value\", not \"%1\"").arg(line);
+        else if (firstLine.contains(key))
+            error = CliText::tr("\"%1\" is given again, first on line %2").arg(key).arg(firstLine.value(key));
+        else if (value.isEmpty())
+            error = CliText::tr("\"%1\" needs a value").arg(key);
+        else
+            configArgument(key, value, &argument, &error);
+        if (!error.isEmpty()) {
+            *outcome = usageError(where + error);
+            return false;
+        }
+        firstLine.insert(key, number);
+        if (!argument.isEmpty())
+            *arguments << argument;
+    }
+    return true;
+}
+
+// The command-line argument for one line of the file; a flag set to false
+// gives none. The parser itself tells a flag from an option with a value.
+bool CommandLine::configArgument(const QString &key, const QString &value, QString *argument, QString *error)
+{
+    static const QRegularExpression keyShape(QStringLiteral("^[a-z][a-z0-9-]*$"));
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString option = QStringLiteral("--") + key;
+    const bool known = keyShape.match(key).hasMatch() && key != QLatin1String("config") &&
+                       key != QLatin1String("help") &&
+                       (parser.parse({program, option + QStringLiteral("=x")}) ||
+                        !parser.unknownOptionNames().contains(key));
+    if (!known) {
+        *error = CliText::tr("unknown key \"%1\"").arg(key);
+        return false;
+    }
+    if (!parser.parse({program, option})) {
+        *argument = option + QLatin1Char('=') + value;
+        return true;
+    }
+    if (value == QLatin1String("true"))
+        *argument = option;
+    else if (value != QLatin1String("false"))
+        *error = CliText::tr("\"%1\" is true or false, not \"%2\"").arg(key, value);
+    return error->isEmpty();
+}
+
+bool CommandLine::parseGiven(const QStringList &arguments, Outcome *outcome)
 {
     const bool parsed = parser.parse(QStringList{QCoreApplication::applicationFilePath()} + arguments);
     jsonWanted = hasJsonOption && (parsed ? parser.isSet(QStringLiteral("json"))

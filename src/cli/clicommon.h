@@ -52,6 +52,9 @@ public:
 
     void addLinkOptions();
     void addJsonOption();
+    // --config FILE: the command's other options as "key = value" lines too,
+    // a flag as "key = true"; lines starting with # are comments.
+    void addConfigOption();
     void allowRepeated(const QString &name) { repeatable << name; }
 
     // Reads the arguments: false with *outcome for --help (success) or a
@@ -63,11 +66,15 @@ public:
     bool intOption(const QString &name, int min, int max, int fallback, int *value, Outcome *outcome) const;
 
 private:
+    bool parseGiven(const QStringList &arguments, Outcome *outcome);
+    bool readConfig(const QString &path, QStringList *arguments, Outcome *outcome);
+    bool configArgument(const QString &key, const QString &value, QString *argument, QString *error);
     bool checkGivenOnce(Outcome *outcome) const;
 
     QString command;
     QStringList repeatable;
     bool hasJsonOption = false;
+    bool hasConfigOption = false;
     bool jsonWanted = false;
 };
 

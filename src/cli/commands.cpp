@@ -2,6 +2,8 @@
 
 #include "cli/job.h"
 #include "core/device/commandjob.h"
+#include "cli/mqttoptions.h"
+#include "cli/samplepublishing.h"
 #include "core/device/devicecore.h"
 #include "core/device/rawcapture.h"
 #include "core/modbus/replywaiter.h"
@@ -9,6 +11,7 @@
 #include "core/params/fieldreadings.h"
 #include "core/sampling/csvrecorder.h"
 #include "core/sampling/plotvalue.h"
+#include "core/sampling/samplejson.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -388,18 +391,22 @@ bool sampleLimits(const CommandLine &line, SampleLimits *limits, Outcome *outcom
 // Samples the plot field on the core's sampler until the limits, an
 // interrupt, a lost link or a failed CSV row end it. The first poll goes out
 // at once, each next one an interval after the one before, or as it ends when
-// it took longer; --count counts polls, answered or missed.
+// it took longer; --count counts polls, answered or missed. With --mqtt every
+// sample also goes to a broker, and a lost link to the device is reopened
+// instead of ending the run: a recording that must last rides through it.
 class SampleJob : public DeviceJob
 {
 public:
     // How often an interrupt and the end of --duration are looked for.
     static constexpr int endCheckMs = 100;
+    static constexpr int defaultDrainS = 30;
 
     SampleJob()
         : DeviceJob(
               QStringLiteral("sample"),
-              CliText::tr("Polls the live value and prints time, value and unit per line, or records a CSV "
-                          "file. Without --count or --duration it runs until interrupted (Ctrl+C)."))
+              CliText::tr("Polls the live value and prints time, value and unit per line, one JSON object "
+                          "per line (--json), records a CSV file, or publishes to an MQTT broker. "
+                          "Without --count or --duration it runs until interrupted (Ctrl+C)."))
     {
         line.parser.addOptions({
             {QStringLiteral("interval"), CliText::tr("poll interval in ms (default 100)"),
@@ -409,7 +416,21 @@ public:
             {QStringLiteral("csv"),
              CliText::tr("record into this new file instead (an existing one is never overwritten)"),
              QStringLiteral("FILE")},
+            {QStringLiteral("mqtt"),
+             CliText::tr("publish every sample at QoS 1 to TOPIC; standard output stays quiet unless --json"),
+             QStringLiteral("mqtt[s]://[USER@]HOST[:PORT]/TOPIC")},
+            {QStringLiteral("mqtt-ca"),
+             CliText::tr(
+                 "the CA certificate (PEM) that signed the mqtts:// broker's (default: the system's)"),
+             QStringLiteral("FILE")},
+            {QStringLiteral("mqtt-password-file"),
+             CliText::tr("the broker password's file (else LMV_MQTT_PASSWORD)"), QStringLiteral("FILE")},
+            {QStringLiteral("mqtt-drain"),
+             CliText::tr("seconds to wait at the end for the broker's acknowledgements (default 30)"),
+             QStringLiteral("S")},
         });
+        line.addJsonOption();
+        line.addConfigOption();
         connect(&endCheck, &QTimer::timeout, this, [this] {
             if (interrupted || endOfRun.hasExpired())
                 end();
@@ -422,16 +443,52 @@ private:
         Outcome outcome;
         if (!sampleLimits(line, &limits, &outcome))
             finish(outcome);
+        else if (line.json() && line.parser.isSet(QStringLiteral("csv")))
+            finish(usageError(CliText::tr("--json and --csv exclude each other")));
         else if (!line.parser.positionalArguments().isEmpty())
             finish(usageError(CliText::tr("sample takes no arguments besides its options")));
-        else if (!prepareLink(&outcome))
+        else if (!preparePublishing(&outcome) || !prepareLink(&outcome))
+            finish(outcome);
+        else if (publishing && !publishing->start(&outcome))
             finish(outcome);
         else
             connectLink();
     }
 
+    bool preparePublishing(Outcome *outcome)
+    {
+        const bool wanted = line.parser.isSet(QStringLiteral("mqtt"));
+        for (const char *option : {"mqtt-ca", "mqtt-password-file", "mqtt-drain"}) {
+            if (!wanted && line.parser.isSet(QLatin1String(option))) {
+                *outcome = usageError(CliText::tr("--%1 needs --mqtt").arg(QLatin1String(option)));
+                return false;
+            }
+        }
+        MqttPublisher::Settings settings;
+        if (!wanted)
+            return true;
+        if (!line.intOption(QStringLiteral("mqtt-drain"), 0, 3600, defaultDrainS, &drainS, outcome) ||
+            !mqttSettings(line, &settings, outcome))
+            return false;
+        publishing = std::make_unique<SamplePublishing>(settings);
+        connect(publishing.get(), &SamplePublishing::ended, this, [this](const Outcome &published) {
+            publishingOutcome = published;
+            publishingEnded = true;
+            if (running)
+                end();
+            else
+                finish(finalOutcome.failed() ? finalOutcome : publishingOutcome);
+        });
+        return true;
+    }
+
+    // A run that must last (a station's service) keeps the link.
+    bool keepsLink() const { return publishing || line.parser.isSet(QStringLiteral("config")); }
+
     void opened() override
     {
+        if (!running)
+            return;
         field = plotFieldSpec(product);
         if (!field) {
             finish(usageError(CliText::tr("the product names no plot field")));
@@ -444,9 +501,11 @@ private:
             return;
         }
         std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
         endOfRun =
             limits.durationMs ? QDeadlineTimer(limits.durationMs) : QDeadlineTimer(QDeadlineTimer::Forever);
         endCheck.start(endCheckMs);
+        core().setReconnectEnabled(keepsLink());
         startSampler();
     }
 
@@ -459,10 +518,23 @@ private:
         reader = sampler.buffer().newReader();
         connect(&sampler.buffer(), &SampleBuffer::samplesArrived, this, &SampleJob::takeNewSamples);
         connect(&sampler, &Sampler::pollMissed, this, &SampleJob::miss);
-        // The sampler stops on its own only when the port has closed.
+        // The sampler stops on its own only when the port has closed; the
+        // reconnection starts it again once the port has reopened.
         connect(&sampler, &Sampler::stopped, this, [this] {
-            if (running)
+            if (!running)
+                return;
+            if (!keepsLink()) {
                 end(linkLostText());
+            } else if (!linkDown) {
+                linkDown = true;
+                err() << CliText::tr("the link to the device is lost; it is reopened as soon as it can be")
+                      << '\n'
+                      << Qt::flush;
+            }
+        });
+        connect(&sampler, &Sampler::started, this, [this] {
+            if (running && std::exchange(linkDown, false))
+                err() << CliText::tr("the link to the device is back; sampling goes on") << '\n' << Qt::flush;
         });
         sampler.startSampling();
     }
@@ -480,25 +552,31 @@ private:
 
     void take(const Sample &sample)
     {
-        if (!csv.isOpen()) {
+        ++seq;
+        if (publishing)
+            publishing->publish(sampleJson(seq, sample, origin()), sample.timeMs);
+        if (line.json()) {
+            printJsonLine(sampleJson(seq, sample, origin()));
+        } else if (csv.isOpen()) {
+            QString csvError;
+            if (!csv.appendSample(sample, &csvError))
+                stop(deviceFailure(csvError));
+        } else if (!publishing) {
             out() << sampleTimeText(sample.timeMs) << '\t' << sample.text << '\t' << field->displayUnit
                   << '\n'
                   << Qt::flush;
-            return;
         }
-        QString csvError;
-        if (!csv.appendSample(sample, &csvError))
-            stop(deviceFailure(csvError));
     }
 
-    // Every later poll would fail the same way, without end, once the link is lost.
+    // Every later poll would fail the same way, without end, once the link
+    // is lost; a run that keeps the link waits for the reopen instead.
     void miss(const QString &reason)
     {
         if (!running)
             return;
         ++missed;
         err() << reason << '\n' << Qt::flush;
-        if (!core().serialPort().isOpen())
+        if (!core().serialPort().isOpen() && !keepsLink())
             end(linkLostText());
         else
             countPoll();
@@ -509,6 +587,8 @@ private:
         if (running && limits.count && ++polled >= limits.count)
             end();
     }
+
+    SampleOrigin origin() const { return {field->displayUnit, core().slaveAddress(), product.id}; }
 
     static QString linkLostText() { return CliText::tr("sampling stopped: the link was lost"); }
 
@@ -521,18 +601,29 @@ private:
             stop(deviceFailure(QString()));
         else if (!linkLost.isEmpty())
             stop(deviceFailure(linkLost));
+        else if (missed && keepsLink())
+            stop(Outcome{Ok, CliText::tr("%n sample(s) missed", nullptr, missed), {}});
         else
             stop(missed ? deviceFailure(CliText::tr("%n sample(s) missed", nullptr, missed)) : Outcome());
     }
 
+    // Sampling ends here; with a broker the run ends once it has drained.
     void stop(const Outcome &outcome)
     {
         if (!running)
             return;
         running = false;
         endCheck.stop();
-        core().sampler().stopSampling();
-        finish(outcome);
+        if (hasCore())
+            core().sampler().stopSampling();
+        finalOutcome = outcome;
+        if (!publishing) {
+            finish(outcome);
+        } else if (publishingEnded) {
+            finish(outcome.failed() ? outcome : publishingOutcome);
+        } else {
+            publishing->end(drainS);
+        }
     }
 
     SampleLimits limits;
@@ -541,9 +632,16 @@ private:
     SampleBuffer::Reader reader;
     QDeadlineTimer endOfRun;
     QTimer endCheck;
+    std::unique_ptr<SamplePublishing> publishing;
+    int drainS = defaultDrainS;
+    Outcome finalOutcome;
+    Outcome publishingOutcome;
+    bool publishingEnded = false;
     int polled = 0;
     int missed = 0;
+    qint64 seq = 0; // samples taken in this run
     bool running = true;
+    bool linkDown = false;
 };
 
 } // namespace

@@ -64,6 +64,8 @@ protected:
     virtual void opened() = 0;
 
     DeviceCore &core() const { return *device; }
+    // connectLink() has made the core.
+    bool hasCore() const { return bool(device); }
     // Asks the parameter master and words a failure.
     ReplyWaiter &waiter() const { return *replies; }
 

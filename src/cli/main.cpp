@@ -26,7 +26,8 @@ struct Command
 const Command commands[] = {
     {"ports", QT_TRANSLATE_NOOP("CliText", "list the serial ports"), cli::portsJob},
     {"read", QT_TRANSLATE_NOOP("CliText", "read all parameters"), cli::readJob},
-    {"sample", QT_TRANSLATE_NOOP("CliText", "poll the live value, to standard output or a CSV file"),
+    {"sample",
+     QT_TRANSLATE_NOOP("CliText", "poll the live value, to standard output, a CSV file or an MQTT broker"),
      cli::sampleJob},
     {"scan", QT_TRANSLATE_NOOP("CliText", "search the port for the sensor's rate and slave address"),
      cli::scanJob},

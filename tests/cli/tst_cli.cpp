@@ -184,6 +184,8 @@ private slots:
         QTest::newRow("csv empty") << QStringList{"sample", "--port", "PORT", "--count", "1", "--csv", ""};
         QTest::newRow("product empty") << QStringList{"read", "--port", "PORT", "--product", ""};
         QTest::newRow("port blank") << QStringList{"write", "--port", " ", "delay=300"};
+        QTest::newRow("json and csv")
+            << QStringList{"sample", "--port", "PORT", "--count", "1", "--json", "--csv", "x.csv"};
     }
     void badArgumentsSendNothing()
     {
@@ -333,6 +335,28 @@ private slots:
             QCOMPARE(columns.at(2), QStringLiteral("m"));
         }
         QCOMPARE(run.err, QString());
+    }
+
+    // One object per sample, numbered from 1, with the slave the samples come from.
+    void sampleJsonLinesAreNumberedObjects()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--slave", "5"}), qPrintable(sim.errorString()));
+        const Run run = runCli({"sample", "--port", sim.linkPath(), "--slave", "5", "--count", "3",
+                                "--interval", "50", "--json"});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        for (int i = 0; i < lines.size(); ++i) {
+            const QJsonObject object = QJsonDocument::fromJson(lines.at(i)).object();
+            QCOMPARE(object.value(QStringLiteral("seq")).toInt(), i + 1);
+            QCOMPARE(object.value(QStringLiteral("slave")).toInt(), 5);
+            QCOMPARE(object.value(QStringLiteral("unit")).toString(), QStringLiteral("m"));
+            QCOMPARE(object.value(QStringLiteral("value")).toDouble(),
+                     object.value(QStringLiteral("raw")).toDouble() / 1000);
+            QVERIFY(QDateTime::fromString(object.value(QStringLiteral("t")).toString(), Qt::ISODateWithMs)
+                        .isValid());
+        }
     }
 
     // The run ends with its last poll, not an interval later.

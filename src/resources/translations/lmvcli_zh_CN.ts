@@ -86,10 +86,6 @@
         <translation>--count 和 --duration 不能同时使用</translation>
     </message>
     <message>
-        <source>Polls the live value and prints time, value and unit per line, or records a CSV file. Without --count or --duration it runs until interrupted (Ctrl+C).</source>
-        <translation>轮询实时值，每行输出时间、数值和单位，或记录到 CSV 文件。不给 --count 或 --duration 时一直运行，直到被中断（Ctrl+C）。</translation>
-    </message>
-    <message>
         <source>poll interval in ms (default 100)</source>
         <translation>轮询间隔，毫秒（默认 100）</translation>
     </message>
@@ -126,10 +122,6 @@
     <message>
         <source>read all parameters</source>
         <translation>读取全部参数</translation>
-    </message>
-    <message>
-        <source>poll the live value, to standard output or a CSV file</source>
-        <translation>轮询实时值，输出到标准输出或 CSV 文件</translation>
     </message>
     <message>
         <source>send one raw frame and print the answer</source>
@@ -318,6 +310,176 @@ Exit status: 0 success, 1 device or validation failure, 2 usage error.
     <message>
         <source>Writes parameters as the parameter table does: each value checked first, then written, confirmed and read back; slave address and baud rate last, the link following them. A value with more decimals than the parameter keeps is refused. Exit status 0 only when every value was read back equal.</source>
         <translation>像参数表一样写入参数：先检查每个值，再写入、确认并回读；从机地址和波特率最后写，连接随之切换。小数位数超过参数能保存的位数的值会被拒绝。只有每个值都回读一致时退出状态才为 0。</translation>
+    </message>
+    <message>
+        <source>read the options from this file too, one &quot;key = value&quot; per line</source>
+        <translation>也从此文件读取选项，每行一个“key = value”</translation>
+    </message>
+    <message>
+        <source>the configuration %1 cannot be read: %2</source>
+        <translation>无法读取配置文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>the configuration %1 is larger than %2 bytes</source>
+        <translation>配置文件 %1 大于 %2 字节</translation>
+    </message>
+    <message>
+        <source>a line is &quot;key = value&quot;, not &quot;%1&quot;</source>
+        <translation>每行应为“key = value”，而不是“%1”</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is given again, first on line %2</source>
+        <translation>“%1”重复给出，首次在第 %2 行</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; needs a value</source>
+        <translation>“%1”需要一个值</translation>
+    </message>
+    <message>
+        <source>unknown key &quot;%1&quot;</source>
+        <translation>未知的键“%1”</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is true or false, not &quot;%2&quot;</source>
+        <translation>“%1”只能是 true 或 false，而不是“%2”</translation>
+    </message>
+    <message>
+        <source>Polls the live value and prints time, value and unit per line, one JSON object per line (--json), records a CSV file, or publishes to an MQTT broker. Without --count or --duration it runs until interrupted (Ctrl+C).</source>
+        <translation>轮询实时值，每行输出时间、数值和单位，或每行一个 JSON 对象（--json），或记录到 CSV 文件，或发布到 MQTT 代理。不给 --count 或 --duration 时一直运行，直到被中断（Ctrl+C）。</translation>
+    </message>
+    <message>
+        <source>publish every sample at QoS 1 to TOPIC; standard output stays quiet unless --json</source>
+        <translation>以 QoS 1 将每个采样发布到 TOPIC；除非给出 --json，标准输出不打印</translation>
+    </message>
+    <message>
+        <source>the broker password&apos;s file (else LMV_MQTT_PASSWORD)</source>
+        <translation>代理密码所在的文件（否则取 LMV_MQTT_PASSWORD）</translation>
+    </message>
+    <message>
+        <source>seconds to wait at the end for the broker&apos;s acknowledgements (default 30)</source>
+        <translation>结束时等待代理确认的秒数（默认 30）</translation>
+    </message>
+    <message>
+        <source>--json and --csv exclude each other</source>
+        <translation>--json 与 --csv 不能同时使用</translation>
+    </message>
+    <message>
+        <source>--%1 needs --mqtt</source>
+        <translation>--%1 需要同时给出 --mqtt</translation>
+    </message>
+    <message>
+        <source>the link to the device is lost; it is reopened as soon as it can be</source>
+        <translation>与设备的连接已断开；一旦可能将重新打开</translation>
+    </message>
+    <message>
+        <source>the link to the device is back; sampling goes on</source>
+        <translation>与设备的连接已恢复；继续采样</translation>
+    </message>
+    <message>
+        <source>--mqtt takes mqtt://[USER@]HOST[:PORT]/TOPIC or mqtts://…, not &quot;%1&quot;</source>
+        <translation>--mqtt 的格式为 mqtt://[USER@]HOST[:PORT]/TOPIC 或 mqtts://…，而不是“%1”</translation>
+    </message>
+    <message>
+        <source>the password never goes on the command line: give it in LMV_MQTT_PASSWORD or --mqtt-password-file</source>
+        <translation>密码绝不放在命令行中：请通过 LMV_MQTT_PASSWORD 或 --mqtt-password-file 提供</translation>
+    </message>
+    <message>
+        <source>the user before &quot;@&quot; in --mqtt is empty</source>
+        <translation>--mqtt 中“@”前的用户名为空</translation>
+    </message>
+    <message>
+        <source>the broker&apos;s host in --mqtt is not a name or address: &quot;%1&quot;</source>
+        <translation>--mqtt 中代理的主机不是有效的名称或地址：“%1”</translation>
+    </message>
+    <message>
+        <source>the broker&apos;s port in --mqtt must be from 1 to 65535, not %1</source>
+        <translation>--mqtt 中代理的端口必须在 1 到 65535 之间，而不是 %1</translation>
+    </message>
+    <message>
+        <source>the password file %1 cannot be read: %2</source>
+        <translation>无法读取密码文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>the password file %1 is larger than %2 bytes</source>
+        <translation>密码文件 %1 大于 %2 字节</translation>
+    </message>
+    <message>
+        <source>invalid topic &quot;%1&quot;: a topic to publish on is not empty, does not begin with $ and holds no + or #</source>
+        <translation>无效的主题“%1”：发布用的主题不能为空，不能以 $ 开头，也不能含有 + 或 #</translation>
+    </message>
+    <message>
+        <source>--mqtt-ca needs an mqtts:// broker</source>
+        <translation>--mqtt-ca 需要 mqtts:// 代理</translation>
+    </message>
+    <message>
+        <source>--mqtt-password-file needs a user: mqtt://USER@HOST/TOPIC</source>
+        <translation>--mqtt-password-file 需要用户名：mqtt://USER@HOST/TOPIC</translation>
+    </message>
+    <message>
+        <source>the broker refused the login of &quot;%1&quot;: %2</source>
+        <translation>代理拒绝了“%1”的登录：%2</translation>
+    </message>
+    <message>
+        <source>unknown broker host &quot;%1&quot;: %2</source>
+        <translation>未知的代理主机“%1”：%2</translation>
+    </message>
+    <message>
+        <source>TLS failure with the broker %1:%2: %3</source>
+        <translation>与代理 %1:%2 的 TLS 失败：%3</translation>
+    </message>
+    <message numerus="yes">
+        <source>connected to the broker %1:%2, %n sample(s) waiting</source>
+        <translation>
+            <numerusform>已连接到代理 %1:%2，%n 个采样等待发送</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>no connection to the broker %1:%2 (%3); the samples wait in the queue</source>
+        <translation>未连接到代理 %1:%2（%3）；采样在队列中等待</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sample(s) not acknowledged by the broker within %1 s are kept for the next run</source>
+        <translation>
+            <numerusform>%n 个采样在 %1 秒内未得到代理确认，已保留给下一次运行</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the queue for the broker cannot be used: %1</source>
+        <translation>无法使用代理的发送队列：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s) of the queue file were no sample and are left out</source>
+        <translation>
+            <numerusform>队列文件中有 %n 行不是采样，已略去</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sample(s) left by an earlier run go to the broker first</source>
+        <translation>
+            <numerusform>先将上一次运行留下的 %n 个采样发送到代理</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>the queue for the broker is full: the %n oldest sample(s) were dropped</source>
+        <translation>
+            <numerusform>代理的发送队列已满：丢弃了最早的 %n 个采样</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the queue file cannot be written (%1); samples wait in memory</source>
+        <translation>无法写入队列文件（%1）；采样在内存中等待</translation>
+    </message>
+    <message>
+        <source>the CA certificate (PEM) that signed the mqtts:// broker&apos;s (default: the system&apos;s)</source>
+        <translation>签发 mqtts:// 代理证书的 CA 证书（PEM）（默认：系统的 CA）</translation>
+    </message>
+    <message>
+        <source>the broker refused the login without a user: %1</source>
+        <translation>代理拒绝了无用户名的登录：%1</translation>
+    </message>
+    <message>
+        <source>poll the live value, to standard output, a CSV file or an MQTT broker</source>
+        <translation>轮询实时值，输出到标准输出、CSV 文件或 MQTT 代理</translation>
     </message>
 </context>
 </TS>
