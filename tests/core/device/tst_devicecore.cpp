@@ -313,7 +313,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!b.core.commands().isPending(), 3000);
         QVERIFY(b.report.lines.contains(QStringLiteral("写入成功：开始测距 = 1")));
         QCOMPARE(b.report.errors, QStringList());
-        QCOMPARE(b.sim.exchange(), (QStringList{"rx", "tx", "rx", "tx"}));
+        // The simulator tells of its last answer just after sending it.
+        QTRY_COMPARE_WITH_TIMEOUT(b.sim.exchange(), (QStringList{"rx", "tx", "rx", "tx"}), 2000);
     }
 
     // Sampling started while a read of all parameters waits for its slow
