@@ -31,7 +31,9 @@ const QColor traceColours[RecordingViewer::maxFiles] = {QColor(0x1f, 0x77, 0xb4)
 constexpr int statsDelayMs = 150;
 enum Alignment { ByClock, ByStart };
 
-QStringList localFiles(const QMimeData *mime)
+} // namespace
+
+QStringList RecordingViewer::localFiles(const QMimeData *mime)
 {
     QStringList paths;
     for (const QUrl &url : mime->urls()) {
@@ -40,8 +42,6 @@ QStringList localFiles(const QMimeData *mime)
     }
     return paths;
 }
-
-} // namespace
 
 struct RecordingViewer::Entry
 {

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLabel;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -25,6 +26,8 @@ class RecordingViewer : public QWidget
     Q_OBJECT
 public:
     static constexpr int maxFiles = 4;
+    // The local files a drag carries; links to elsewhere are no recordings.
+    static QStringList localFiles(const QMimeData *mime);
 
     explicit RecordingViewer(QWidget *parent = nullptr);
     ~RecordingViewer() override;

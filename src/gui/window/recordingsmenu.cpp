@@ -13,16 +13,6 @@
 
 namespace {
 const QString keyRecent = QStringLiteral("viewer/recentFiles");
-
-QStringList droppedFiles(const QMimeData *mime)
-{
-    QStringList paths;
-    for (const QUrl &url : mime->urls()) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    }
-    return paths;
-}
 } // namespace
 
 RecordingsMenu::RecordingsMenu(QWidget *parentWindow, QString logs, MessageLog *messageLog)
@@ -130,14 +120,14 @@ bool RecordingsMenu::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (event->type() == QEvent::DragEnter) {
         auto *drag = static_cast<QDragEnterEvent *>(event);
-        if (droppedFiles(drag->mimeData()).isEmpty())
+        if (RecordingViewer::localFiles(drag->mimeData()).isEmpty())
             return false;
         drag->acceptProposedAction();
         return true;
     }
     if (event->type() == QEvent::Drop) {
         auto *drop = static_cast<QDropEvent *>(event);
-        open(droppedFiles(drop->mimeData()));
+        open(RecordingViewer::localFiles(drop->mimeData()));
         drop->acceptProposedAction();
         return true;
     }
