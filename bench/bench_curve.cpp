@@ -10,12 +10,12 @@
 // the measured process. Paint events and the window's relayouts are counted by a filter on the
 // application. The program runs from a copy in a temporary folder, so the
 // CSV recording and the settings land there and the build tree stays as it was.
-#include "gui/appidentity.h"
-#include "gui/window/mainwindow.h"
 #include "benchsupport.h"
+#include "core/product/productconfig.h"
+#include "gui/appidentity.h"
 #include "gui/curve/chartview.h"
 #include "gui/curve/trendchart.h"
-#include "core/product/productconfig.h"
+#include "gui/window/mainwindow.h"
 #include "support/windowdriver.h"
 
 #include <QApplication>

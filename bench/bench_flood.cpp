@@ -11,9 +11,9 @@
 // is a stall. Goals: no stall over 100 ms, memory back within 20 MB of what
 // it was before the burst. The program runs from a copy in a temporary
 // folder, so the logs and the settings land there.
+#include "benchsupport.h"
 #include "gui/appidentity.h"
 #include "gui/window/mainwindow.h"
-#include "benchsupport.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
 

@@ -7,10 +7,10 @@
 // history at 20,000). Each round appends the same lines to both, A B in even
 // rounds and B A in odd ones, and times each append in thread CPU, alone and
 // together with the repaint of the view that follows it, as in the window.
-#include "gui/messagelog.h"
 #include "benchsupport.h"
-#include "gui/curve/trendchart.h"
 #include "core/product/productconfig.h"
+#include "gui/curve/trendchart.h"
+#include "gui/messagelog.h"
 
 #include <QApplication>
 #include <QDateTime>

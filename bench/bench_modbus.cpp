@@ -11,8 +11,8 @@
 // through the one event loop. Figures are medians [min–max] over the rounds;
 // CPU is the benchmark thread's own (user + system).
 #include "benchsupport.h"
-#include "core/modbus/modbusrtu.h"
 #include "core/channel/serialport.h"
+#include "core/modbus/modbusrtu.h"
 
 #include <QCoreApplication>
 #include <QProcess>

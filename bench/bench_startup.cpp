@@ -38,22 +38,12 @@ struct Run
 
 std::vector<QByteArray> childEnvironment(const QString &folder)
 {
-    const QByteArray overrides[] = {
+    return bench::environmentWith({
         "QT_QPA_PLATFORM=offscreen",
         "LD_PRELOAD=" LMV_STARTPROBE_PATH,
         "XDG_CONFIG_HOME=" + folder.toLocal8Bit() + "/config",
         "XDG_RUNTIME_DIR=" + folder.toLocal8Bit(),
-    };
-    std::vector<QByteArray> environment;
-    for (char **entry = environ; *entry; ++entry) {
-        const QByteArray variable(*entry);
-        const QByteArray name = variable.left(variable.indexOf('=') + 1);
-        if (std::none_of(std::begin(overrides), std::end(overrides),
-                         [&name](const QByteArray &o) { return o.startsWith(name); }))
-            environment.push_back(variable);
-    }
-    environment.insert(environment.end(), std::begin(overrides), std::end(overrides));
-    return environment;
+    });
 }
 
 // One start of program with its one optional argument; wallMs stays 0 when
@@ -61,45 +51,21 @@ std::vector<QByteArray> childEnvironment(const QString &folder)
 Run startOnce(const char *program, const char *argument, const std::vector<QByteArray> &environment)
 {
     Run run;
-    int out[2];
-    if (pipe(out) != 0)
+    std::vector<QByteArray> arguments;
+    if (argument)
+        arguments.push_back(argument);
+    const bench::FirstLine started = bench::spawnToFirstLine(program, arguments, environment);
+    if (!started.started)
         return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char *> envp;
-    for (const QByteArray &variable : environment)
-        envp.push_back(const_cast<char *>(variable.constData()));
-    envp.push_back(nullptr);
-    char *argv[] = {const_cast<char *>(program), const_cast<char *>(argument), nullptr};
-
-    pid_t pid = 0;
-    const qint64 begin = bench::monotonicNs();
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    QByteArray printed;
-    char buffer[512];
-    ssize_t got = 0;
-    while (spawned == 0 && !printed.contains('\n') && (got = read(out[0], buffer, sizeof buffer)) > 0)
-        printed.append(buffer, int(got));
-    const qint64 end = bench::monotonicNs();
-    close(out[0]);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-
+    const QByteArray &printed = started.printed;
     const int at = printed.indexOf("first-paint ");
     if (at < 0)
         return run;
     const QList<QByteArray> fields = printed.mid(at).trimmed().split(' ');
-    run.wallMs = double(end - begin) / 1e6;
+    run.wallMs = started.wallMs;
     run.cpuMs = fields.value(2).toDouble() / 1e6;
     run.peakMiB = fields.value(3).toDouble() / 1024.0;
-    run.maxRssMiB = double(usage.ru_maxrss) / 1024.0;
+    run.maxRssMiB = double(started.usage.ru_maxrss) / 1024.0;
     return run;
 }
 

@@ -90,51 +90,21 @@ struct Shown
 
 Shown spawnLmv(const QString &csv, const QString &folder)
 {
-    std::vector<QByteArray> environment;
-    for (char **entry = environ; *entry; ++entry) {
-        const QByteArray variable(*entry);
-        if (!variable.startsWith("QT_QPA_PLATFORM=") && !variable.startsWith("LD_PRELOAD=") &&
-            !variable.startsWith("XDG_CONFIG_HOME=") && !variable.startsWith("XDG_DATA_HOME="))
-            environment.push_back(variable);
-    }
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
-    environment.push_back("LD_PRELOAD=" LMV_VIEWERPROBE_PATH);
-    environment.push_back("XDG_CONFIG_HOME=" + folder.toLocal8Bit() + "/config");
-    environment.push_back("XDG_DATA_HOME=" + folder.toLocal8Bit() + "/data");
-    std::vector<char *> envp;
-    for (QByteArray &variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    const QByteArray file = csv.toLocal8Bit();
-    char *argv[] = {const_cast<char *>(LMV_PATH), const_cast<char *>(file.constData()), nullptr};
-    int out[2];
-    if (pipe(out) != 0)
+    const std::vector<QByteArray> environment = bench::environmentWith({
+        "QT_QPA_PLATFORM=offscreen",
+        "LD_PRELOAD=" LMV_VIEWERPROBE_PATH,
+        "XDG_CONFIG_HOME=" + folder.toLocal8Bit() + "/config",
+        "XDG_DATA_HOME=" + folder.toLocal8Bit() + "/data",
+    });
+    const bench::FirstLine started = bench::spawnToFirstLine(LMV_PATH, {csv.toLocal8Bit()}, environment);
+    if (!started.started)
         return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = 0;
-    const qint64 begin = bench::monotonicNs();
-    const int spawned = posix_spawn(&pid, LMV_PATH, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    QByteArray printed;
-    char buffer[512];
-    ssize_t got = 0;
-    while (spawned == 0 && !printed.contains('\n') && (got = read(out[0], buffer, sizeof buffer)) > 0)
-        printed.append(buffer, int(got));
-    const qint64 end = bench::monotonicNs();
-    close(out[0]);
-    if (spawned != 0)
-        return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const QByteArray &printed = started.printed;
     const int at = printed.indexOf("count-shown ");
     if (at < 0)
         return {};
     const QList<QByteArray> fields = printed.mid(at).trimmed().split(' ');
-    return {double(end - begin) / 1e6, fields.value(2).toDouble() / 1024.0,
+    return {started.wallMs, fields.value(2).toDouble() / 1024.0,
             printed.mid(at).trimmed().split(' ').mid(3).join(' ')};
 }
 

@@ -15,7 +15,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace bench {
 
@@ -134,6 +140,74 @@ inline int runRelocated(int argc, char *argv[], const QString &simPath)
     child.start(copy, app.arguments().mid(1));
     child.waitForFinished(-1);
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+}
+
+// This process's environment with the given NAME=value entries set in place
+// of any of the same name.
+inline std::vector<QByteArray> environmentWith(const std::vector<QByteArray> &overrides)
+{
+    std::vector<QByteArray> environment;
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArray variable(*entry);
+        const QByteArray name = variable.left(variable.indexOf('=') + 1);
+        if (std::none_of(overrides.begin(), overrides.end(),
+                         [&name](const QByteArray &o) { return o.startsWith(name); }))
+            environment.push_back(variable);
+    }
+    environment.insert(environment.end(), overrides.begin(), overrides.end());
+    return environment;
+}
+
+struct FirstLine
+{
+    bool started = false;
+    // From the spawn to the end of the first line on standard output.
+    double wallMs = 0;
+    // Standard output up to that line.
+    QByteArray printed;
+    // The program's own, after its end.
+    rusage usage{};
+};
+
+// Runs program with its arguments and environment, reads its standard output
+// up to its first line and waits for its end.
+inline FirstLine spawnToFirstLine(const char *program, const std::vector<QByteArray> &arguments,
+                                  const std::vector<QByteArray> &environment)
+{
+    FirstLine run;
+    int out[2];
+    if (pipe(out) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char *> envp;
+    for (const QByteArray &variable : environment)
+        envp.push_back(const_cast<char *>(variable.constData()));
+    envp.push_back(nullptr);
+    std::vector<char *> argv{const_cast<char *>(program)};
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const qint64 begin = monotonicNs();
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char buffer[512];
+    ssize_t got = 0;
+    while (spawned == 0 && !run.printed.contains('\n') && (got = read(out[0], buffer, sizeof buffer)) > 0)
+        run.printed.append(buffer, int(got));
+    run.wallMs = double(monotonicNs() - begin) / 1e6;
+    close(out[0]);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    wait4(pid, &status, 0, &run.usage);
+    run.started = true;
+    return run;
 }
 
 } // namespace bench

@@ -2,6 +2,8 @@
 // paint event has been handled and the event loop turns again, it prints
 //   first-paint <thread CPU ns> <process CPU ns> <VmHWM KiB>
 // to standard output and ends the process at once, skipping the teardown.
+#include "probesupport.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -13,29 +15,10 @@
 
 namespace {
 
-long long clockNs(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-long long peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 void reportAndExit()
 {
-    std::printf("first-paint %lld %lld %lld\n", clockNs(CLOCK_THREAD_CPUTIME_ID),
-                clockNs(CLOCK_PROCESS_CPUTIME_ID), peakResidentKiB());
+    std::printf("first-paint %lld %lld %lld\n", probe::clockNs(CLOCK_THREAD_CPUTIME_ID),
+                probe::clockNs(CLOCK_PROCESS_CPUTIME_ID), probe::peakResidentKiB());
     std::fflush(stdout);
     _exit(0);
 }

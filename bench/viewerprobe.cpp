@@ -3,6 +3,8 @@
 // turns again, it prints
 //   count-shown <process CPU ns> <VmHWM KiB> <label text>
 // to standard output and ends the process at once, skipping the teardown.
+#include "probesupport.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -15,18 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-long long peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 class CountShownProbe : public QObject
 {
@@ -42,10 +32,8 @@ public:
         if (!count.match(text).hasMatch())
             return false;
         QTimer::singleShot(0, [text] {
-            timespec now{};
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-            std::printf("count-shown %lld %lld %s\n", now.tv_sec * 1000000000LL + now.tv_nsec,
-                        peakResidentKiB(), text.toUtf8().constData());
+            std::printf("count-shown %lld %lld %s\n", probe::clockNs(CLOCK_PROCESS_CPUTIME_ID),
+                        probe::peakResidentKiB(), text.toUtf8().constData());
             std::fflush(stdout);
             _exit(0);
         });
