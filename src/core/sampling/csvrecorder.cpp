@@ -73,7 +73,6 @@ bool CsvRecorder::startFile(const QString &path, const FieldSpec *plotField, con
     field = plotField ? std::optional<FieldSpec>(*plotField) : std::nullopt;
     file->append(headerLine(plotField));
     roundCells.clear();
-    roundLastColumn = -1;
     rowsAdded = 0;
     lastFlushMs = now.toMSecsSinceEpoch();
     if (!file->flush()) {
@@ -121,8 +120,8 @@ bool CsvRecorder::appendSample(const Sample &sample, QString *message)
     return appendRow(sampleTimeText(sample.timeMs), sample.raw, sample.timeMs, message);
 }
 
-// The sensors are polled in column order each round, so a sample of a column
-// at or before the last one filled belongs to the next round.
+// A round asks each sensor once, so a sample whose cell is taken belongs to
+// another round even without its number.
 bool CsvRecorder::appendToRound(const Sample &sample, QString *message)
 {
     if (!isOpen())
@@ -132,14 +131,16 @@ bool CsvRecorder::appendToRound(const Sample &sample, QString *message)
                             columns.cbegin());
     if (column == columns.size())
         return true;
-    if (column <= roundLastColumn && !writeRound(message))
+    const bool otherRound =
+        !roundCells.isEmpty() && (sample.round != roundNumber || !roundCells[column].isNull());
+    if (otherRound && !writeRound(message))
         return false;
     if (roundCells.isEmpty()) {
         roundCells.resize(columns.size());
+        roundNumber = sample.round;
         roundTimeMs = sample.timeMs;
     }
     roundCells[column] = valueText(sample.raw);
-    roundLastColumn = column;
     return true;
 }
 
@@ -152,7 +153,6 @@ bool CsvRecorder::writeRound(QString *message)
         line += QLatin1Char(',') + cell;
     const qint64 timeMs = roundTimeMs;
     roundCells.clear();
-    roundLastColumn = -1;
     return appendLine(line, timeMs, message);
 }
 

@@ -66,8 +66,8 @@ public:
     // (not null) names the file, the reason and the rows it kept.
     bool appendRow(const QString &timeText, quint32 raw, qint64 nowMs, QString *message);
     // The row of a sample of the poll loop, at the time it was taken. With
-    // several sensors the sample fills its sensor's cell of the round's row,
-    // which is written once a sample of the next round comes or at stop().
+    // several sensors the sample fills its sensor's cell of its round's row,
+    // which is written once a sample of another round comes or at stop().
     bool appendSample(const Sample &sample, QString *message);
 
     // Closes the file. False, without a message, when nothing was open;
@@ -98,8 +98,8 @@ private:
     int rowsAdded = 0;
     qint64 lastFlushMs = 0;
     QList<SensorColumn> columns;
-    // The round being gathered: its first sample's time and one cell per column.
+    // The round being gathered: its number, its first sample's time and one cell per column.
+    qint64 roundNumber = 0;
     qint64 roundTimeMs = 0;
     QVector<QString> roundCells;
-    int roundLastColumn = -1;
 };

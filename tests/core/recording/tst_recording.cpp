@@ -366,6 +366,7 @@ void TestRecording::readsWhatTheRecorderWritesForSeveralSensors()
     const qint64 startMs = start.toMSecsSinceEpoch();
     for (int i = 0; i < 6; ++i) {
         Sample sample;
+        sample.round = 1 + i / 2;
         // Slave 2 answers only in the first round; the stray address 0 is no sensor.
         sample.slave = i % 2 == 1 && i > 2 ? 0 : 1 + i % 2;
         sample.raw = quint32(i);
