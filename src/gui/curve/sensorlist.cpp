@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include <QMap>
 
@@ -22,7 +21,7 @@ namespace {
 const QString keyAddresses = QStringLiteral("sensors/addresses");
 const QString keyNames = QStringLiteral("sensors/names");
 const QColor lostValueColour(0x9e, 0x9e, 0x9e);
-constexpr int visibleRows = 3;
+constexpr int visibleRows = 2;
 
 } // namespace
 
@@ -48,17 +47,19 @@ SensorList::SensorList(DeviceCore &deviceCore, TrendChart &trendChart, EventRepo
     table->setMaximumHeight(table->horizontalHeader()->sizeHint().height() +
                             visibleRows * table->verticalHeader()->defaultSectionSize() + 4);
 
+    // Side by side and the table shown only with sensors in it, so the list
+    // adds no height to the live value's row until it is used.
     auto *tools = new QHBoxLayout;
     tools->setContentsMargins(0, 0, 0, 0);
     tools->addWidget(addressEdit);
     tools->addWidget(addButton);
     tools->addWidget(removeButton);
-    tools->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
     layout->addLayout(tools);
-    layout->addWidget(table);
+    layout->addWidget(table, 1);
+    layout->setAlignment(tools, Qt::AlignTop);
+    table->hide();
 
     Sampler &sampler = core.sampler();
     connect(addressEdit, &QLineEdit::returnPressed, this, &SensorList::addTypedAddress);
@@ -218,6 +219,7 @@ void SensorList::sensorsChanged()
     }
     core.sampler().setSensors(slaves);
     core.recorder().setSensorNames(names);
+    table->setVisible(!slaves.isEmpty());
     save();
 }
 
