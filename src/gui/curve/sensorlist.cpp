@@ -10,9 +10,10 @@
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <QMap>
 
@@ -27,13 +28,12 @@ constexpr int visibleRows = 2;
 
 SensorList::SensorList(DeviceCore &deviceCore, TrendChart &trendChart, EventReport &report, QWidget *parent)
     : QWidget(parent), core(deviceCore), chart(trendChart), log(report), addressEdit(new QLineEdit(this)),
-      addButton(new QPushButton(this)), removeButton(new QPushButton(this)),
+      addButton(new QToolButton(this)), removeButton(new QToolButton(this)),
       table(new QTableWidget(0, 3, this))
 {
     setObjectName(QStringLiteral("sensorList"));
     addressEdit->setObjectName(QStringLiteral("edtSensorAddress"));
     addressEdit->setValidator(new QIntValidator(1, 247, addressEdit));
-    addressEdit->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     addButton->setObjectName(QStringLiteral("btnAddSensor"));
     removeButton->setObjectName(QStringLiteral("btnRemoveSensor"));
     removeButton->setEnabled(false);
@@ -42,29 +42,35 @@ SensorList::SensorList(DeviceCore &deviceCore, TrendChart &trendChart, EventRepo
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     table->setMaximumHeight(table->horizontalHeader()->sizeHint().height() +
                             visibleRows * table->verticalHeader()->defaultSectionSize() + 4);
 
-    // Side by side and the table shown only with sensors in it, so the list
-    // adds no height to the live value's row until it is used.
+    // The table is shown only with sensors in it, so the list adds no height
+    // to the live value's row until it is used, and never takes the chart's.
     auto *tools = new QHBoxLayout;
     tools->setContentsMargins(0, 0, 0, 0);
     tools->addWidget(addressEdit);
     tools->addWidget(addButton);
     tools->addWidget(removeButton);
-    auto *layout = new QHBoxLayout(this);
+    tools->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     layout->addLayout(tools);
-    layout->addWidget(table, 1);
-    layout->setAlignment(tools, Qt::AlignTop);
+    layout->addWidget(table);
     table->hide();
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->horizontalHeader()->setSectionResizeMode(AddressColumn, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(ValueColumn, QHeaderView::ResizeToContents);
+    table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 
     Sampler &sampler = core.sampler();
     connect(addressEdit, &QLineEdit::returnPressed, this, &SensorList::addTypedAddress);
-    connect(addButton, &QPushButton::clicked, this, &SensorList::addTypedAddress);
-    connect(removeButton, &QPushButton::clicked, this, &SensorList::removeSelected);
+    connect(addButton, &QToolButton::clicked, this, &SensorList::addTypedAddress);
+    connect(removeButton, &QToolButton::clicked, this, &SensorList::removeSelected);
     connect(table, &QTableWidget::itemSelectionChanged, this, &SensorList::onSelectionChanged);
     connect(table, &QTableWidget::itemChanged, this, &SensorList::onNameEdited);
     connect(&core, &DeviceCore::slaveAddressChanged, this, &SensorList::followCoreAddress);
@@ -87,7 +93,9 @@ SensorList::SensorList(DeviceCore &deviceCore, TrendChart &trendChart, EventRepo
 
 void SensorList::retranslate()
 {
-    addressEdit->setPlaceholderText(tr("从机地址"));
+    addressEdit->setPlaceholderText(tr("地址"));
+    addressEdit->setFixedWidth(addressEdit->fontMetrics().horizontalAdvance(addressEdit->placeholderText()) +
+                               16);
     addressEdit->setToolTip(tr("输入从机地址（1–247）后按回车，把该传感器加入列表"));
     addButton->setText(tr("添加"));
     removeButton->setText(tr("移除"));

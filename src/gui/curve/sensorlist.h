@@ -9,7 +9,7 @@
 class DeviceCore;
 class EventReport;
 class QLineEdit;
-class QPushButton;
+class QToolButton;
 class QTableWidget;
 class QTableWidgetItem;
 class TrendChart;
@@ -55,8 +55,8 @@ private:
     TrendChart &chart;
     EventReport &log;
     QLineEdit *addressEdit;
-    QPushButton *addButton;
-    QPushButton *removeButton;
+    QToolButton *addButton;
+    QToolButton *removeButton;
     QTableWidget *table;
     SampleBuffer::Reader samples;
     // Set while the table is filled by the program, so no edit is taken as the user's.

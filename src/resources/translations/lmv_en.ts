@@ -1866,10 +1866,6 @@ Saved: %2, firmware version: %3
 <context>
     <name>SensorList</name>
     <message>
-        <source>从机地址</source>
-        <translation>Slave address</translation>
-    </message>
-    <message>
         <source>输入从机地址（1–247）后按回车，把该传感器加入列表</source>
         <translation>Type a slave address (1–247) and press Enter to add that sensor to the list</translation>
     </message>
