@@ -392,8 +392,14 @@ void TrendChart::onChartAutoFollowRequested()
 {
     autoFollow = true;
     updateChartTitles();
-    if (!pointTimes.isEmpty())
-        followLatest(pointTimes.last());
+    // The first sensor may be the silent one.
+    qint64 lastMs = pointTimes.isEmpty() ? 0 : pointTimes.last();
+    for (const SensorSeries &sensor : qAsConst(otherSensors)) {
+        if (!sensor.times.isEmpty())
+            lastMs = qMax(lastMs, sensor.times.last());
+    }
+    if (lastMs > 0)
+        followLatest(lastMs);
 }
 
 int TrendChart::nearestPointIndex(double timeMs) const
