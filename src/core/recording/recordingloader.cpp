@@ -18,10 +18,29 @@ constexpr int followIntervalMs = 1000;
 
 struct RecordingLoader::State
 {
-    explicit State(qint64 maxSamples) : parser(&recording, maxSamples) {}
+    explicit State(qint64 maxSamples) : parser(&recording, maxSamples, &otherRuns) {}
+    qsizetype sampleCount() const;
+    void updateGaps();
+
     Recording recording;
+    std::deque<Recording> otherRuns;
     RecordingParser parser;
 };
+
+qsizetype RecordingLoader::State::sampleCount() const
+{
+    qsizetype count = recording.size();
+    for (const Recording &run : otherRuns)
+        count += run.size();
+    return count;
+}
+
+void RecordingLoader::State::updateGaps()
+{
+    recording.updateGaps();
+    for (Recording &run : otherRuns)
+        run.updateGaps();
+}
 
 RecordingLoader::RecordingLoader(QObject *parent, qint64 maxSamples)
     : QObject(parent), sampleLimit(maxSamples), state(std::make_shared<State>(maxSamples)),
@@ -78,6 +97,14 @@ const Recording &RecordingLoader::recording() const
     return state->recording;
 }
 
+QVector<const Recording *> RecordingLoader::runs() const
+{
+    QVector<const Recording *> all{&state->recording};
+    for (const Recording &run : state->otherRuns)
+        all.append(&run);
+    return all;
+}
+
 SkippedLines RecordingLoader::skippedLines() const
 {
     return state->parser.skippedLines();
@@ -117,7 +144,7 @@ void RecordingLoader::readWhole(const std::shared_ptr<State> &fresh)
         report([this] { emit cancelled(); });
         return;
     }
-    fresh->recording.updateGaps();
+    fresh->updateGaps();
     report([this, fresh] {
         state = fresh;
         emit loaded();
@@ -150,10 +177,10 @@ void RecordingLoader::readNewBytes()
     if (file.size() == from || !file.seek(from))
         return;
     const QByteArray bytes = file.read(qMin(file.size() - from, maxBytesPerTick));
-    const qsizetype before = state->recording.size();
+    const qsizetype before = state->sampleCount();
     state->parser.feed(bytes.constData(), bytes.size());
-    if (state->recording.size() == before)
+    if (state->sampleCount() == before)
         return;
-    state->recording.updateGaps();
+    state->updateGaps();
     emit grew();
 }

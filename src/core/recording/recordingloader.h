@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <atomic>
 #include <memory>
@@ -36,8 +37,10 @@ public:
     void readNewBytes();
 
     QString path() const { return filePath; }
-    // Valid after loaded(); empty before.
+    // Valid after loaded(); empty before. The first run of a recording of several sensors.
     const Recording &recording() const;
+    // Every run of the file, one per sensor: the recording alone for one sensor.
+    QVector<const Recording *> runs() const;
     SkippedLines skippedLines() const;
     qint64 maxSamples() const { return sampleLimit; }
 

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <charconv>
 #include <cmath>
@@ -86,8 +87,8 @@ QString SkippedLines::text(qint64 maxSamples) const
     return parts.join(QStringLiteral("；"));
 }
 
-RecordingParser::RecordingParser(Recording *target, qint64 maxSamples)
-    : recording(target), sampleLimit(maxSamples)
+RecordingParser::RecordingParser(Recording *target, qint64 maxSamples, std::deque<Recording> *otherRuns)
+    : recording(target), moreRuns(otherRuns), sampleLimit(maxSamples)
 {
 }
 
@@ -144,27 +145,68 @@ void RecordingParser::takeLine(const char *begin, const char *end)
             return;
     }
     qint64 timeMs = 0;
-    double value = 0;
-    const bool isRow = end - begin > timeLength + 1 && begin[timeLength] == ',' &&
-                       parseTime(begin, &timeMs) &&
-                       std::from_chars(begin + timeLength + 1, end, value).ptr == end && std::isfinite(value);
-    if (!isRow) {
+    const bool timed = end - begin > timeLength + 1 && begin[timeLength] == ',' && parseTime(begin, &timeMs);
+    if (!timed) {
         skipped.add(SkipReason::Unreadable, lineNumber);
         return;
     }
-    if (!recording->isEmpty() && timeMs < recording->lastTime()) {
+    if (timeMs < lastRowMs) {
         skipped.add(SkipReason::Backwards, lineNumber);
         return;
     }
-    if (recording->size() >= sampleLimit) {
+    if (samplesTaken >= sampleLimit) {
         skipped.truncated = true;
         return;
     }
-    recording->append(timeMs, value);
-    const char *valueText = begin + timeLength + 1;
-    const auto *point = static_cast<const char *>(std::memchr(valueText, '.', std::size_t(end - valueText)));
+    if (!takeCells(begin + timeLength + 1, end, timeMs)) {
+        skipped.add(SkipReason::Unreadable, lineNumber);
+        return;
+    }
+    lastRowMs = timeMs;
+}
+
+bool RecordingParser::takeCells(const char *begin, const char *end, qint64 timeMs)
+{
+    struct Cell
+    {
+        const char *begin;
+        const char *end;
+        double value;
+    };
+    QVarLengthArray<Cell, 16> cells;
+    for (const char *cursor = begin;;) {
+        const auto *comma = static_cast<const char *>(std::memchr(cursor, ',', std::size_t(end - cursor)));
+        const char *cellEnd = comma ? comma : end;
+        double value = 0;
+        // Only a recording of several sensors has empty cells.
+        const bool empty = cellEnd == cursor && columnCount > 1;
+        if (!empty && (std::from_chars(cursor, cellEnd, value).ptr != cellEnd || !std::isfinite(value)))
+            return false;
+        cells.append({cursor, empty ? nullptr : cellEnd, value});
+        if (!comma)
+            break;
+        if (cells.size() == columnCount)
+            return false;
+        cursor = comma + 1;
+    }
+    if (cells.size() != columnCount)
+        return false;
+    for (int i = 0; i < cells.size(); ++i) {
+        Recording *run = i == 0 ? recording : moreRuns ? &(*moreRuns)[std::size_t(i - 1)] : nullptr;
+        if (run && cells[i].end)
+            appendValue(run, timeMs, cells[i].value, cells[i].begin, cells[i].end);
+    }
+    return true;
+}
+
+void RecordingParser::appendValue(Recording *run, qint64 timeMs, double value, const char *text,
+                                  const char *end)
+{
+    run->append(timeMs, value);
+    ++samplesTaken;
+    const auto *point = static_cast<const char *>(std::memchr(text, '.', std::size_t(end - text)));
     if (point)
-        recording->decimals = qBound(recording->decimals, int(end - point - 1), maxDecimals);
+        run->decimals = qBound(run->decimals, int(end - point - 1), maxDecimals);
 }
 
 bool RecordingParser::takeHeader(const char *begin, const char *end)
@@ -172,7 +214,14 @@ bool RecordingParser::takeHeader(const char *begin, const char *end)
     const auto prefix = qint64(std::strlen(timeHeader));
     if (end - begin < prefix || std::memcmp(begin, timeHeader, std::size_t(prefix)) != 0)
         return false;
-    recording->valueTitle = QString::fromUtf8(begin + prefix, int(end - begin - prefix));
+    const QStringList titles =
+        QString::fromUtf8(begin + prefix, int(end - begin - prefix)).split(QLatin1Char(','));
+    columnCount = int(titles.size());
+    recording->valueTitle = titles.first();
+    for (int i = 1; moreRuns && i < titles.size(); ++i) {
+        moreRuns->emplace_back();
+        moreRuns->back().valueTitle = titles[i];
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <deque>
 #include <limits>
 
 class Recording;
@@ -42,6 +43,11 @@ struct SkippedLines
 // pieces of any size; a line is read once its line feed has come, so a file that is
 // still being written can be read on as it grows. Every other line is skipped and
 // counted, and no line costs more than a bounded amount of memory.
+//
+// A recording of several sensors has one value column per sensor,
+// "时间,<title 1>,<title 2>,...", and rows with one cell per column, empty where a
+// sensor gave no value: each column becomes a run of its own, the first in the
+// target, the others in otherRuns (left unread without it).
 class RecordingParser
 {
 public:
@@ -50,7 +56,8 @@ public:
     // 10 million samples are 160 MB in memory, six days at 20 samples a second.
     static constexpr qint64 defaultMaxSamples = 10000000;
 
-    explicit RecordingParser(Recording *target, qint64 maxSamples = defaultMaxSamples);
+    explicit RecordingParser(Recording *target, qint64 maxSamples = defaultMaxSamples,
+                             std::deque<Recording> *otherRuns = nullptr);
 
     void feed(const char *data, qint64 size);
     // True once the recording holds the most samples it may; later lines are not read.
@@ -63,11 +70,19 @@ public:
 private:
     void takeLine(const char *begin, const char *end);
     bool takeHeader(const char *begin, const char *end);
+    // The cells of a row of several sensors; false when one is not a number or their count is wrong.
+    bool takeCells(const char *begin, const char *end, qint64 timeMs);
+    void appendValue(Recording *run, qint64 timeMs, double value, const char *text, const char *end);
     // Local time of "yyyy-MM-dd HH:mm:ss.zzz" in ms since the epoch; false when it is not one.
     bool parseTime(const char *text, qint64 *msecsSinceEpoch);
     qint64 utcOffsetMs(qint64 localMs);
 
     Recording *recording;
+    std::deque<Recording> *moreRuns;
+    // The value columns of the header; 1 without one.
+    int columnCount = 1;
+    qint64 lastRowMs = std::numeric_limits<qint64>::min();
+    qint64 samplesTaken = 0;
     qint64 sampleLimit;
     QByteArray carried; // the bytes of an unfinished line, at most maxLineBytes
     bool carriedTooLong = false;

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int flushEveryRows = 50;
@@ -20,6 +22,15 @@ QString valueHeader(const FieldSpec *plotField)
     if (plotField->displayUnit.isEmpty())
         return plotField->name;
     return QStringLiteral("%1(%2)").arg(plotField->name, plotField->displayUnit);
+}
+
+// A sensor's name as a header cell: no separator or line break may split the column.
+QString columnName(const SensorColumn &sensor)
+{
+    QString name = sensor.name.simplified();
+    name.replace(QLatin1Char(','), QLatin1Char(' '));
+    name.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return name.isEmpty() ? WindowText::tr("从机%1").arg(sensor.slave) : name;
 }
 
 } // namespace
@@ -60,7 +71,8 @@ bool CsvRecorder::startFile(const QString &path, const FieldSpec *plotField, con
         return false;
     }
     field = plotField ? std::optional<FieldSpec>(*plotField) : std::nullopt;
-    file->append(QStringLiteral("时间") + QLatin1Char(',') + valueHeader(plotField));
+    file->append(headerLine(plotField));
+    roundCells.clear();
     rowsAdded = 0;
     lastFlushMs = now.toMSecsSinceEpoch();
     if (!file->flush()) {
@@ -71,11 +83,26 @@ bool CsvRecorder::startFile(const QString &path, const FieldSpec *plotField, con
     return true;
 }
 
+QString CsvRecorder::headerLine(const FieldSpec *plotField) const
+{
+    QString line = QStringLiteral("时间");
+    if (!severalSensors())
+        return line + QLatin1Char(',') + valueHeader(plotField);
+    for (const SensorColumn &sensor : columns)
+        line += QLatin1Char(',') + columnName(sensor) + QLatin1Char(' ') + valueHeader(plotField);
+    return line;
+}
+
 bool CsvRecorder::appendRow(const QString &timeText, quint32 raw, qint64 nowMs, QString *message)
 {
     if (!isOpen())
         return true;
-    file->append(timeText + QLatin1Char(',') + valueText(raw));
+    return appendLine(timeText + QLatin1Char(',') + valueText(raw), nowMs, message);
+}
+
+bool CsvRecorder::appendLine(const QString &line, qint64 nowMs, QString *message)
+{
+    file->append(line);
     ++rowsAdded;
     if (rowsAdded % flushEveryRows != 0 && nowMs - lastFlushMs < flushEveryMs)
         return true;
@@ -88,13 +115,53 @@ bool CsvRecorder::appendRow(const QString &timeText, quint32 raw, qint64 nowMs, 
 
 bool CsvRecorder::appendSample(const Sample &sample, QString *message)
 {
+    if (severalSensors())
+        return appendToRound(sample, message);
     return appendRow(sampleTimeText(sample.timeMs), sample.raw, sample.timeMs, message);
+}
+
+// A round asks each sensor once, so a sample whose cell is taken belongs to
+// another round even without its number.
+bool CsvRecorder::appendToRound(const Sample &sample, QString *message)
+{
+    if (!isOpen())
+        return true;
+    const auto column = int(std::find_if(columns.cbegin(), columns.cend(),
+                                         [&](const SensorColumn &c) { return c.slave == sample.slave; }) -
+                            columns.cbegin());
+    if (column == columns.size())
+        return true;
+    const bool otherRound =
+        !roundCells.isEmpty() && (sample.round != roundNumber || !roundCells[column].isNull());
+    if (otherRound && !writeRound(message))
+        return false;
+    if (roundCells.isEmpty()) {
+        roundCells.resize(columns.size());
+        roundNumber = sample.round;
+        roundTimeMs = sample.timeMs;
+    }
+    roundCells[column] = valueText(sample.raw);
+    return true;
+}
+
+bool CsvRecorder::writeRound(QString *message)
+{
+    if (roundCells.isEmpty())
+        return true;
+    QString line = sampleTimeText(roundTimeMs);
+    for (const QString &cell : qAsConst(roundCells))
+        line += QLatin1Char(',') + cell;
+    const qint64 timeMs = roundTimeMs;
+    roundCells.clear();
+    return appendLine(line, timeMs, message);
 }
 
 bool CsvRecorder::stop(QString *message)
 {
     if (!isOpen())
         return false;
+    QString ignored;
+    writeRound(&ignored);
     const bool closed = file->close();
     if (message) {
         *message = closed ? WindowText::tr("CSV 已保存（%1 行数据）：%2")

@@ -5,7 +5,9 @@
 #include "core/sampling/samplebuffer.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 #include <optional>
@@ -19,10 +21,21 @@ QString csvFileStem(const QString &productId);
 // write it: "yyyy-MM-dd HH:mm:ss.zzz".
 QString sampleTimeText(qint64 msecsSinceEpoch);
 
+// A sensor's value column in a recording of several sensors.
+struct SensorColumn
+{
+    int slave = 0;
+    // Empty: the column is titled by the address.
+    QString name;
+};
+
 // Records one sampling run to "<stem>_distance_<yyyyMMdd_HHmmss>.csv" (with
 // _2, _3, ... when that name is taken): UTF-8 with a byte-order mark, a header
-// line, then one "time,value" line per sample, line feeds only. A failed
-// write ends the recording; the file keeps the whole rows that reached it.
+// line, then one "time,value" line per sample, line feeds only. With several
+// sensors the header is "时间,从机1 <value title>,<name> <value title>,..." and
+// each row holds one round of polls: the time of its first sample, then one
+// cell per sensor, empty where that sensor gave no value in the round. A
+// failed write ends the recording; the file keeps the whole rows that reached it.
 //
 // Each operation that the user should hear about returns its finished message
 // text for the message log.
@@ -43,13 +56,18 @@ public:
     // Opens exactly this path in the same format; an existing file is never
     // touched, the start fails instead.
     bool startFile(const QString &path, const FieldSpec *plotField, const QDateTime &now, QString *message);
+    // The sensors of the next start, in their polling order; fewer than two
+    // keep the one-value format.
+    void setSensorColumns(const QList<SensorColumn> &sensors) { columns = sensors; }
 
     // Adds "timeText,value"; pushes the rows to disk every 50 rows and
     // whenever 2000 ms have passed since the last push. Nothing while closed.
     // False when a push failed: the recording is closed then and the message
     // (not null) names the file, the reason and the rows it kept.
     bool appendRow(const QString &timeText, quint32 raw, qint64 nowMs, QString *message);
-    // The row of a sample of the poll loop, at the time it was taken.
+    // The row of a sample of the poll loop, at the time it was taken. With
+    // several sensors the sample fills its sensor's cell of its round's row,
+    // which is written once a sample of another round comes or at stop().
     bool appendSample(const Sample &sample, QString *message);
 
     // Closes the file. False, without a message, when nothing was open;
@@ -65,6 +83,11 @@ public:
     int rowCount() const;
 
 private:
+    bool severalSensors() const { return columns.size() > 1; }
+    QString headerLine(const FieldSpec *plotField) const;
+    bool appendLine(const QString &line, qint64 nowMs, QString *message);
+    bool appendToRound(const Sample &sample, QString *message);
+    bool writeRound(QString *message);
     QString valueText(quint32 raw) const;
     QString failureMessage() const;
 
@@ -74,4 +97,9 @@ private:
     QString filePath;
     int rowsAdded = 0;
     qint64 lastFlushMs = 0;
+    QList<SensorColumn> columns;
+    // The round being gathered: its number, its first sample's time and one cell per column.
+    qint64 roundNumber = 0;
+    qint64 roundTimeMs = 0;
+    QVector<QString> roundCells;
 };

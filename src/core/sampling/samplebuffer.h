@@ -15,6 +15,9 @@ struct Sample
     QString text;
     int slave = 0;
     qint64 seq = 0;
+    // The poll round of the run it was taken in, counted from 1: one sample of
+    // each sensor at most; 0 when not taken by the poll loop.
+    qint64 round = 0;
 };
 
 // The samples of the poll loop on their way to their readers (the live value,

@@ -131,6 +131,7 @@ void Sampler::startSampling()
     pollTimeoutReported = false;
     samplingPausedForWrite = false;
     roster.restart();
+    rounds = 0;
     startTimers();
     const FieldSpec *field = plotFieldSpec(product);
     log.appendLog(
@@ -168,6 +169,7 @@ void Sampler::onPollTick()
         return;
     }
     roundLeft = roster.startRound(roundClock.elapsed());
+    ++rounds;
     pollNextSensor();
 }
 
@@ -312,8 +314,9 @@ void Sampler::sensorTimedOut(quint8 slave)
 
 void Sampler::takeSample(const FieldSpec &field, quint32 raw, quint8 slave)
 {
-    const Sample sample{QDateTime::currentMSecsSinceEpoch(), raw,   plotValue(field, raw),
-                        formatPlotValue(field, raw),         slave, roster.countSample(slave)};
+    const Sample sample{
+        QDateTime::currentMSecsSinceEpoch(), raw,   plotValue(field, raw), formatPlotValue(field, raw), slave,
+        roster.countSample(slave),           rounds};
     // Logged before the readers hear of it, so a failing recording is told after the value.
     logValueOncePerSecond(field, sample.text, slave);
     samples.append(sample);

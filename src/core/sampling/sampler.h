@@ -153,6 +153,8 @@ private:
     SensorRoster roster;
     // The sensors the round under way has still to poll.
     QList<quint8> roundLeft;
+    // The rounds of the run begun so far.
+    qint64 rounds = 0;
     QElapsedTimer roundClock;
     bool pollFramesTraced = false;
 

@@ -9,7 +9,8 @@
 
 SampleRecorder::SampleRecorder(Sampler &sampler, const ProductConfig &config, EventReport &report,
                                QString csvDir, QObject *parent)
-    : QObject(parent), buffer(sampler.buffer()), product(config), log(report), logsDir(std::move(csvDir))
+    : QObject(parent), polls(sampler), buffer(sampler.buffer()), product(config), log(report),
+      logsDir(std::move(csvDir))
 {
     setObjectName(QStringLiteral("sampleRecorder"));
     connect(&sampler, &Sampler::started, this, &SampleRecorder::start);
@@ -23,6 +24,10 @@ void SampleRecorder::start()
     if (logsDir.isEmpty())
         return;
     reader = buffer.newReader();
+    QList<SensorColumn> columns;
+    for (const int slave : polls.sensors())
+        columns.append({slave, sensorNames.value(slave)});
+    csv.setSensorColumns(columns);
     QString message;
     if (csv.start(logsDir, product.id, plotFieldSpec(product), QDateTime::currentDateTime(), &message))
         log.appendLog(message);

@@ -1,7 +1,7 @@
 #include "gui/curve/chartmarkerlines.h"
 
-#include "gui/curve/chartview.h"
 #include "core/sampling/plotvalue.h"
+#include "gui/curve/chartview.h"
 #include "gui/curve/trendchart.h"
 
 #include <QDateTime>

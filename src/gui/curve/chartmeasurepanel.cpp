@@ -1,13 +1,13 @@
 #include "gui/curve/chartmeasurepanel.h"
 
-#include "gui/elidedlabel.h"
-#include "gui/messagelog.h"
-#include "gui/curve/chartview.h"
+#include "core/params/parambackup.h"
 #include "core/sampling/csvrecorder.h"
 #include "core/sampling/plotvalue.h"
 #include "core/sampling/samplestats.h"
+#include "gui/curve/chartview.h"
 #include "gui/curve/trendchart.h"
-#include "core/params/parambackup.h"
+#include "gui/elidedlabel.h"
+#include "gui/messagelog.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -48,6 +48,11 @@ void CurvePanel::onStartClicked()
     sampler.toggleSampling();
 }
 
+void CurvePanel::setLiveSensor(int slave)
+{
+    binder->setLiveSensor(slave);
+}
+
 void CurvePanel::setAntialiasing(bool on)
 {
     TrendChart::setAntialiasing(trendChart->view(), on);

@@ -49,6 +49,8 @@ public:
     QToolButton *viewRecordingButton() const { return recordingButton; }
 
     void onStartClicked();
+    // With several sensors the live value shows the one at this address.
+    void setLiveSensor(int slave);
     void setAntialiasing(bool on);
     // Another product's values do not belong on the chart.
     void clearForNewProduct();

@@ -30,6 +30,10 @@ SamplingPanel::SamplingPanel(Sampler &curveSampler, TrendChart &trendChart, cons
     connect(&sampler, &Sampler::pollTimerRestarted, &chart, &TrendChart::startFlushingBetweenPolls);
     connect(&sampler.buffer(), &SampleBuffer::samplesArrived, this, &SamplingPanel::showNewSamples);
     connect(&sampler, &Sampler::liveValueStale, this, &SamplingPanel::greyLiveValue);
+    connect(&sampler, &Sampler::sensorLost, this, [this](int slave) {
+        if (slave == liveSensor)
+            greyLiveValue();
+    });
     // A write waits for the poll in flight, then its turn comes. A batch
     // write has put its progress on the hint by now; a command shows
     // nothing of its own, so the hint goes back to what it said before the wait.
@@ -78,9 +82,17 @@ void SamplingPanel::showNewSamples()
     const SampleBuffer::Taken taken = sampler.buffer().takeNew(samples);
     if (taken.samples.isEmpty())
         return;
-    for (const Sample &sample : taken.samples)
-        chart.appendPoint(sample.timeMs, sample.value);
-    ui.labDistance->setText(taken.samples.last().text);
+    const QList<int> polled = sampler.sensors();
+    const bool oneOfSeveral = polled.size() > 1 && polled.contains(liveSensor);
+    const Sample *shown = nullptr;
+    for (const Sample &sample : taken.samples) {
+        chart.appendPoint(sample.timeMs, sample.value, sample.slave);
+        if (!oneOfSeveral || sample.slave == liveSensor)
+            shown = &sample;
+    }
+    if (!shown)
+        return;
+    ui.labDistance->setText(shown->text);
     if (!ui.labDistance->styleSheet().isEmpty()) {
         ui.labDistance->setStyleSheet(QString());
         ui.labDistance->setToolTip(QString());

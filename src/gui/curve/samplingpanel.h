@@ -33,6 +33,8 @@ public:
 
     // The start button's text for the current state: start, stop, or writing.
     void showStartButtonState();
+    // With several sensors the live value is this sensor's (the selected one).
+    void setLiveSensor(int slave) { liveSensor = slave; }
 
 private:
     void feedSettings();
@@ -47,4 +49,5 @@ private:
     const ProductConfig &product;
     Widgets ui;
     SampleBuffer::Reader samples;
+    int liveSensor = 0;
 };

@@ -1,8 +1,8 @@
 #include "gui/curve/trendchart.h"
 
 #include "core/sampling/chartrange.h"
-#include "gui/curve/chartview.h"
 #include "core/sampling/plotvalue.h"
+#include "gui/curve/chartview.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -55,6 +55,17 @@ QFont boldCopy(const QFont &font, int pointSize)
     copy.setPointSize(pointSize);
     copy.setWeight(QFont::Bold);
     return copy;
+}
+
+// The value range of the line's points of the last 30 s up to lastMs.
+std::optional<chartrange::ValueRange> valueRangeOf(const QLineSeries *line, const QVector<qint64> &times,
+                                                   qint64 lastMs)
+{
+    QVector<double> values;
+    values.reserve(times.size());
+    for (const QPointF &point : line->pointsVector())
+        values.append(point.y());
+    return chartrange::followValueRange(times, values, lastMs);
 }
 
 } // namespace
@@ -157,11 +168,58 @@ void TrendChart::clearChartData()
     series->clear();
     pointTimes.clear();
     pendingPoints.clear();
+    for (SensorSeries &sensor : otherSensors) {
+        sensor.line->clear();
+        sensor.times.clear();
+        sensor.pending.clear();
+    }
 }
 
-void TrendChart::appendPoint(qint64 timeMs, double value)
+void TrendChart::setSensors(const QList<SensorColumn> &sensors)
 {
-    pendingPoints.append(QPointF(double(timeMs), value));
+    for (const SensorSeries &sensor : qAsConst(otherSensors)) {
+        chart->removeSeries(sensor.line);
+        delete sensor.line;
+    }
+    otherSensors.clear();
+    mainSensor = sensors.size() > 1 ? sensors.first() : SensorColumn{};
+    for (int i = 1; i < sensors.size(); ++i) {
+        SensorSeries sensor;
+        sensor.slave = sensors[i].slave;
+        sensor.name = sensors[i].name;
+        sensor.line = new QLineSeries;
+        chart->addSeries(sensor.line);
+        sensor.line->attachAxis(timeAxis);
+        sensor.line->attachAxis(valueAxis);
+        otherSensors.append(sensor);
+    }
+    chart->legend()->setVisible(!otherSensors.isEmpty());
+    nameSeries();
+}
+
+QString TrendChart::sensorName(const SensorColumn &sensor) const
+{
+    return sensor.name.isEmpty() ? tr("从机%1").arg(sensor.slave) : sensor.name;
+}
+
+void TrendChart::nameSeries()
+{
+    series->setName(otherSensors.isEmpty() ? tr("实测值") : sensorName(mainSensor));
+    for (const SensorSeries &sensor : qAsConst(otherSensors))
+        sensor.line->setName(sensorName({sensor.slave, sensor.name}));
+}
+
+void TrendChart::appendPoint(qint64 timeMs, double value, int slave)
+{
+    const QPointF point(double(timeMs), value);
+    for (SensorSeries &sensor : otherSensors) {
+        if (sensor.slave == slave) {
+            sensor.pending.append(point);
+            return;
+        }
+    }
+    if (otherSensors.isEmpty() || slave == mainSensor.slave)
+        pendingPoints.append(point);
 }
 
 // Coarse timers of 50 and 500 ms fire on the same boundaries, so every tenth
@@ -184,28 +242,40 @@ void TrendChart::onFlushTick()
 
 void TrendChart::flushPendingPoints()
 {
-    if (pendingPoints.isEmpty())
-        return;
+    qint64 lastMs = 0;
+    if (!pendingPoints.isEmpty()) {
+        lastMs = qint64(pendingPoints.last().x());
+        flushInto(series, pointTimes, pendingPoints);
+    }
+    for (SensorSeries &sensor : otherSensors) {
+        if (sensor.pending.isEmpty())
+            continue;
+        lastMs = qMax(lastMs, qint64(sensor.pending.last().x()));
+        flushInto(sensor.line, sensor.times, sensor.pending);
+    }
+    if (autoFollow && lastMs > 0)
+        followLatest(lastMs);
+}
+
+void TrendChart::flushInto(QLineSeries *line, QVector<qint64> &times, QList<QPointF> &pending)
+{
     // One replace: Qt's append of a list still signals every point and the
     // chart redoes its geometry each time (10 new points at 900 cost ~10 ms
     // that way, ~0.5 ms as one replace).
-    QVector<QPointF> points = series->pointsVector();
-    points.reserve(points.size() + pendingPoints.size());
-    for (const QPointF &point : qAsConst(pendingPoints)) {
+    QVector<QPointF> points = line->pointsVector();
+    points.reserve(points.size() + pending.size());
+    for (const QPointF &point : qAsConst(pending)) {
         points.append(point);
-        pointTimes.append(qint64(point.x()));
+        times.append(qint64(point.x()));
     }
-    const qint64 lastMs = pointTimes.last();
-    pendingPoints.clear();
+    pending.clear();
 
-    const QVector<int> kept = chartrange::keptIndexes(pointTimes, manualView());
-    if (kept.size() < pointTimes.size()) {
+    const QVector<int> kept = chartrange::keptIndexes(times, manualView());
+    if (kept.size() < times.size()) {
         points = picked(points, kept);
-        pointTimes = picked(pointTimes, kept);
+        times = picked(times, kept);
     }
-    series->replace(points);
-    if (autoFollow && lastMs > 0)
-        followLatest(lastMs);
+    line->replace(points);
 }
 
 std::optional<chartrange::TimeRange> TrendChart::manualView() const
@@ -220,12 +290,16 @@ void TrendChart::followLatest(qint64 lastMs)
     const chartrange::TimeRange span = chartrange::followTimeRange(lastMs);
     setTimeRange(timeAxis, span.from, span.to);
 
-    const QVector<QPointF> points = series->pointsVector();
-    QVector<double> values;
-    values.reserve(points.size());
-    for (const QPointF &point : points)
-        values.append(point.y());
-    if (const auto range = chartrange::followValueRange(pointTimes, values, lastMs))
+    std::optional<chartrange::ValueRange> range = valueRangeOf(series, pointTimes, lastMs);
+    for (const SensorSeries &sensor : otherSensors) {
+        const auto sensorRange = valueRangeOf(sensor.line, sensor.times, lastMs);
+        if (!range)
+            range = sensorRange;
+        else if (sensorRange)
+            range =
+                chartrange::ValueRange{qMin(range->lo, sensorRange->lo), qMax(range->hi, sensorRange->hi)};
+    }
+    if (range)
         setValueRange(*range);
 }
 
@@ -248,7 +322,7 @@ void TrendChart::startFollowing(int windowSec)
 
 void TrendChart::retranslate()
 {
-    series->setName(tr("实测值"));
+    nameSeries();
     timeAxis->setTitleText(tr("时间"));
     updateChartTitles();
 }
@@ -318,8 +392,14 @@ void TrendChart::onChartAutoFollowRequested()
 {
     autoFollow = true;
     updateChartTitles();
-    if (!pointTimes.isEmpty())
-        followLatest(pointTimes.last());
+    // The first sensor may be the silent one.
+    qint64 lastMs = pointTimes.isEmpty() ? 0 : pointTimes.last();
+    for (const SensorSeries &sensor : qAsConst(otherSensors)) {
+        if (!sensor.times.isEmpty())
+            lastMs = qMax(lastMs, sensor.times.last());
+    }
+    if (lastMs > 0)
+        followLatest(lastMs);
 }
 
 int TrendChart::nearestPointIndex(double timeMs) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sampling/chartrange.h"
+#include "core/sampling/csvrecorder.h"
 
 #include <QList>
 #include <QObject>
@@ -29,7 +30,9 @@ class QValueAxis;
 // moved into the chart twice a second; the newest 900 stay, and in manual
 // viewing the ones on screen as well. While following, each move scrolls to
 // the last 30 s and fits the value axis; a wheel turn or a drag switches to
-// manual viewing, a left double-click back.
+// manual viewing, a left double-click back. With several sensors each has its
+// own series, named in a legend; the hover read-out and the measurements
+// refer to the first sensor's.
 class TrendChart : public QObject
 {
     Q_OBJECT
@@ -49,8 +52,11 @@ public:
     void flushPendingPoints();
     static void setAntialiasing(QtCharts::QChartView *view, bool on);
 
-    // A new sample, drawn at the next flush.
-    void appendPoint(qint64 timeMs, double value);
+    // One series per sensor from now on, the first sensor's the main one;
+    // fewer than two: one series for every sample, without a legend.
+    void setSensors(const QList<SensorColumn> &sensors);
+    // A new sample of the sensor at slave, drawn at the next flush.
+    void appendPoint(qint64 timeMs, double value, int slave = 0);
     // A fresh run: follow again, and show the product's start-up window with the range 0 … 2.
     void startFollowing(int windowSec);
     bool isFollowing() const { return autoFollow; }
@@ -78,6 +84,20 @@ public:
     std::optional<QPointF> sampleNear(QPoint viewPos) const;
 
 private:
+    // The series of a further sensor and its samples on the way.
+    struct SensorSeries
+    {
+        int slave = 0;
+        QString name;
+        QtCharts::QLineSeries *line = nullptr;
+        QVector<qint64> times;
+        QList<QPointF> pending;
+    };
+
+    // Moves the pending points into the line, keeping what the view needs.
+    void flushInto(QtCharts::QLineSeries *line, QVector<qint64> &times, QList<QPointF> &pending);
+    QString sensorName(const SensorColumn &sensor) const;
+    void nameSeries();
     // "name (unit)" of the plot field, or the name alone without a unit.
     QString fieldTitle() const;
     void fitLiveValueLabel();
@@ -109,5 +129,8 @@ private:
 
     QVector<qint64> pointTimes;
     QList<QPointF> pendingPoints;
+    // With several sensors: the first one's (fed into series) and the others'.
+    SensorColumn mainSensor;
+    QVector<SensorSeries> otherSensors;
     bool autoFollow = true;
 };

@@ -31,6 +31,16 @@ const QColor traceColours[RecordingViewer::maxFiles] = {QColor(0x1f, 0x77, 0xb4)
 constexpr int statsDelayMs = 150;
 enum Alignment { ByClock, ByStart };
 
+// The colour of a file's run of index run out of count: the file's own colour for
+// the first, the others spread around the colour wheel from it.
+QColor runColour(const QColor &fileColour, int run, int count)
+{
+    if (run == 0)
+        return fileColour;
+    return QColor::fromHsv((fileColour.hsvHue() + run * 360 / count) % 360, fileColour.hsvSaturation(),
+                           fileColour.value());
+}
+
 } // namespace
 
 QStringList RecordingViewer::localFiles(const QMimeData *mime)
@@ -50,6 +60,8 @@ struct RecordingViewer::Entry
     QColor colour;
     QWidget *row = nullptr;
     QLabel *summary = nullptr;
+    // A file of several sensors: one swatch and title per run.
+    QWidget *runsRow = nullptr;
     QToolButton *closeButton = nullptr;
     QString message;
     int percent = 0;
@@ -223,6 +235,7 @@ void RecordingViewer::removeFile(int index)
     Entry *entry = entries.takeAt(index);
     // The plot must not keep a pointer to the recording about to go.
     showTraces();
+    delete entry->runsRow;
     delete entry->row;
     delete entry;
     showProgress();
@@ -256,6 +269,7 @@ void RecordingViewer::onLoaded(Entry &entry)
 {
     entry.ready = true;
     entry.loader.setFollowing(entry.following);
+    showRunLegend(entry);
     showSummary(entry);
     showTraces();
     showProgress();
@@ -268,31 +282,67 @@ void RecordingViewer::showTraces()
     const bool byStart = alignBox->currentIndex() == ByStart;
     qint64 reference = 0;
     for (const Entry *entry : entries) {
-        const Recording &recording = entry->loader.recording();
-        if (!entry->ready || recording.isEmpty())
+        if (!entry->ready)
             continue;
-        if (traces.isEmpty())
-            reference = recording.firstTime();
-        traces.append({&recording, byStart ? reference - recording.firstTime() : 0, entry->colour});
+        const QVector<const Recording *> runs = entry->loader.runs();
+        for (int i = 0; i < runs.size(); ++i) {
+            const Recording *run = runs[i];
+            if (run->isEmpty())
+                continue;
+            if (traces.isEmpty())
+                reference = run->firstTime();
+            traces.append({run, byStart ? reference - run->firstTime() : 0,
+                           runColour(entry->colour, i, int(runs.size()))});
+        }
     }
     plotWidget->setElapsedLabels(byStart);
     plotWidget->setTraces(traces);
+}
+
+// Under the file's row, a swatch and the column's title (the sensor) for each run.
+void RecordingViewer::showRunLegend(Entry &entry)
+{
+    delete entry.runsRow;
+    entry.runsRow = nullptr;
+    const QVector<const Recording *> runs = entry.loader.runs();
+    if (runs.size() < 2)
+        return;
+    entry.runsRow = new QWidget(this);
+    entry.runsRow->setObjectName(QStringLiteral("runLegend"));
+    auto *rowLayout = new QHBoxLayout(entry.runsRow);
+    rowLayout->setContentsMargins(24, 0, 0, 0);
+    for (int i = 0; i < runs.size(); ++i) {
+        auto *swatch = new QLabel(entry.runsRow);
+        swatch->setFixedSize(16, 4);
+        swatch->setStyleSheet(
+            QStringLiteral("background: %1").arg(runColour(entry.colour, i, int(runs.size())).name()));
+        auto *title = new QLabel(runs[i]->valueTitle, entry.runsRow);
+        title->setObjectName(QStringLiteral("labRunTitle"));
+        rowLayout->addWidget(swatch);
+        rowLayout->addWidget(title);
+    }
+    rowLayout->addStretch(1);
+    legend->insertWidget(legend->indexOf(entry.row) + 1, entry.runsRow);
 }
 
 // "name  1,728,000 个采样 · 24:00:00", what was skipped below the legend.
 void RecordingViewer::showSummary(Entry &entry)
 {
     const QString name = QFileInfo(entry.path).fileName();
-    const Recording &recording = entry.loader.recording();
+    qsizetype samples = 0;
+    qint64 spanMs = 0;
+    for (const Recording *run : entry.loader.runs()) {
+        samples += run->size();
+        spanMs = qMax(spanMs, run->spanMs());
+    }
     QString text = name + QStringLiteral("    ");
     if (entry.ready) {
         text += tr("%1 个采样 · %2")
-                    .arg(QLocale(QLocale::English).toString(qlonglong(recording.size())),
-                         durationText(recording.spanMs()));
+                    .arg(QLocale(QLocale::English).toString(qlonglong(samples)), durationText(spanMs));
         if (entry.loader.isFollowing())
             text += tr("（正在记录，跟随新采样）");
         const SkippedLines skipped = entry.loader.skippedLines();
-        entry.message = recording.isEmpty() ? tr("文件中没有可显示的采样") : QString();
+        entry.message = samples == 0 ? tr("文件中没有可显示的采样") : QString();
         const QString skippedText = skipped.text(entry.loader.maxSamples());
         if (!skippedText.isEmpty())
             entry.message = entry.message.isEmpty() ? skippedText : entry.message + tr("；") + skippedText;

@@ -15,7 +15,8 @@ class QVBoxLayout;
 class RecordingLoader;
 class RecordingPlot;
 
-// The recording viewer: up to four recordings on one time axis, aligned by their
+// The recording viewer: up to four recordings on one time axis (a recording of
+// several sensors as one run per sensor, each with its colour and title), aligned by their
 // start or by the clock, one colour each with a legend row that tells how many
 // samples and what time span the file holds. Files are read in worker threads
 // behind a progress bar with a cancel button; what a file had to skip is said
@@ -61,6 +62,7 @@ private:
     void connectLoader(Entry &entry);
     void onLoaded(Entry &entry);
     void showTraces();
+    void showRunLegend(Entry &entry);
     void showSummary(Entry &entry);
     void showProgress();
     void cancelLoading();

@@ -10,6 +10,7 @@
 #include "gui/connection/porttoolbar.h"
 #include "gui/console/consolepanel.h"
 #include "gui/curve/curvepanel.h"
+#include "gui/curve/sensorlist.h"
 #include "gui/curve/trendchart.h"
 #include "gui/elidedlabel.h"
 #include "gui/messagelog.h"
@@ -62,6 +63,7 @@ MainWindow::MainWindow(QWidget *parent)
         messageLog, this);
     setUpStatusBar();
     curve->setUpChart();
+    setUpSensorList();
     params->buildTable();
     console->fillFrameRegisterCombo();
     applyProductToWindow();
@@ -260,6 +262,15 @@ void MainWindow::nameLogo()
 // Everything on screen follows the new language; only log lines keep the
 // words they were written in. The form's set-up would put its first text
 // back under the table: the hint line keeps its message.
+// Beside the live value, which shows the selected sensor's value.
+void MainWindow::setUpSensorList()
+{
+    sensorList = new SensorList(*core, *curve->chart(), *messageLog, ui->tabMain);
+    ui->horizontalLayoutLiveValue->insertWidget(0, sensorList, 1);
+    curve->setLiveSensor(core->slaveAddress());
+    connect(core, &DeviceCore::slaveAddressChanged, this, [this](int slave) { curve->setLiveSensor(slave); });
+}
+
 void MainWindow::retranslate()
 {
     paramHint->renewWithForm([this] { ui->retranslateUi(this); });
@@ -270,6 +281,7 @@ void MainWindow::retranslate()
     productSwitcher->rebuildProductMenu();
     updateWindowTitle();
     curve->retranslate();
+    sensorList->retranslate();
     params->retranslate();
     console->retranslate();
     portToolbar->showPortState();

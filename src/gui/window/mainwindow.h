@@ -6,6 +6,7 @@
 
 class ConsolePanel;
 class CurvePanel;
+class SensorList;
 class DeviceCore;
 class LinkHealthPopup;
 class MessageLog;
@@ -71,6 +72,7 @@ private:
     void updateWindowTitle();
     void saveSettings();
     void restoreSettings();
+    void setUpSensorList();
     // The send box is a multi-line editor without a return-pressed signal, so
     // nothing calls this; Return breaks the line and Ctrl+Return sends.
     void on_txtSend_returnPressed();
@@ -84,6 +86,7 @@ private:
     DeviceCore *core = nullptr;
     ConsolePanel *console = nullptr;
     CurvePanel *curve = nullptr;
+    SensorList *sensorList = nullptr;
     ParamPanel *params = nullptr;
     ProductSwitcher *productSwitcher = nullptr;
     PortToolbar *portToolbar = nullptr;

@@ -6,6 +6,7 @@
 #include "core/device/devicecore.h"
 #include "core/windowfit.h"
 #include "gui/connection/porttoolbar.h"
+#include "gui/curve/sensorlist.h"
 #include "ui_mainwindow.h"
 
 #include <QScreen>
@@ -73,6 +74,7 @@ void MainWindow::restoreSettings()
     const int slave = settings.value(keySlave, 0).toInt();
     if (slave > 0)
         core->setSlaveAddress(qMin(slave, ui->spnSlaveAddr->maximum()));
+    sensorList->restore();
 
     ui->btnToggleEvents->setChecked(settings.value(keyEventsShown, true).toBool());
     ui->chkHexSend->setChecked(settings.value(keyHexSend, false).toBool());

@@ -1353,6 +1353,10 @@ Discarded bytes %6</translation>
         <source>从机 %1：%2</source>
         <translation>Slave %1: %2</translation>
     </message>
+    <message>
+        <source>从机%1</source>
+        <translation>Slave %1</translation>
+    </message>
 </context>
 <context>
     <name>ModbusRtu</name>
@@ -1860,6 +1864,65 @@ Saved: %2, firmware version: %3
     </message>
 </context>
 <context>
+    <name>SensorList</name>
+    <message>
+        <source>输入从机地址（1–247）后按回车，把该传感器加入列表</source>
+        <translation>Type a slave address (1–247) and press Enter to add that sensor to the list</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>移除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>实时值</source>
+        <translation>Live value</translation>
+    </message>
+    <message>
+        <source>同一总线上的多个传感器；列表为空时只采集从机地址上的一个传感器。选中一行，参数表就读写该传感器；双击名称可修改</source>
+        <translation>Several sensors on one bus; with an empty list only the sensor at the slave address is sampled. Select a row to read and write that sensor&apos;s parameters; double-click a name to change it</translation>
+    </message>
+    <message>
+        <source>从机地址应为 1–247</source>
+        <translation>The slave address must be 1–247</translation>
+    </message>
+    <message>
+        <source>从机 %1 已在列表中</source>
+        <translation>Slave %1 is already in the list</translation>
+    </message>
+    <message>
+        <source>最多 %1 个传感器</source>
+        <translation>At most %1 sensors</translation>
+    </message>
+    <message>
+        <source>已添加传感器：从机 %1</source>
+        <translation>Sensor added: slave %1</translation>
+    </message>
+    <message>
+        <source>已移除传感器：从机 %1</source>
+        <translation>Sensor removed: slave %1</translation>
+    </message>
+    <message>
+        <source>该传感器没有应答，每秒询问一次，应答后恢复</source>
+        <translation>This sensor does not answer; it is asked once a second and comes back when it answers</translation>
+    </message>
+    <message>
+        <source>通信中断前的最后读数，收到新数据后恢复</source>
+        <translation>Last reading before the link was lost; updates again when new data arrives</translation>
+    </message>
+</context>
+<context>
     <name>SerialPort</name>
     <message>
         <source>打开 %1 失败：%2</source>
@@ -1911,6 +1974,10 @@ Saved: %2, firmware version: %3
     <message>
         <source> —— 手动查看中，双击图表恢复自动跟随</source>
         <translation> — manual view, double-click the chart to follow again</translation>
+    </message>
+    <message>
+        <source>从机%1</source>
+        <translation>Slave %1</translation>
     </message>
 </context>
 </TS>

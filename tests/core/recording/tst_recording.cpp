@@ -23,6 +23,7 @@ qint64 localMs(const char *text)
 struct Parsed
 {
     Recording recording;
+    std::deque<Recording> otherRuns;
     SkippedLines skipped;
 };
 
@@ -30,7 +31,7 @@ struct Parsed
 std::unique_ptr<Parsed> parse(const QByteArray &bytes, int pieceSize = 0, qint64 maxSamples = 1000)
 {
     auto parsed = std::make_unique<Parsed>();
-    RecordingParser parser(&parsed->recording, maxSamples);
+    RecordingParser parser(&parsed->recording, maxSamples, &parsed->otherRuns);
     const int step = pieceSize > 0 ? pieceSize : qMax(1, bytes.size());
     for (int at = 0; at < bytes.size(); at += step)
         parser.feed(bytes.constData() + at, qMin(step, bytes.size() - at));
@@ -75,6 +76,9 @@ private slots:
     void namesFirstSkippedLines();
     void stopsAtTheSampleLimit();
     void readsWhatTheRecorderWrites();
+    void readsOneRunPerSensor_data();
+    void readsOneRunPerSensor();
+    void readsWhatTheRecorderWritesForSeveralSensors();
     void findsGaps_data();
     void findsGaps();
     void nearestSample();
@@ -300,6 +304,88 @@ void TestRecording::readsWhatTheRecorderWrites()
     QCOMPARE(parsed->recording.valueAt(4), 1.004);
     QCOMPARE(parsed->recording.decimals, 3);
     QCOMPARE(parsed->recording.unit(), QStringLiteral("m"));
+}
+
+// Runs as "title: time-offset=value ..." with offsets in ms from 14:03:07.000.
+void TestRecording::readsOneRunPerSensor_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<QVector<qint64>>("skippedLines");
+
+    const QByteArray three = utf8Mark + "时间,从机1 距离(m),左侧 距离(m),从机3 距离(m)\n";
+    QTest::newRow("full rows") << three + "2024-05-06 14:03:07.000,1,2,3\n2024-05-06 14:03:07.100,4,5,6\n"
+                               << QStringList{"从机1 距离(m): 0=1 100=4", "左侧 距离(m): 0=2 100=5",
+                                              "从机3 距离(m): 0=3 100=6"}
+                               << QVector<qint64>{};
+    QTest::newRow("empty cells are no samples")
+        << three + "2024-05-06 14:03:07.000,1,,3\n2024-05-06 14:03:07.100,,,\n2024-05-06 14:03:07.200,,5,\n"
+        << QStringList{"从机1 距离(m): 0=1", "左侧 距离(m): 200=5", "从机3 距离(m): 0=3"}
+        << QVector<qint64>{};
+    QTest::newRow("too few or too many cells, not a number")
+        << three + "2024-05-06 14:03:07.000,1,2\n2024-05-06 14:03:07.000,1,2,3,4\n"
+                   "2024-05-06 14:03:07.000,1,x,3\n2024-05-06 14:03:07.100,7,8,9\n"
+        << QStringList{"从机1 距离(m): 100=7", "左侧 距离(m): 100=8", "从机3 距离(m): 100=9"}
+        << QVector<qint64>{2, 3, 4};
+    QTest::newRow("a row back in time")
+        << three + "2024-05-06 14:03:07.100,1,,\n2024-05-06 14:03:07.000,,2,\n"
+        << QStringList{"从机1 距离(m): 100=1", "左侧 距离(m):", "从机3 距离(m):"} << QVector<qint64>{3};
+}
+
+void TestRecording::readsOneRunPerSensor()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, runs);
+    QFETCH(QVector<qint64>, skippedLines);
+    for (int piece : {0, 5}) {
+        const auto parsed = parse(bytes, piece);
+        QCOMPARE(parsed->skipped.firstLines, skippedLines);
+        QCOMPARE(int(parsed->otherRuns.size()) + 1, runs.size());
+        const qint64 startMs = localMs("2024-05-06 14:03:07.000");
+        for (int i = 0; i < runs.size(); ++i) {
+            const Recording &run = i == 0 ? parsed->recording : parsed->otherRuns[std::size_t(i - 1)];
+            QStringList samples;
+            for (qsizetype k = 0; k < run.size(); ++k)
+                samples.append(QStringLiteral("%1=%2").arg(run.timeAt(k) - startMs).arg(run.valueAt(k)));
+            QCOMPARE((run.valueTitle + QLatin1Char(':') +
+                      (samples.isEmpty() ? QString() : QStringLiteral(" ")) + samples.join(QLatin1Char(' '))),
+                     runs[i]);
+        }
+    }
+}
+
+void TestRecording::readsWhatTheRecorderWritesForSeveralSensors()
+{
+    QTemporaryDir dir;
+    CsvRecorder recorder;
+    QString message;
+    const QString path = dir.filePath(QStringLiteral("run.csv"));
+    const QDateTime start(QDate(2024, 5, 6), QTime(14, 3, 7));
+    recorder.setSensorColumns({{1, QString()}, {2, QString()}});
+    QVERIFY(recorder.startFile(path, nullptr, start, &message));
+    const qint64 startMs = start.toMSecsSinceEpoch();
+    for (int i = 0; i < 6; ++i) {
+        Sample sample;
+        sample.round = 1 + i / 2;
+        // Slave 2 answers only in the first round; the stray address 0 is no sensor.
+        sample.slave = i % 2 == 1 && i > 2 ? 0 : 1 + i % 2;
+        sample.raw = quint32(i);
+        sample.timeMs = startMs + i * 50;
+        recorder.appendSample(sample, &message);
+    }
+    QVERIFY(recorder.stop(&message));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto parsed = parse(file.readAll());
+    QVERIFY(parsed->skipped.isEmpty());
+    QCOMPARE(parsed->otherRuns.size(), std::size_t(1));
+    QCOMPARE(parsed->recording.valueTitle, QStringLiteral("从机1 数值"));
+    QCOMPARE(parsed->recording.size(), 3);
+    QCOMPARE(parsed->recording.timeAt(2), startMs + 200);
+    QCOMPARE(parsed->otherRuns[0].valueTitle, QStringLiteral("从机2 数值"));
+    QCOMPARE(parsed->otherRuns[0].size(), 1);
+    QCOMPARE(parsed->otherRuns[0].timeAt(0), startMs);
+    QCOMPARE(parsed->otherRuns[0].valueAt(0), 1.0);
 }
 
 void TestRecording::findsGaps_data()

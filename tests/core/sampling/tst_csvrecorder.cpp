@@ -51,6 +51,8 @@ int rowsOnDisk(const QString &path)
 
 } // namespace
 
+Q_DECLARE_METATYPE(SensorColumn)
+
 class TestCsvRecorder : public QObject
 {
     Q_OBJECT
@@ -111,6 +113,75 @@ private slots:
         QCOMPARE(message, QStringLiteral("CSV 已保存（%1 行数据）：%2")
                               .arg(raws.size())
                               .arg(QDir::toNativeSeparators(path)));
+    }
+
+    // Each string one poll round: its samples as "slave:raw" in the order they
+    // arrive, 100 ms apart; a round's row takes its first sample's time.
+    void severalSensors_data()
+    {
+        QTest::addColumn<QList<SensorColumn>>("sensors");
+        QTest::addColumn<QStringList>("rounds");
+        QTest::addColumn<QByteArray>("body");
+        const QList<SensorColumn> three{{1, QString()}, {2, QStringLiteral("左侧")}, {3, QString()}};
+        const QByteArray header("时间,从机1 实测距离(m),左侧 实测距离(m),从机3 实测距离(m)\n");
+        QTest::newRow("full rounds") << three << QStringList{"1:1 2:2 3:3", "1:4 2:5 3:6"}
+                                     << header + "2024-05-06 14:03:07.000,0.001,0.002,0.003\n"
+                                                 "2024-05-06 14:03:07.300,0.004,0.005,0.006\n";
+        QTest::newRow("a silent sensor leaves its cells empty")
+            << three << QStringList{"1:1 3:3", "1:4 3:6", "2:7"}
+            << header + "2024-05-06 14:03:07.000,0.001,,0.003\n"
+                        "2024-05-06 14:03:07.200,0.004,,0.006\n"
+                        "2024-05-06 14:03:07.400,,0.007,\n";
+        // A lost sensor is asked after the others of its round.
+        QTest::newRow("a lost sensor answering last")
+            << three << QStringList{"1:1 3:3 2:2", "1:4 3:6"}
+            << header + "2024-05-06 14:03:07.000,0.001,0.002,0.003\n"
+                        "2024-05-06 14:03:07.300,0.004,,0.006\n";
+        QTest::newRow("only the first answers") << three << QStringList{"1:1", "1:2"}
+                                                << header + "2024-05-06 14:03:07.000,0.001,,\n"
+                                                            "2024-05-06 14:03:07.100,0.002,,\n";
+        QTest::newRow("the last of one round, the first of the next")
+            << three << QStringList{"3:3", "1:4"}
+            << header + "2024-05-06 14:03:07.000,,,0.003\n2024-05-06 14:03:07.100,0.004,,\n";
+        QTest::newRow("a stray slave is left out")
+            << three << QStringList{"1:1 9:9 2:2"} << header + "2024-05-06 14:03:07.000,0.001,0.002,\n";
+        QTest::newRow("a sensor twice in a round keeps both values")
+            << three << QStringList{"1:1 1:2"}
+            << header + "2024-05-06 14:03:07.000,0.001,,\n2024-05-06 14:03:07.100,0.002,,\n";
+        QTest::newRow("no separator or line break from a name")
+            << QList<SensorColumn>{{1, QStringLiteral("a,b\nc")}, {2, QStringLiteral("  ")}}
+            << QStringList{"2:2"}
+            << QByteArray("时间,a b c 实测距离(m),从机2 实测距离(m)\n"
+                          "2024-05-06 14:03:07.000,,0.002\n");
+        QTest::newRow("one sensor: the one-value format")
+            << QList<SensorColumn>{{5, QStringLiteral("左侧")}} << QStringList{"5:1", "5:2"}
+            << QByteArray("时间,实测距离(m)\n2024-05-06 14:03:07.000,0.001\n2024-05-06 14:03:07.100,0.002\n");
+    }
+    void severalSensors()
+    {
+        QFETCH(QList<SensorColumn>, sensors);
+        QFETCH(QStringList, rounds);
+        QFETCH(QByteArray, body);
+        const FieldSpec field = distanceField();
+        CsvRecorder recorder;
+        QString message;
+        recorder.setSensorColumns(sensors);
+        QVERIFY(recorder.start(logsDir, QStringLiteral("LMV"), &field, startTime, &message));
+        qint64 timeMs = startTime.toMSecsSinceEpoch();
+        for (int round = 0; round < rounds.size(); ++round) {
+            for (const QString &text : rounds[round].split(QLatin1Char(' '))) {
+                Sample sample;
+                sample.round = round + 1;
+                sample.slave = text.section(QLatin1Char(':'), 0, 0).toInt();
+                sample.raw = text.section(QLatin1Char(':'), 1, 1).toUInt();
+                sample.timeMs = timeMs;
+                timeMs += 100;
+                QVERIFY(recorder.appendSample(sample, &message));
+            }
+        }
+        QVERIFY(recorder.stop(&message));
+        QCOMPARE(contents(recorder.path()), utf8Mark + body);
+        QCOMPARE(recorder.rowCount(), body.count('\n') - 1);
     }
 
     void flushToDisk_data()

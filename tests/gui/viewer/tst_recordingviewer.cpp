@@ -104,6 +104,7 @@ private slots:
     void tellsWhatWasSkipped();
     void cancelsLoading();
     void comparesAlignedByStart();
+    void opensOneRunPerSensor();
     void exportsSamplesInView();
     void fullDiskKeepsTheOldFile();
 
@@ -330,6 +331,43 @@ void TestRecordingViewer::comparesAlignedByStart()
     const QColor secondColour(0xd6, 0x27, 0x28);
     QVERIFY(tracePixels(image, area.left() + area.width() / 4, area.top(), area.bottom(), secondColour) > 0);
     QCOMPARE(tracePixels(image, area.right() - area.width() / 4, area.top(), area.bottom(), secondColour), 0);
+}
+
+// A recording of three sensors: one curve per sensor, each in the colour its legend shows.
+void TestRecordingViewer::opensOneRunPerSensor()
+{
+    QByteArray bytes = "\xEF\xBB\xBF时间,从机1 实测距离(mm),左侧 实测距离(mm),从机3 实测距离(mm)\n";
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray time = QDateTime::fromMSecsSinceEpoch(start.toMSecsSinceEpoch() + i * 50)
+                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                    .toLatin1();
+        // The second sensor is silent in the second half.
+        bytes += time + ",1.0," + (i < 200 ? "5.0" : "") + ",9.0\n";
+    }
+    open({writeFile(*dir, QStringLiteral("three.csv"), bytes)});
+    QCOMPARE(summaryLabel(*viewer)->text(), QStringLiteral("three.csv    1,000 个采样 · 0:00:20"));
+    const auto titles = viewer->findChildren<QLabel *>(QStringLiteral("labRunTitle"));
+    QCOMPARE(titles.size(), 3);
+    QCOMPARE(titles[0]->text(), QStringLiteral("从机1 实测距离(mm)"));
+    QCOMPARE(titles[1]->text(), QStringLiteral("左侧 实测距离(mm)"));
+    QCOMPARE(titles[2]->text(), QStringLiteral("从机3 实测距离(mm)"));
+
+    const QImage image = plotImage();
+    const QRect area = viewer->plot()->plotArea();
+    QSet<QRgb> colours;
+    for (QLabel *title : titles) {
+        const auto swatches = title->parentWidget()->findChildren<QLabel *>();
+        const QLabel *swatch = swatches[swatches.indexOf(title) - 1];
+        const QColor colour(swatch->styleSheet().section(QLatin1Char(' '), 1));
+        QVERIFY(colour.isValid());
+        colours.insert(colour.rgb());
+        const int early = area.left() + area.width() / 4;
+        const int late = area.right() - area.width() / 4;
+        QVERIFY2(tracePixels(image, early, area.top(), area.bottom(), colour) > 0, qPrintable(title->text()));
+        const bool silentLate = title == titles[1];
+        QCOMPARE(tracePixels(image, late, area.top(), area.bottom(), colour) > 0, !silentLate);
+    }
+    QCOMPARE(colours.size(), 3);
 }
 
 void TestRecordingViewer::exportsSamplesInView()

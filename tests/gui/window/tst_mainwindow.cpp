@@ -275,7 +275,7 @@ private slots:
                                      << QStringList{"btnCurveStart", "labInterval", "spnInterval", "-",
                                                     "chkShowPollFrames"};
         QTest::newRow("live value") << "horizontalLayoutLiveValue"
-                                    << QStringList{"-", "labDistance", "labDistanceUnit"};
+                                    << QStringList{"sensorList", "-", "labDistance", "labDistanceUnit"};
         QTest::newRow("curve panel") << "verticalLayoutCurve"
                                      << QStringList{"<horizontalLayoutCurveTools>",
                                                     "<horizontalLayoutLiveValue>",
