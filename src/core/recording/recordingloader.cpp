@@ -65,7 +65,9 @@ void RecordingLoader::load(const QString &path)
     state = std::make_shared<State>(sampleLimit);
     cancelRequested = false;
     auto fresh = std::make_shared<State>(sampleLimit);
-    worker = QThread::create([this, fresh] { readWhole(fresh); });
+    loading = true;
+    const int reading = ++readings;
+    worker = QThread::create([this, fresh, reading] { readWhole(fresh, reading); });
     worker->start();
 }
 
@@ -76,7 +78,7 @@ void RecordingLoader::cancel()
 
 bool RecordingLoader::isLoading() const
 {
-    return worker && !worker->isFinished();
+    return loading;
 }
 
 void RecordingLoader::setFollowing(bool on)
@@ -111,14 +113,28 @@ SkippedLines RecordingLoader::skippedLines() const
 }
 
 // In the worker thread: everything it reports goes to this object's thread queued,
-// and is dropped there once this object is gone.
-void RecordingLoader::readWhole(const std::shared_ptr<State> &fresh)
+// and is dropped there once this object is gone or another load has begun. The
+// last report ends the load.
+void RecordingLoader::readWhole(const std::shared_ptr<State> &fresh, int reading)
 {
-    auto report = [this](auto call) { QMetaObject::invokeMethod(this, call, Qt::QueuedConnection); };
+    auto reportAs = [this, reading](bool last, auto call) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, reading, last, call] {
+                if (reading != readings)
+                    return;
+                if (last)
+                    loading = false;
+                call();
+            },
+            Qt::QueuedConnection);
+    };
+    auto report = [&reportAs](auto call) { reportAs(false, call); };
+    auto reportEnd = [&reportAs](auto call) { reportAs(true, call); };
     QFile file;
     QString reason;
     if (!diskfile::openRegular(&file, filePath, &reason)) {
-        report([this, reason] { emit failed(reason); });
+        reportEnd([this, reason] { emit failed(reason); });
         return;
     }
     const qint64 size = file.size();
@@ -128,7 +144,7 @@ void RecordingLoader::readWhole(const std::shared_ptr<State> &fresh)
         const qint64 read = file.read(chunk.data(), chunk.size());
         if (read < 0) {
             const QString error = file.errorString();
-            report([this, error] { emit failed(error); });
+            reportEnd([this, error] { emit failed(error); });
             return;
         }
         if (read == 0)
@@ -141,11 +157,11 @@ void RecordingLoader::readWhole(const std::shared_ptr<State> &fresh)
         }
     }
     if (cancelRequested) {
-        report([this] { emit cancelled(); });
+        reportEnd([this] { emit cancelled(); });
         return;
     }
     fresh->updateGaps();
-    report([this, fresh] {
+    reportEnd([this, fresh] {
         state = fresh;
         emit loaded();
     });

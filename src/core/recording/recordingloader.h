@@ -53,13 +53,17 @@ signals:
 
 private:
     struct State;
-    void readWhole(const std::shared_ptr<State> &fresh);
+    void readWhole(const std::shared_ptr<State> &fresh, int reading);
     void finishWorker();
 
     QString filePath;
     qint64 sampleLimit;
     std::shared_ptr<State> state;
     QThread *worker = nullptr;
+    // Counts the loads: a report of an earlier one that was still queued is dropped.
+    int readings = 0;
+    // From load() until its last report has been taken here.
+    bool loading = false;
     std::atomic<bool> cancelRequested{false};
     QTimer *followTimer;
 };

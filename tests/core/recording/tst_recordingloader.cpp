@@ -44,6 +44,7 @@ private slots:
     void cancels();
     void followsAGrowingFile();
     void stopsFollowingAShrunkFile();
+    void aNewLoadDropsTheReportsOfTheOneBefore();
 
 private:
     QTemporaryDir dir;
@@ -142,6 +143,26 @@ void TestRecordingLoader::stopsFollowingAShrunkFile()
     QCOMPARE(failed.size(), 1);
     QVERIFY(!loader.isFollowing());
     QCOMPARE(loader.recording().size(), 10);
+}
+
+// The first load has ended in its thread, its report still queued, when the
+// second begins: only the second file is shown, and only once.
+void TestRecordingLoader::aNewLoadDropsTheReportsOfTheOneBefore()
+{
+    const QString first = dir.filePath(QStringLiteral("first.csv"));
+    const QString second = dir.filePath(QStringLiteral("second.csv"));
+    write(first, rows(0, 10));
+    write(second, rows(0, 3));
+    RecordingLoader loader;
+    QSignalSpy loaded(&loader, &RecordingLoader::loaded);
+    loader.load(first);
+    QThread::msleep(300);
+    loader.load(second);
+    QVERIFY(loaded.wait(5000));
+    QTest::qWait(100);
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(loader.recording().size(), 3);
+    QVERIFY(!loader.isLoading());
 }
 
 QTEST_GUILESS_MAIN(TestRecordingLoader)
