@@ -1,5 +1,7 @@
 #include "gui/pathquestion.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -16,13 +18,35 @@ Asker fileDialog()
     };
 }
 
+namespace {
+
+// "CSV 文件 (*.csv)" gives "csv"; empty when the filter names no suffix.
+QString filterSuffix(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    return pattern.match(filter).captured(1);
+}
+
+} // namespace
+
 QString withFilterSuffix(const QString &path, const QString &filter)
 {
     if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
         return path;
-    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
-    const QRegularExpressionMatch match = pattern.match(filter);
-    return match.hasMatch() ? path + QLatin1Char('.') + match.captured(1) : path;
+    const QString suffix = filterSuffix(filter);
+    return suffix.isEmpty() ? path : path + QLatin1Char('.') + suffix;
+}
+
+QString askExportPath(const Asker &ask, QWidget *parent, const QString &caption, const QString &folder,
+                      const QString &stem, const QString &filter)
+{
+    const QString name =
+        QStringLiteral("%1-%2.%3")
+            .arg(stem, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
+                 filterSuffix(filter));
+    QString chosenFilter;
+    return withFilterSuffix(
+        ask(parent, Purpose::Save, caption, QDir(folder).filePath(name), filter, &chosenFilter), filter);
 }
 
 } // namespace pathquestion

@@ -24,4 +24,9 @@ Asker fileDialog();
 // The path with the suffix of the filter ("CSV 文件 (*.csv)" gives .csv) when it has none.
 QString withFilterSuffix(const QString &path, const QString &filter);
 
+// Asks where to save an export, suggesting "<stem>-<yyyyMMdd-HHmmss>.<suffix of filter>" in folder.
+// The answer gets the filter's suffix when it has none; empty when the user cancels.
+QString askExportPath(const Asker &ask, QWidget *parent, const QString &caption, const QString &folder,
+                      const QString &stem, const QString &filter);
+
 } // namespace pathquestion

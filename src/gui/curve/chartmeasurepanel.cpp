@@ -10,7 +10,6 @@
 #include "gui/messagelog.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -178,16 +177,10 @@ void ChartMeasurePanel::updateStats()
 }
 
 // File names are the same in every interface language.
-QString ChartMeasurePanel::askExportPath(const QString &caption, const QString &suffix, const QString &filter)
+QString ChartMeasurePanel::askExportPath(const QString &caption, const QString &filter)
 {
-    const QString suggested =
-        QDir(lastFolder)
-            .filePath(
-                QStringLiteral("曲线-%1.%2")
-                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix));
-    QString chosenFilter;
-    const QString path = pathquestion::withFilterSuffix(
-        askPath(window, pathquestion::Purpose::Save, caption, suggested, filter, &chosenFilter), filter);
+    const QString path =
+        pathquestion::askExportPath(askPath, window, caption, lastFolder, QStringLiteral("曲线"), filter);
     if (!path.isEmpty())
         lastFolder = QFileInfo(path).absolutePath();
     return path;
@@ -205,7 +198,7 @@ void ChartMeasurePanel::saveOrReport(const QString &path, const QByteArray &cont
 
 void ChartMeasurePanel::exportImage()
 {
-    const QString path = askExportPath(tr("导出曲线图片"), QStringLiteral("png"), tr("PNG 图片 (*.png)"));
+    const QString path = askExportPath(tr("导出曲线图片"), tr("PNG 图片 (*.png)"));
     if (path.isEmpty())
         return;
     QByteArray png;
@@ -219,7 +212,7 @@ void ChartMeasurePanel::exportImage()
 // the Chinese header right.
 void ChartMeasurePanel::exportSamples()
 {
-    const QString path = askExportPath(tr("导出曲线数据"), QStringLiteral("csv"), tr("CSV 表格 (*.csv)"));
+    const QString path = askExportPath(tr("导出曲线数据"), tr("CSV 表格 (*.csv)"));
     if (path.isEmpty())
         return;
     // The header is part of the file's format: it stays Chinese in every interface language.

@@ -40,7 +40,7 @@ private:
     QVector<QPointF> samplesInView() const;
     QString valueText(double value) const;
     QString unitText() const;
-    QString askExportPath(const QString &caption, const QString &suffix, const QString &filter);
+    QString askExportPath(const QString &caption, const QString &filter);
     void saveOrReport(const QString &path, const QByteArray &content);
 
     TrendChart *chart;

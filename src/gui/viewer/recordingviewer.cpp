@@ -8,7 +8,6 @@
 
 #include <QBuffer>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -461,28 +460,18 @@ bool RecordingViewer::exportSamples(const QString &path)
     return saved;
 }
 
-QString RecordingViewer::askExportPath(const QString &caption, const QString &suffix, const QString &filter)
-{
-    const QString suggested =
-        QDir(lastFolder)
-            .filePath(
-                QStringLiteral("记录-%1.%2")
-                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix));
-    QString chosenFilter;
-    return pathquestion::withFilterSuffix(
-        askPath(this, pathquestion::Purpose::Save, caption, suggested, filter, &chosenFilter), filter);
-}
-
 void RecordingViewer::onExportImage()
 {
-    const QString path = askExportPath(tr("导出图片"), QStringLiteral("png"), tr("PNG 图片 (*.png)"));
+    const QString path = pathquestion::askExportPath(askPath, this, tr("导出图片"), lastFolder,
+                                                     QStringLiteral("记录"), tr("PNG 图片 (*.png)"));
     if (!path.isEmpty())
         exportImage(path);
 }
 
 void RecordingViewer::onExportSamples()
 {
-    const QString path = askExportPath(tr("导出数据"), QStringLiteral("csv"), tr("CSV 表格 (*.csv)"));
+    const QString path = pathquestion::askExportPath(askPath, this, tr("导出数据"), lastFolder,
+                                                     QStringLiteral("记录"), tr("CSV 表格 (*.csv)"));
     if (!path.isEmpty())
         exportSamples(path);
 }

@@ -69,7 +69,6 @@ private:
     void showStats();
     void onExportImage();
     void onExportSamples();
-    QString askExportPath(const QString &caption, const QString &suffix, const QString &filter);
     void retranslate();
 
     QVector<Entry *> entries;
