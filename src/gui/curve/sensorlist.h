@@ -2,6 +2,7 @@
 
 #include "core/sampling/csvrecorder.h"
 #include "core/sampling/samplebuffer.h"
+#include "core/sampling/sensorroster.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -25,7 +26,7 @@ class SensorList : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int maxSensors = 16;
+    static constexpr int maxSensors = SensorRoster::maxSensors;
 
     SensorList(DeviceCore &core, TrendChart &chart, EventReport &report, QWidget *parent);
 
