@@ -33,6 +33,8 @@ public:
     // The list saved in the settings, the row of the core's slave address selected.
     void restore();
     QList<SensorColumn> sensors() const;
+    // Adds the addresses not listed yet, unnamed, while there is room; returns those added.
+    QList<int> addSensors(const QList<int> &slaves);
     void retranslate();
 
 private:
