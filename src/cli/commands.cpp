@@ -584,10 +584,17 @@ private:
             if (!csv.appendSample(sample, &csvError))
                 stop(deviceFailure(csvError));
         } else if (!publishing) {
-            out() << sampleTimeText(sample.timeMs) << '\t' << sample.text << '\t' << field->displayUnit
-                  << '\n'
-                  << Qt::flush;
+            printSampleLine(sample);
         }
+    }
+
+    // Time, value and unit; with several sensors the sensor's address after the time.
+    void printSampleLine(const Sample &sample) const
+    {
+        out() << sampleTimeText(sample.timeMs) << '\t';
+        if (severalSensors())
+            out() << sample.slave << '\t';
+        out() << sample.text << '\t' << field->displayUnit << '\n' << Qt::flush;
     }
 
     // Every later poll would fail the same way, without end, once the link

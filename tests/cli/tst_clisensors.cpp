@@ -171,6 +171,26 @@ private slots:
         }
     }
 
+    // Without --json or --csv each line names its sensor after the time.
+    void linesNameTheirSensor()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--slaves", "2,5"}), qPrintable(sim.errorString()));
+        const Run run = runCli({"sample", "--port", sim.linkPath(), "--slave", "5,2", "--count", "4"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList columns = lines[i].split(QLatin1Char('\t'));
+            QCOMPARE(columns.size(), 4);
+            const int slave = i % 2 ? 2 : 5;
+            QCOMPARE(columns[1], QString::number(slave));
+            QVERIFY2(qAbs(qRound(columns[2].toDouble() * 1000) - restingMm(slave)) <= 60,
+                     qPrintable(lines[i]));
+            QCOMPARE(columns[3], QStringLiteral("m"));
+        }
+    }
+
     void badSlaveListsAreUsageErrors_data()
     {
         QTest::addColumn<QString>("list");
