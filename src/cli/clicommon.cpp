@@ -2,6 +2,7 @@
 
 #include "core/channel/tcpaddress.h"
 #include "core/diskfile.h"
+#include "core/sampling/sensorroster.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,17 +87,32 @@ CommandLine::CommandLine(const QString &commandName, const QString &description,
     parser.addHelpOption();
 }
 
-void CommandLine::addLinkOptions()
+void CommandLine::addLinkOptions(bool severalSlaves)
 {
+    const QCommandLineOption slave =
+        severalSlaves ? QCommandLineOption(QStringLiteral("slave"),
+                                           CliText::tr("slave address 1-255 (default: the product's), or "
+                                                       "several sensors on the bus as 1,2,3,4, 1-4 or "
+                                                       "1-3,7 (1-247 each, at most %1)")
+                                               .arg(SensorRoster::maxSensors),
+                                           QStringLiteral("N|LIST"))
+                      : QCommandLineOption(QStringLiteral("slave"),
+                                           CliText::tr("slave address 1-255 (default: the product's)"),
+                                           QStringLiteral("N"));
     parser.addOptions({
         {QStringLiteral("port"), CliText::tr("serial port, or tcp://HOST:PORT"), QStringLiteral("P")},
         {QStringLiteral("baud"), CliText::tr("baud rate (default: the product's)"), QStringLiteral("B")},
-        {QStringLiteral("slave"), CliText::tr("slave address 1-255 (default: the product's)"),
-         QStringLiteral("N")},
+        slave,
         {QStringLiteral("product"),
          CliText::tr("product id in the catalogue, or a product file (default: built-in)"),
          QStringLiteral("ID|FILE")},
-        {QStringLiteral("timeout"), CliText::tr("answer timeout in ms (default 1000)"), QStringLiteral("MS")},
+        severalSlaves
+            ? QCommandLineOption(QStringLiteral("timeout"),
+                                 CliText::tr("answer timeout in ms (default 1000; with several "
+                                             "sensors 500)"),
+                                 QStringLiteral("MS"))
+            : QCommandLineOption(QStringLiteral("timeout"),
+                                 CliText::tr("answer timeout in ms (default 1000)"), QStringLiteral("MS")),
     });
 }
 

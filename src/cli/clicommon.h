@@ -50,7 +50,8 @@ public:
     CommandLine(const QString &command, const QString &description, const QString &positional = {});
     QCommandLineParser parser;
 
-    void addLinkOptions();
+    // With severalSlaves --slave also takes a list of sensors on the bus.
+    void addLinkOptions(bool severalSlaves);
     void addJsonOption();
     // --config FILE: the command's other options as "key = value" lines too,
     // a flag as "key = true"; lines starting with # are comments.

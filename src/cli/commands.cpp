@@ -1,9 +1,9 @@
 #include "cli/commands.h"
 
 #include "cli/job.h"
-#include "core/device/commandjob.h"
 #include "cli/mqttoptions.h"
 #include "cli/samplepublishing.h"
+#include "core/device/commandjob.h"
 #include "core/device/devicecore.h"
 #include "core/device/rawcapture.h"
 #include "core/modbus/replywaiter.h"
@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSerialPortInfo>
@@ -394,6 +395,10 @@ bool sampleLimits(const CommandLine &line, SampleLimits *limits, Outcome *outcom
 // it took longer; --count counts polls, answered or missed. With --mqtt every
 // sample also goes to a broker, and a lost link to the device is reopened
 // instead of ending the run: a recording that must last rides through it.
+// With several sensors (--slave 1-4) each interval polls each in turn; every
+// sample carries its own sensor's address and number, the CSV file has one
+// column per sensor, and a sensor that stops answering is told once, not at
+// every poll, and does not hold up the others.
 class SampleJob : public DeviceJob
 {
 public:
@@ -406,7 +411,8 @@ public:
               QStringLiteral("sample"),
               CliText::tr("Polls the live value and prints time, value and unit per line, one JSON object "
                           "per line (--json), records a CSV file, or publishes to an MQTT broker. "
-                          "Without --count or --duration it runs until interrupted (Ctrl+C)."))
+                          "Without --count or --duration it runs until interrupted (Ctrl+C)."),
+              {}, Slaves::Several)
     {
         line.parser.addOptions({
             {QStringLiteral("interval"), CliText::tr("poll interval in ms (default 100)"),
@@ -496,6 +502,7 @@ private:
         }
         QString message;
         const QString csvPath = line.parser.value(QStringLiteral("csv"));
+        csv.setSensorColumns(sensorColumns());
         if (!csvPath.isEmpty() && !csv.startFile(csvPath, field, QDateTime::currentDateTime(), &message)) {
             finish(deviceFailure(message));
             return;
@@ -512,12 +519,26 @@ private:
     void startSampler()
     {
         Sampler &sampler = core().sampler();
+        sampler.setSensors(sensors);
+        // A silent sensor holds up the others for its two polls before it
+        // counts as lost: unless told otherwise they wait as long as the window's.
+        if (severalSensors() && !line.parser.isSet(QStringLiteral("timeout")))
+            sampler.setPollTimeoutMs(Sampler::pollTimeoutMs);
         sampler.setInterval(limits.intervalMs);
         sampler.setFirstPollAtStart(true);
         sampler.setLateTicksKept(true);
         reader = sampler.buffer().newReader();
         connect(&sampler.buffer(), &SampleBuffer::samplesArrived, this, &SampleJob::takeNewSamples);
         connect(&sampler, &Sampler::pollMissed, this, &SampleJob::miss);
+        connect(&sampler, &Sampler::sensorLost, this, [this](int slave) {
+            err()
+                << CliText::tr("slave %1 does not answer; it is asked once a second until it does").arg(slave)
+                << '\n'
+                << Qt::flush;
+        });
+        connect(&sampler, &Sampler::sensorBack, this, [this](int slave) {
+            err() << CliText::tr("slave %1 answers again").arg(slave) << '\n' << Qt::flush;
+        });
         // The sampler stops on its own only when the port has closed; the
         // reconnection starts it again once the port has reopened.
         connect(&sampler, &Sampler::stopped, this, [this] {
@@ -550,32 +571,44 @@ private:
         }
     }
 
+    // Each sensor's samples are numbered on their own, on through a reopened link.
     void take(const Sample &sample)
     {
-        ++seq;
+        const QJsonObject json = sampleJson(++seqOf[sample.slave], sample, origin(sample));
         if (publishing)
-            publishing->publish(sampleJson(seq, sample, origin()), sample.timeMs);
+            publishing->publish(json, sample.timeMs);
         if (line.json()) {
-            printJsonLine(sampleJson(seq, sample, origin()));
+            printJsonLine(json);
         } else if (csv.isOpen()) {
             QString csvError;
             if (!csv.appendSample(sample, &csvError))
                 stop(deviceFailure(csvError));
         } else if (!publishing) {
-            out() << sampleTimeText(sample.timeMs) << '\t' << sample.text << '\t' << field->displayUnit
-                  << '\n'
-                  << Qt::flush;
+            printSampleLine(sample);
         }
+    }
+
+    // Time, value and unit; with several sensors the sensor's address after the time.
+    void printSampleLine(const Sample &sample) const
+    {
+        out() << sampleTimeText(sample.timeMs) << '\t';
+        if (severalSensors())
+            out() << sample.slave << '\t';
+        out() << sample.text << '\t' << field->displayUnit << '\n' << Qt::flush;
     }
 
     // Every later poll would fail the same way, without end, once the link
     // is lost; a run that keeps the link waits for the reopen instead.
-    void miss(const QString &reason)
+    void miss(const QString &reason, int slave)
     {
         if (!running)
             return;
         ++missed;
-        err() << reason << '\n' << Qt::flush;
+        ++missedOf[slave];
+        if (severalSensors())
+            err() << CliText::tr("slave %1: %2").arg(slave).arg(reason) << '\n' << Qt::flush;
+        else
+            err() << reason << '\n' << Qt::flush;
         if (!core().serialPort().isOpen() && !keepsLink())
             end(linkLostText());
         else
@@ -588,7 +621,36 @@ private:
             end();
     }
 
-    SampleOrigin origin() const { return {field->displayUnit, core().slaveAddress(), product.id}; }
+    SampleOrigin origin(const Sample &sample) const { return {field->displayUnit, sample.slave, product.id}; }
+
+    bool severalSensors() const { return sensors.size() > 1; }
+
+    QList<SensorColumn> sensorColumns() const
+    {
+        QList<SensorColumn> columns;
+        for (const int slave : sensors)
+            columns.append({slave, QString()});
+        return columns;
+    }
+
+    // With several sensors, the misses of each, and which did not answer at the end.
+    QStringList missesBySensor() const
+    {
+        QStringList lines;
+        if (!severalSensors())
+            return lines;
+        for (const int slave : sensors) {
+            const bool lost = hasCore() && core().sampler().isSensorLost(slave);
+            if (lost)
+                lines << CliText::tr("slave %1: %n sample(s) missed, not answering at the end", nullptr,
+                                     missedOf.value(slave))
+                             .arg(slave);
+            else if (missedOf.value(slave))
+                lines << CliText::tr("slave %1: %n sample(s) missed", nullptr, missedOf.value(slave))
+                             .arg(slave);
+        }
+        return lines;
+    }
 
     static QString linkLostText() { return CliText::tr("sampling stopped: the link was lost"); }
 
@@ -602,9 +664,11 @@ private:
         else if (!linkLost.isEmpty())
             stop(deviceFailure(linkLost));
         else if (missed && keepsLink())
-            stop(Outcome{Ok, CliText::tr("%n sample(s) missed", nullptr, missed), {}});
+            stop(Outcome{Ok, CliText::tr("%n sample(s) missed", nullptr, missed), missesBySensor()});
+        else if (missed)
+            stop(Outcome{Failure, CliText::tr("%n sample(s) missed", nullptr, missed), missesBySensor()});
         else
-            stop(missed ? deviceFailure(CliText::tr("%n sample(s) missed", nullptr, missed)) : Outcome());
+            stop(Outcome());
     }
 
     // Sampling ends here; with a broker the run ends once it has drained.
@@ -639,7 +703,8 @@ private:
     bool publishingEnded = false;
     int polled = 0;
     int missed = 0;
-    qint64 seq = 0; // samples taken in this run
+    QHash<int, qint64> seqOf; // samples taken in this run, by sensor
+    QHash<int, int> missedOf; // polls missed in this run, by sensor
     bool running = true;
     bool linkDown = false;
 };

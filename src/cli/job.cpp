@@ -6,12 +6,15 @@
 #include "core/device/devicecore.h"
 #include "core/device/portopening.h"
 #include "core/modbus/replywaiter.h"
+#include "core/modbus/slavelist.h"
 #include "core/params/batchwritejob.h"
 #include "core/params/fieldcodec.h"
 #include "core/product/productsource.h"
+#include "core/sampling/sensorroster.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace cli {
 
@@ -48,10 +51,11 @@ void Job::finish(const Outcome &outcome)
     emit finished(outcome.exitCode);
 }
 
-DeviceJob::DeviceJob(const QString &command, const QString &description, const QString &positional)
-    : Job(command, description, positional)
+DeviceJob::DeviceJob(const QString &command, const QString &description, const QString &positional,
+                     Slaves slaves)
+    : Job(command, description, positional), slavesTaken(slaves)
 {
-    line.addLinkOptions();
+    line.addLinkOptions(slaves == Slaves::Several);
 }
 
 DeviceJob::~DeviceJob() = default;
@@ -70,16 +74,60 @@ bool DeviceJob::prepareLink(Outcome *outcome)
         *outcome = usageError(error);
         return false;
     }
-    int slaveOption = 0;
     if (!line.intOption(QStringLiteral("baud"), 1, INT_MAX, product.defaultBaud, &baud, outcome) ||
-        !line.intOption(QStringLiteral("slave"), 1, 255, product.defaultSlave, &slaveOption, outcome) ||
+        !takeSlaveOption(outcome) ||
         !line.intOption(QStringLiteral("timeout"), 10, 60000, defaultTimeoutMs, &timeoutMs, outcome))
         return false;
     if (!fieldcodec::standardBaudRates().contains(baud)) {
         *outcome = usageError(CliText::tr("--baud %1 is not a rate the device supports").arg(baud));
         return false;
     }
-    slave = quint8(slaveOption);
+    return true;
+}
+
+// One address as ever; a list where several sensors are taken. The first
+// sensor of a list is the core's slave address.
+bool DeviceJob::takeSlaveOption(Outcome *outcome)
+{
+    const QString given = line.parser.value(QStringLiteral("slave"));
+    if (slavesTaken == Slaves::Several && given.contains(QRegularExpression(QStringLiteral("[,-]"))))
+        return takeSlaveList(given, outcome);
+    int slaveOption = 0;
+    if (!line.intOption(QStringLiteral("slave"), 1, 255, product.defaultSlave, &slaveOption, outcome))
+        return false;
+    firstSlave = quint8(slaveOption);
+    return true;
+}
+
+bool DeviceJob::takeSlaveList(const QString &list, Outcome *outcome)
+{
+    const slavelist::Parsed parsed = slavelist::parse(list.toStdString());
+    const QString item = QString::fromStdString(parsed.item);
+    QString fault;
+    switch (parsed.fault) {
+    case slavelist::Fault::None:
+        break;
+    case slavelist::Fault::EmptyItem:
+        fault = CliText::tr("--slave %1: an item of the list is empty").arg(list);
+        break;
+    case slavelist::Fault::NotAnAddress:
+        fault = CliText::tr("--slave %1: \"%2\" is no slave address 1-247 or range of them").arg(list, item);
+        break;
+    case slavelist::Fault::Backwards:
+        fault = CliText::tr("--slave %1: the range %2 goes backwards").arg(list, item);
+        break;
+    case slavelist::Fault::Repeated:
+        fault = CliText::tr("--slave %1: slave %2 is listed twice").arg(list, item);
+        break;
+    }
+    if (fault.isEmpty() && int(parsed.slaves.size()) > SensorRoster::maxSensors)
+        fault = CliText::tr("--slave %1: at most %2 sensors").arg(list).arg(SensorRoster::maxSensors);
+    if (!fault.isEmpty()) {
+        *outcome = usageError(fault);
+        return false;
+    }
+    sensors = QList<int>(parsed.slaves.begin(), parsed.slaves.end());
+    firstSlave = quint8(sensors.first());
     return true;
 }
 
@@ -89,8 +137,8 @@ void DeviceJob::connectLink()
     device = std::make_unique<DeviceCore>(product, report, QString());
     device->setReconnectEnabled(false);
     device->setPresenceProbeEnabled(false);
-    device->setSlaveAddress(slave);
-    device->paramMaster().setSlaveAddress(slave);
+    device->setSlaveAddress(firstSlave);
+    device->paramMaster().setSlaveAddress(firstSlave);
     device->paramMaster().setTimeoutMs(timeoutMs);
     device->connection().setProbeTimeoutMs(timeoutMs);
     device->batchWrite().setStepTimeoutMs(timeoutMs);

@@ -51,10 +51,13 @@ class DeviceJob : public Job
     Q_OBJECT
 public:
     static constexpr int defaultTimeoutMs = 1000;
+    // Whether --slave takes a list of sensors on the bus besides one address.
+    enum class Slaves { One, Several };
     ~DeviceJob() override;
 
 protected:
-    DeviceJob(const QString &command, const QString &description, const QString &positional = {});
+    DeviceJob(const QString &command, const QString &description, const QString &positional = {},
+              Slaves slaves = Slaves::One);
 
     // Takes the link's options and the product without touching the port.
     bool prepareLink(Outcome *outcome);
@@ -73,10 +76,16 @@ protected:
     QString portName;
     int baud = 0;
     int timeoutMs = defaultTimeoutMs;
+    // The sensors --slave lists, in polling order; empty for one address.
+    QList<int> sensors;
     StderrReport report;
 
 private:
-    quint8 slave = 1;
+    bool takeSlaveOption(Outcome *outcome);
+    bool takeSlaveList(const QString &list, Outcome *outcome);
+
+    Slaves slavesTaken;
+    quint8 firstSlave = 1; // the one address, or the first of the list
     std::unique_ptr<DeviceCore> device;
     PortOpening *opening = nullptr;
     ReplyWaiter *replies = nullptr;

@@ -178,6 +178,34 @@ private slots:
         QCOMPARE(cli.out, QByteArray()); // standard output stays quiet without --json
     }
 
+    // Several sensors on one bus: each sample goes out with its own sensor's
+    // address, each sensor's numbered on their own.
+    void eachSensorPublishesWithItsOwnSlave()
+    {
+        SimProcess bus;
+        QVERIFY2(bus.start({"--slaves", "2,5"}), qPrintable(bus.errorString()));
+        BrokerProcess broker;
+        QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+        TopicSubscriber subscriber;
+        QVERIFY(subscriber.start(broker.port(), QStringLiteral("lmv/bus")));
+        Cli cli(data->path());
+        QCOMPARE(cli.run({"sample", "--port", bus.linkPath(), "--slave", "2,5", "--count", "10", "--interval",
+                          "20", "--mqtt", url(broker, "lmv/bus")}),
+                 0);
+        QVERIFY(subscriber.waitForPayloads(10, 10000));
+        QMap<int, QList<QByteArray>> bySlave;
+        for (const QByteArray &payload : withoutRepeats(subscriber.payloads()))
+            bySlave[object(payload).value(QStringLiteral("slave")).toInt()] << payload;
+        QCOMPARE(bySlave.keys(), (QList<int>{2, 5}));
+        for (const int slave : {2, 5}) {
+            QCOMPARE(bySlave[slave].size(), 5);
+            QVERIFY(numberedFromOne(bySlave[slave]));
+            QVERIFY(inTheDevicesOrder(bySlave[slave]));
+            const int raw = object(bySlave[slave].first()).value(QStringLiteral("raw")).toInt();
+            QVERIFY2(qAbs(raw - (slave * 1000 + 234)) <= 60, qPrintable(QString::number(raw)));
+        }
+    }
+
     // The broker stops while the run goes on; what was taken meanwhile
     // arrives after its return, in order, and the run ends with success.
     void aBrokerOutageLosesNothing()

@@ -50,8 +50,5 @@ private:
     std::vector<std::unique_ptr<Station>> stations;
 };
 
-// "1,2,3,4", "1-4" or "1-3,7" to addresses from 1 to 247, each once, in the
-// order written; false on anything else.
-bool parseSlaveList(const std::string &text, std::vector<int> *slaves);
 // The request ends in its CRC.
 bool crcHolds(const Bytes &frame);

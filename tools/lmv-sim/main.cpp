@@ -1,6 +1,7 @@
 // lmv-sim: the LMV laser distance sensor, simulated on a pseudo-terminal or
 // behind a network serial server.
 #include "bus.h"
+#include "core/modbus/slavelist.h"
 #include "ptylink.h"
 #include "tcplink.h"
 
@@ -211,9 +212,11 @@ std::string parseOptions(int argc, char **argv, Options *options)
             options->slaves = {slave};
             slaveGiven = true;
         } else if (arg == "--slaves" && hasValue) {
-            if (slaveGiven || !parseSlaveList(argv[++i], &options->slaves))
+            const slavelist::Parsed parsed = slavelist::parse(argv[++i]);
+            if (slaveGiven || parsed.fault != slavelist::Fault::None)
                 return "--slaves takes addresses from 1 to 247 as 1,2,3 or 1-3, each once, in place of "
                        "--slave";
+            options->slaves = parsed.slaves;
             slaveGiven = true;
         } else if (arg == "--baud" && hasValue) {
             if (!parseInt(argv[++i], 1, 4000000, &options->baud))

@@ -24,13 +24,15 @@ QString valueHeader(const FieldSpec *plotField)
     return QStringLiteral("%1(%2)").arg(plotField->name, plotField->displayUnit);
 }
 
-// A sensor's name as a header cell: no separator or line break may split the column.
+// A sensor's name as a header cell: no separator or line break may split the
+// column. An unnamed sensor's title is not translated: like "时间", a recording's
+// header is the same in every language of the window and lmv-cli.
 QString columnName(const SensorColumn &sensor)
 {
     QString name = sensor.name.simplified();
     name.replace(QLatin1Char(','), QLatin1Char(' '));
     name.replace(QLatin1Char('"'), QLatin1Char('\''));
-    return name.isEmpty() ? WindowText::tr("从机%1").arg(sensor.slave) : name;
+    return name.isEmpty() ? QStringLiteral("从机%1").arg(sensor.slave) : name;
 }
 
 } // namespace

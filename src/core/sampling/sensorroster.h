@@ -11,6 +11,8 @@
 class SensorRoster
 {
 public:
+    // The most sensors the window's list and lmv-cli poll on one line.
+    static constexpr int maxSensors = 16;
     static constexpr int lostAfterTimeouts = 2;
     static constexpr qint64 lostAskEveryMs = 1000;
 

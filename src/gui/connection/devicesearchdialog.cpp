@@ -1,6 +1,7 @@
 #include "gui/connection/devicesearchdialog.h"
 
 #include "core/params/fieldcodec.h"
+#include "core/sampling/sensorroster.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,6 +48,7 @@ DeviceSearchDialog::DeviceSearchDialog(const ProductConfig &searched, const QStr
     }
     connect(startButton, &QPushButton::clicked, this, &DeviceSearchDialog::startSearch);
     connect(cancelButton, &QPushButton::clicked, &search, &DeviceSearch::cancel);
+    connect(addToSensorsButton, &QPushButton::clicked, this, &DeviceSearchDialog::addFindsToSensors);
     connect(&search, &DeviceSearch::progress, this, &DeviceSearchDialog::onProgress);
     connect(&search, &DeviceSearch::found, this, &DeviceSearchDialog::onFound);
     connect(&search, &DeviceSearch::finished, this, &DeviceSearchDialog::onFinished);
@@ -98,8 +100,15 @@ void DeviceSearchDialog::buildForm()
     startButton->setObjectName(QStringLiteral("btnStartSearch"));
     cancelButton = new QPushButton(tr("取消搜索"), this);
     cancelButton->setObjectName(QStringLiteral("btnCancelSearch"));
+    addToSensorsButton = new QPushButton(tr("添加到传感器列表"), this);
+    addToSensorsButton->setObjectName(QStringLiteral("btnAddFindsToSensors"));
+    addToSensorsButton->setToolTip(
+        tr("把找到的所有设备的从机地址加入主窗口的传感器列表，一起采集；已在列表中的不重复添加"));
+    addToSensorsButton->setAutoDefault(false);
+    addToSensorsButton->hide();
 
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(addToSensorsButton);
     buttons->addStretch();
     buttons->addWidget(startButton);
     buttons->addWidget(cancelButton);
@@ -256,8 +265,38 @@ void DeviceSearchDialog::onResultChosen(QListWidgetItem *item)
     accept();
 }
 
+void DeviceSearchDialog::offerSensorList(SensorAdder adder)
+{
+    addToSensors = std::move(adder);
+    addToSensorsButton->setVisible(bool(addToSensors));
+}
+
+// Every find's address once, in the order found; the list tells which it took.
+void DeviceSearchDialog::addFindsToSensors()
+{
+    QList<int> found;
+    for (const DeviceSearchResult &result : qAsConst(results)) {
+        if (!found.contains(result.address))
+            found << result.address;
+    }
+    const QList<int> added = addToSensors(found);
+    QStringList addedTexts;
+    QStringList leftTexts;
+    for (const int slave : qAsConst(found))
+        (added.contains(slave) ? addedTexts : leftTexts) << QString::number(slave);
+    QStringList lines;
+    if (!addedTexts.isEmpty())
+        lines << tr("已添加到传感器列表：从机 %1").arg(addedTexts.join(tr("、")));
+    if (!leftTexts.isEmpty())
+        lines << tr("从机 %1 未添加：已在列表中，或列表已满（最多 %2 个）")
+                     .arg(leftTexts.join(tr("、")))
+                     .arg(SensorRoster::maxSensors);
+    state->setText(lines.join(QLatin1Char('\n')));
+}
+
 void DeviceSearchDialog::setSearching(bool searching)
 {
+    addToSensorsButton->setEnabled(!searching && !results.isEmpty());
     startButton->setEnabled(!searching);
     cancelButton->setEnabled(searching);
     portBox->setEnabled(!searching);

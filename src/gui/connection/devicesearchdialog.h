@@ -20,12 +20,20 @@ class QSpinBox;
 // find as it arrives; a click on a find hands it on through deviceChosen. The rates to try
 // are ticked by the user and remembered for the next search. The search needs the port to
 // itself: while the window's link is open (or reconnecting) it does not start and says so.
+// Given a sensor list, a button adds the addresses of all finds to it, so the sensors of
+// one bus are found and polled together.
 class DeviceSearchDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // Adds the addresses that are not listed yet while there is room; returns those added.
+    using SensorAdder = std::function<QList<int>(const QList<int> &slaves)>;
+
     DeviceSearchDialog(const ProductConfig &product, const QString &portName, int lastUsedBaud,
                        std::function<bool()> windowLinkInUse, QWidget *parent);
+
+    // Shows the button that hands the finds to the sensor list.
+    void offerSensorList(SensorAdder adder);
 
 signals:
     void deviceChosen(const DeviceSearchResult &result);
@@ -45,11 +53,13 @@ private:
     void onFound(const DeviceSearchResult &result);
     void onFinished(bool cancelled, const QString &error);
     void onResultChosen(QListWidgetItem *item);
+    void addFindsToSensors();
     void setSearching(bool searching);
 
     const ProductConfig product;
     const int lastBaud;
     std::function<bool()> linkInUse;
+    SensorAdder addToSensors;
     DeviceSearch search;
     QList<DeviceSearchResult> results;
 
@@ -64,4 +74,5 @@ private:
     QLabel *state;
     QPushButton *startButton;
     QPushButton *cancelButton;
+    QPushButton *addToSensorsButton;
 };

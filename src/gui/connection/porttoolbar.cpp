@@ -234,12 +234,14 @@ void PortToolbar::onLinkOpenStateChanged(bool open)
 }
 
 // The search needs the port to itself; the dialog says so while the window holds it.
-void PortToolbar::openDeviceSearch(const ProductConfig &product)
+void PortToolbar::openDeviceSearch(const ProductConfig &product,
+                                   const std::function<QList<int>(const QList<int> &)> &addToSensors)
 {
     auto *dialog = new DeviceSearchDialog(
         product, chosenPortName(), core.baudRate(),
         [this] { return port.isOpen() || connection.isReconnecting(); }, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->offerSensorList(addToSensors);
     connect(dialog, &DeviceSearchDialog::deviceChosen, this, [this](const DeviceSearchResult &found) {
         if (!port.isOpen())
             openFind(found);

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 #include "core/device/connectiontext.h"
 
 class DeviceCore;
@@ -48,8 +50,10 @@ public:
 
     // The button, boxes and label as the port's state and the language have them.
     void showPortState();
-    // 设备搜索: a find the user picks is opened here with its rate and address.
-    void openDeviceSearch(const ProductConfig &product);
+    // 设备搜索: a find the user picks is opened here with its rate and address;
+    // the finds can be added to a sensor list through addToSensors.
+    void openDeviceSearch(const ProductConfig &product,
+                          const std::function<QList<int>(const QList<int> &)> &addToSensors);
 
 private:
     void fillBaudList();

@@ -153,6 +153,25 @@ void SensorList::addTypedAddress()
     log.appendLog(tr("已添加传感器：从机 %1").arg(slave));
 }
 
+QList<int> SensorList::addSensors(const QList<int> &slaves)
+{
+    QList<int> added;
+    filling = true;
+    for (const int slave : slaves) {
+        if (slave >= 1 && slave <= 247 && rowOf(slave) < 0 && table->rowCount() < maxSensors) {
+            addSensor(slave, QString());
+            added << slave;
+        }
+    }
+    filling = false;
+    if (added.isEmpty())
+        return added;
+    sensorsChanged();
+    for (const int slave : qAsConst(added))
+        log.appendLog(tr("已添加传感器：从机 %1").arg(slave));
+    return added;
+}
+
 void SensorList::addSensor(int slave, const QString &name)
 {
     const int row = table->rowCount();

@@ -2,6 +2,7 @@
 
 #include "core/sampling/csvrecorder.h"
 #include "core/sampling/samplebuffer.h"
+#include "core/sampling/sensorroster.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -25,13 +26,15 @@ class SensorList : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int maxSensors = 16;
+    static constexpr int maxSensors = SensorRoster::maxSensors;
 
     SensorList(DeviceCore &core, TrendChart &chart, EventReport &report, QWidget *parent);
 
     // The list saved in the settings, the row of the core's slave address selected.
     void restore();
     QList<SensorColumn> sensors() const;
+    // Adds the addresses not listed yet, unnamed, while there is room; returns those added.
+    QList<int> addSensors(const QList<int> &slaves);
     void retranslate();
 
 private:

@@ -219,7 +219,10 @@ void MainWindow::buildMenus()
     toolsMenu = menuBar()->addMenu(QString());
     actDeviceSearch = toolsMenu->addAction(QString());
     actDeviceSearch->setObjectName(QStringLiteral("actDeviceSearch"));
-    connect(actDeviceSearch, &QAction::triggered, this, [this] { portToolbar->openDeviceSearch(product); });
+    connect(actDeviceSearch, &QAction::triggered, this, [this] {
+        portToolbar->openDeviceSearch(
+            product, [this](const QList<int> &slaves) { return sensorList->addSensors(slaves); });
+    });
 
     languagemenu::addTo(menuBar());
 

@@ -214,6 +214,26 @@ Register %3 will be written with %4.</translation>
         <source>请至少勾选一个波特率</source>
         <translation>Tick at least one baud rate</translation>
     </message>
+    <message>
+        <source>添加到传感器列表</source>
+        <translation>Add to sensors</translation>
+    </message>
+    <message>
+        <source>把找到的所有设备的从机地址加入主窗口的传感器列表，一起采集；已在列表中的不重复添加</source>
+        <translation>Adds the slave addresses of all devices found to the main window's sensors list, to sample them together; an address already listed is not added again</translation>
+    </message>
+    <message>
+        <source>已添加到传感器列表：从机 %1</source>
+        <translation>Added to the sensors list: slave %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>从机 %1 未添加：已在列表中，或列表已满（最多 %2 个）</source>
+        <translation>Slave %1 not added: already listed, or the list is full (at most %2)</translation>
+    </message>
 </context>
 <context>
     <name>LinkHealthPopup</name>
@@ -1352,10 +1372,6 @@ Discarded bytes %6</translation>
     <message>
         <source>从机 %1：%2</source>
         <translation>Slave %1: %2</translation>
-    </message>
-    <message>
-        <source>从机%1</source>
-        <translation>Slave %1</translation>
     </message>
 </context>
 <context>

@@ -481,5 +481,57 @@ Exit status: 0 success, 1 device or validation failure, 2 usage error.
         <source>poll the live value, to standard output, a CSV file or an MQTT broker</source>
         <translation>轮询实时值，输出到标准输出、CSV 文件或 MQTT 代理</translation>
     </message>
+    <message>
+        <source>slave address 1-255 (default: the product&apos;s), or several sensors on the bus as 1,2,3,4, 1-4 or 1-3,7 (1-247 each, at most %1)</source>
+        <translation>从机地址 1-255（默认：产品的），或总线上的多个传感器，写作 1,2,3,4、1-4 或 1-3,7（每个 1-247，最多 %1 个）</translation>
+    </message>
+    <message>
+        <source>answer timeout in ms (default 1000; with several sensors 500)</source>
+        <translation>应答超时，单位 ms（默认 1000；多个传感器时 500）</translation>
+    </message>
+    <message>
+        <source>slave %1 does not answer; it is asked once a second until it does</source>
+        <translation>从机 %1 无应答，改为每秒询问一次，直到它应答</translation>
+    </message>
+    <message>
+        <source>slave %1 answers again</source>
+        <translation>从机 %1 恢复应答</translation>
+    </message>
+    <message>
+        <source>slave %1: %2</source>
+        <translation>从机 %1：%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>slave %1: %n sample(s) missed, not answering at the end</source>
+        <translation>
+            <numerusform>从机 %1：漏采 %n 个点，结束时仍无应答</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>slave %1: %n sample(s) missed</source>
+        <translation>
+            <numerusform>从机 %1：漏采 %n 个点</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>--slave %1: an item of the list is empty</source>
+        <translation>--slave %1：列表中有空项</translation>
+    </message>
+    <message>
+        <source>--slave %1: &quot;%2&quot; is no slave address 1-247 or range of them</source>
+        <translation>--slave %1：“%2”不是 1-247 的从机地址或地址范围</translation>
+    </message>
+    <message>
+        <source>--slave %1: the range %2 goes backwards</source>
+        <translation>--slave %1：范围 %2 是倒序的</translation>
+    </message>
+    <message>
+        <source>--slave %1: slave %2 is listed twice</source>
+        <translation>--slave %1：从机 %2 重复出现</translation>
+    </message>
+    <message>
+        <source>--slave %1: at most %2 sensors</source>
+        <translation>--slave %1：最多 %2 个传感器</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,5 @@
-#include "core/params/fieldcodec.h"
 #include "core/device/searchplan.h"
+#include "core/params/fieldcodec.h"
 #include "support/builtinproduct.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
@@ -141,6 +141,49 @@ private slots:
         QCOMPARE(widget<QSpinBox>(window, "spnSlaveAddr")->value(), 17);
         QVERIFY(logHas(window, QStringLiteral("打开 %1 成功（19200 8N1，从机地址 17）").arg(sim.linkPath())));
         QTRY_VERIFY(!window.findChild<QDialog *>(QStringLiteral("dlgDeviceSearch")));
+    }
+
+    // The finds of a bus join the sensors list, each address once.
+    void findsAreAddedToTheSensorsList()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start({QStringLiteral("--slaves"), QStringLiteral("2,3,5")}),
+                 qPrintable(sim.errorString()));
+        MainWindow window;
+        showActive(window);
+        auto *sensorAddress = widget<QLineEdit>(window, "edtSensorAddress");
+        sensorAddress->setFocus();
+        QTest::keyClicks(sensorAddress, QStringLiteral("3"));
+        QTest::keyClick(sensorAddress, Qt::Key_Return);
+        typeIntoPortBox(widget<QComboBox>(window, "cmbPort"), sim.linkPath());
+        QDialog *dialog = openSearchDialog(window);
+        QVERIFY(dialog);
+        auto *addButton = part<QPushButton>(dialog, "btnAddFindsToSensors");
+        QVERIFY(addButton->isVisible());
+        QVERIFY(!addButton->isEnabled());
+        for (int baud : fieldcodec::standardBaudRates()) {
+            if (baud != 115200)
+                QTest::mouseClick(rateBox(dialog, baud), Qt::LeftButton);
+        }
+        typeNumber(part<QSpinBox>(dialog, "spnSearchLast"), 6);
+        QTest::mouseClick(part<QPushButton>(dialog, "btnStartSearch"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(stateText(dialog).startsWith(QStringLiteral("搜索完成")), 60000);
+        QCOMPARE(stateText(dialog), QStringLiteral("搜索完成，找到 3 个设备"));
+
+        QTest::mouseClick(addButton, Qt::LeftButton);
+        QCOMPARE(stateText(dialog),
+                 QStringLiteral(
+                     "已添加到传感器列表：从机 2、5\n从机 3 未添加：已在列表中，或列表已满（最多 16 个）"));
+        QTest::mouseClick(addButton, Qt::LeftButton);
+        QCOMPARE(stateText(dialog),
+                 QStringLiteral("从机 2、3、5 未添加：已在列表中，或列表已满（最多 16 个）"));
+        closeSearchDialog(window, dialog);
+        auto *sensors = widget<QTableWidget>(window, "tblSensors");
+        QStringList listed;
+        for (int row = 0; row < sensors->rowCount(); ++row)
+            listed << sensors->item(row, 0)->text();
+        QCOMPARE(listed, (QStringList{"3", "2", "5"}));
+        QVERIFY(logHas(window, QStringLiteral("已添加传感器：从机 5")));
     }
 
     // Only the ticked rates are tried, and the choice is there again next time.
