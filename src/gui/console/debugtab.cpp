@@ -6,8 +6,8 @@
 #include "gui/messagelog.h"
 #include "ui_debugtab.h"
 
-#include <QLayout>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 DebugTab::DebugTab(QTabWidget *tabWidget, QWidget *debugPage, DeviceCore &deviceCore,
                    const ProductConfig &config, MessageLog *messageLog, QWidget *parentWindow)
@@ -50,7 +50,7 @@ void DebugTab::retranslate()
 {
     if (!ui)
         return;
-    ui->retranslateUi(page);
+    ui->retranslateUi(tools);
     console->retranslate();
 }
 
@@ -70,9 +70,12 @@ void DebugTab::buildOnFirstShow(int index)
 
 void DebugTab::build()
 {
+    // The tools are built on a widget of their own, hidden until they are
+    // styled and placed at the page's size, also when the page is on screen
+    // already.
+    tools = new QWidget(page);
     ui = new Ui::DebugTab;
-    ui->setupUi(page);
-    log->setFrameView(ui->txtLog);
+    ui->setupUi(tools);
     console = new ConsolePanel({ui->txtSend, ui->chkHexSend, ui->btnSend, ui->cmbFrameFunc, ui->cmbFrameReg,
                                 ui->spnFrameSlave, ui->spnFrameAddr, ui->labFrameCount, ui->spnFrameCount,
                                 ui->labFrameValue, ui->edFrameValue, ui->btnBuildFrame, ui->edFrameResult},
@@ -81,12 +84,11 @@ void DebugTab::build()
     ui->chkHexSend->setChecked(hexSendBeforeBuilt);
     connect(ui->btnSend, &QPushButton::clicked, console, &ConsolePanel::sendTypedBytes);
     connect(ui->btnClearLog, &QPushButton::clicked, log, &MessageLog::clearView);
-    // The page is on screen already when it is built for being shown: its
-    // widgets are placed and shown now, not an event later as a layout
-    // would show them.
-    if (!page->isVisible())
-        return;
-    page->layout()->activate();
-    for (QWidget *child : page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        child->show();
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tools);
+    tools->setGeometry(page->rect());
+    tools->show();
+    // Filled at its size, the trace also knows how wide its longest line is.
+    log->setFrameView(ui->txtLog);
 }

@@ -51,5 +51,7 @@ private:
     int firstSlave;
     bool hexSendBeforeBuilt = false;
     Ui::DebugTab *ui = nullptr;
+    // The page's one child, which the form fills.
+    QWidget *tools = nullptr;
     ConsolePanel *console = nullptr;
 };

@@ -155,6 +155,7 @@ private slots:
         auto *registers = widget<QComboBox>(window, "cmbFrameReg");
         QCOMPARE(registers->itemText(0), QStringLiteral("Custom (type the address)"));
         QCOMPARE(registers->itemText(6), QStringLiteral("Baud rate  0x06-0x07"));
+        chooseLanguage(window, QStringLiteral("中文"));
     }
 
     void newerPartsFollowTheMenu()

@@ -545,18 +545,19 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        showTab(window, "tabDebug");
-        showTab(window, "tabMain");
         const QString longMessage = QStringLiteral("很长的事件").repeated(60);
         window.appendLog(longMessage);
         window.logFrame(false, QByteArray(200, '\x5a'));
         window.appendLog(QStringLiteral("短事件"));
         QCoreApplication::processEvents();
-        for (const char *name : {"txtEvents", "txtLog"}) {
-            auto *view = window.findChild<QPlainTextEdit *>(name);
-            QVERIFY2(view->horizontalScrollBar()->maximum() > 0, name);
-            QCOMPARE(view->horizontalScrollBar()->value(), 0);
-        }
+        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        QVERIFY(events->horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(events->horizontalScrollBar()->value(), 0);
+        // The trace wraps its lines: it has nowhere to scroll sideways.
+        showTab(window, "tabDebug");
+        auto *trace = window.findChild<QPlainTextEdit *>("txtLog");
+        QCOMPARE(trace->horizontalScrollBar()->value(), 0);
+        QVERIFY(trace->document()->lastBlock().layout()->lineCount() > 1);
     }
 
     // Scrolled up to read, the user keeps the place while events come in;
