@@ -2,7 +2,10 @@
 // tree (bench_barewindow, same Qt libraries): time from the spawn to the
 // first painted window, the CPU spent by then, and the peak memory.
 //
-//   bench_startup [rounds]      (default 11; offscreen)
+//   bench_startup [rounds] [other lmv]      (default 11; offscreen)
+//
+// Another lmv (e.g. a copy built from the code before a change) runs as D in
+// the same rounds, beside this tree's lmv.
 //
 // The bare window draws no text, so it never sets up the fonts; the same
 // window with one status line of lmv's text in lmv's font (C) shows what
@@ -10,8 +13,8 @@
 // The goals stay against the bare window.
 //
 // Each program runs with the startprobe library preloaded, which reports at
-// the first paint and ends the process. They alternate A B C / C B A after
-// one warm-up run each; settings go to a temporary folder.
+// the first paint and ends the process. They alternate A B C (D) / (D) C B A
+// after one warm-up run each; settings go to a temporary folder.
 #include "benchsupport.h"
 
 #include <QByteArray>
@@ -119,9 +122,12 @@ int main(int argc, char *argv[])
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
     QTemporaryDir folder;
     const std::vector<QByteArray> environment = childEnvironment(folder.path());
-    Program programs[] = {{"A lmv", LMV_PATH, nullptr, {}},
-                          {"B bare QMainWindow", LMV_BAREWINDOW_PATH, nullptr, {}},
-                          {"C bare with one text line", LMV_BAREWINDOW_PATH, "--text", {}}};
+    std::vector<Program> programs{{"A lmv", LMV_PATH, nullptr, {}},
+                                  {"B bare QMainWindow", LMV_BAREWINDOW_PATH, nullptr, {}},
+                                  {"C bare with one text line", LMV_BAREWINDOW_PATH, "--text", {}}};
+    if (argc > 2)
+        programs.push_back({"D the other lmv", argv[2], nullptr, {}});
+    const int count = int(programs.size());
     for (const Program &program : programs) {
         if (startOnce(program.path, program.argument, environment).wallMs <= 0.0) {
             std::fprintf(stderr, "bench_startup: %s did not report its first paint\n", program.path);
@@ -129,15 +135,16 @@ int main(int argc, char *argv[])
         }
     }
     for (int round = 0; round < rounds; ++round) {
-        for (int i = 0; i < 3; ++i) {
-            Program &program = programs[round % 2 == 0 ? i : 2 - i];
+        for (int i = 0; i < count; ++i) {
+            Program &program = programs[round % 2 == 0 ? i : count - 1 - i];
             program.series.add(startOnce(program.path, program.argument, environment));
         }
     }
     const Series &lmv = programs[0].series;
     const Series &bare = programs[1].series;
     const Series &text = programs[2].series;
-    std::printf("Start-up to the first painted window, offscreen, %d rounds A B C / C B A\n", rounds);
+    std::printf("Start-up to the first painted window, offscreen, %d rounds alternating forwards and back\n",
+                rounds);
     std::printf("  %-26s %-24s %-22s %-20s %s\n", "", "wall ms", "process CPU ms", "VmHWM MiB", "maxrss MiB");
     for (const Program &program : programs)
         printRow(program.label, program.series);
@@ -147,6 +154,12 @@ int main(int argc, char *argv[])
     printDifference("peak memory A - B", lmv, bare);
     printDifference("peak memory A - C", lmv, text);
     printDifference("peak memory C - B", text, bare);
-    std::printf("  goals: time ratio A / B <= 1.5, peak memory <= bare + 15 MiB\n");
+    if (count > 3) {
+        const Series &other = programs[3].series;
+        printRatios("ratio D / C (per round)", other, text);
+        printRatios("ratio A / D (per round)", lmv, other);
+        printDifference("peak memory D - C", other, text);
+    }
+    std::printf("  goals: ratio A / C <= 1.5, peak memory A - C <= 6 MiB\n");
     return 0;
 }

@@ -23,16 +23,26 @@ bool showsItsEnd(const QPlainTextEdit *view)
 } // namespace
 
 MessageLog::MessageLog(QPlainTextEdit *frameView, QLabel *statusLabel, QObject *parent)
-    : EventLog(parent), view(frameView), status(statusLabel), clearTimer(new QTimer(parent))
+    : EventLog(parent), status(statusLabel), clearTimer(new QTimer(parent))
 {
     connect(this, &EventLog::lineAdded, this, &MessageLog::showLine);
     connect(this, &EventLog::statusShown, this, &MessageLog::showStatusText);
-    prepareView(view);
-    view->setFont(appidentity::preferredFont(QStringLiteral("Consolas"), 11, QFontDatabase::FixedFont));
+    if (frameView)
+        setFrameView(frameView);
     clearTimer->setObjectName(QStringLiteral("statusClearTimer"));
     clearTimer->setSingleShot(true);
     clearTimer->setInterval(statusClearMs);
     connect(clearTimer, &QTimer::timeout, status, &QLabel::clear);
+}
+
+void MessageLog::setFrameView(QPlainTextEdit *frameView)
+{
+    view = frameView;
+    prepareView(view);
+    view->setFont(appidentity::preferredFont(QStringLiteral("Consolas"), 11, QFontDatabase::FixedFont));
+    for (const QString &line : heldFrames.lines())
+        appendToView(view, line, QColor());
+    heldFrames = cappedlog::LineHistory(maxViewBlocks);
 }
 
 void MessageLog::setEventView(QPlainTextEdit *eventView)
@@ -50,7 +60,9 @@ void MessageLog::showStatusText(const QString &text, bool isError)
 
 void MessageLog::showLine(const QString &line, LineKind kind)
 {
-    if (kind == LineKind::Frame)
+    if (kind == LineKind::Frame && !view)
+        heldFrames.append(line);
+    else if (kind == LineKind::Frame)
         appendToView(view, line, QColor());
     else if (events)
         appendToView(events, line, kind == LineKind::Error ? errorColour : QColor());
@@ -58,7 +70,8 @@ void MessageLog::showLine(const QString &line, LineKind kind)
 
 void MessageLog::clearView()
 {
-    view->clear();
+    if (view)
+        view->clear();
 }
 
 void MessageLog::clearEvents()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/report/eventlog.h"
+#include "core/report/linehistory.h"
 
 #include <QHash>
 
@@ -18,7 +19,11 @@ public:
     static constexpr int maxViewBlocks = 5000;
     static constexpr int statusClearMs = 10000;
 
+    // Without a frame view, frame lines are held for the view set later.
     MessageLog(QPlainTextEdit *frameView, QLabel *statusLabel, QObject *parent);
+
+    // The view shows the frame lines held so far, then the new ones.
+    void setFrameView(QPlainTextEdit *frameView);
 
     // Event lines are shown here too, in arrival order, errors in the error colour.
     void setEventView(QPlainTextEdit *eventView);
@@ -44,7 +49,9 @@ private:
     static void showNewest(QPlainTextEdit *target);
     void catchUpOnShow(QPlainTextEdit *target);
 
-    QPlainTextEdit *view;
+    QPlainTextEdit *view = nullptr;
+    // The newest frame lines while there is no frame view, as many as it keeps.
+    cappedlog::LineHistory heldFrames{maxViewBlocks};
     QPlainTextEdit *events = nullptr;
     QLabel *status;
     QTimer *clearTimer;

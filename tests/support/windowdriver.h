@@ -24,6 +24,16 @@ inline void click(const MainWindow &window, const char *button)
     QTest::mouseClick(widget<QAbstractButton>(window, button), Qt::LeftButton);
 }
 
+// Clicks the tab of the page ("tabMain", "tabDebug") in the window's tab bar.
+// The debug tab's widgets exist from the first time it is shown.
+inline void showTab(const MainWindow &window, const char *page)
+{
+    auto *tabs = widget<QTabWidget>(window, "tabWidget");
+    const int index = tabs->indexOf(widget(window, page));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+    QCOMPARE(tabs->currentIndex(), index);
+}
+
 // Types the port path into the port box and presses 打开串口.
 inline void openPort(const MainWindow &window, const QString &path, int baud = 115200)
 {

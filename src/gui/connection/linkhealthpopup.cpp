@@ -32,13 +32,10 @@ LinkHealthPopup::LinkHealthPopup(LinkHealthMonitor *healthBinder, QWidget *windo
     // alone and not the status bar behind it.
     statusButton->setBackgroundRole(QPalette::Window);
     statusButton->setAutoFillBackground(true);
-    buildPopup(window);
     connect(statusButton, &QToolButton::clicked, this, &LinkHealthPopup::showPopup);
     refreshTimer->setSingleShot(true);
     refreshTimer->setInterval(refreshDelayMs);
     connect(refreshTimer, &QTimer::timeout, this, &LinkHealthPopup::refresh);
-    connect(resetButton, &QPushButton::clicked, binder, &LinkHealthMonitor::reset);
-    connect(resetButton, &QPushButton::clicked, this, &LinkHealthPopup::refresh);
     connect(binder, &LinkHealthMonitor::changed, this, [this] {
         if (!refreshTimer->isActive())
             refreshTimer->start();
@@ -46,9 +43,10 @@ LinkHealthPopup::LinkHealthPopup(LinkHealthMonitor *healthBinder, QWidget *windo
     retranslate();
 }
 
-void LinkHealthPopup::buildPopup(QWidget *window)
+// Built when first asked for: most runs never open it.
+void LinkHealthPopup::buildPopup()
 {
-    popup = new QFrame(window, Qt::Popup);
+    popup = new QFrame(statusButton->window(), Qt::Popup);
     popup->setObjectName(QStringLiteral("frmLinkHealth"));
     popup->setFrameShape(QFrame::StyledPanel);
     titleLabel = new QLabel(popup);
@@ -63,12 +61,21 @@ void LinkHealthPopup::buildPopup(QWidget *window)
     layout->addWidget(countersLabel);
     layout->addWidget(roundTripLabel);
     layout->addWidget(resetButton, 0, Qt::AlignRight);
+    connect(resetButton, &QPushButton::clicked, binder, &LinkHealthMonitor::reset);
+    connect(resetButton, &QPushButton::clicked, this, &LinkHealthPopup::refresh);
+    namePopupTexts();
+}
+
+void LinkHealthPopup::namePopupTexts()
+{
+    titleLabel->setText(tr("<b>链路质量</b>（自串口打开起）"));
+    resetButton->setText(tr("清零"));
 }
 
 void LinkHealthPopup::retranslate()
 {
-    titleLabel->setText(tr("<b>链路质量</b>（自串口打开起）"));
-    resetButton->setText(tr("清零"));
+    if (popup)
+        namePopupTexts();
     statusButton->setToolTip(tr("链路质量：单击查看请求、应答、超时、校验错误和往返时间"));
     // Wide enough for large counts and fixed in both directions: a text that changes
     // with every request and answer must not make the window lay itself out again.
@@ -87,7 +94,7 @@ void LinkHealthPopup::refresh()
 {
     const LinkHealth &health = binder->health();
     statusButton->setText(buttonText(health.answers(), health.requestsSent(), health.timeouts()));
-    if (!popup->isVisible())
+    if (!popup || !popup->isVisible())
         return;
     countersLabel->setText(tr("请求 %1\n应答 %2\n超时 %3\nCRC 错误 %4\n异常应答 %5\n丢弃字节 %6")
                                .arg(health.requestsSent())
@@ -104,6 +111,8 @@ void LinkHealthPopup::refresh()
 
 void LinkHealthPopup::showPopup()
 {
+    if (!popup)
+        buildPopup();
     popup->show();
     refresh();
     popup->adjustSize();

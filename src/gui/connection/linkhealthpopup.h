@@ -24,7 +24,8 @@ public:
     void retranslate();
 
 private:
-    void buildPopup(QWidget *window);
+    void buildPopup();
+    void namePopupTexts();
     QString buttonText(quint64 answers, quint64 requests, quint64 timeouts) const;
     void refresh();
     void showPopup();
@@ -32,9 +33,9 @@ private:
     LinkHealthMonitor *binder;
     QToolButton *statusButton;
     QTimer *refreshTimer;
-    QFrame *popup;
-    QLabel *countersLabel;
-    QLabel *roundTripLabel;
-    QLabel *titleLabel;
-    QPushButton *resetButton;
+    QFrame *popup = nullptr;
+    QLabel *countersLabel = nullptr;
+    QLabel *roundTripLabel = nullptr;
+    QLabel *titleLabel = nullptr;
+    QPushButton *resetButton = nullptr;
 };

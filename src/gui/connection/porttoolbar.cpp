@@ -226,10 +226,8 @@ void PortToolbar::showConnecting()
 // which the baud box looks at.
 void PortToolbar::onLinkOpenStateChanged(bool open)
 {
-    if (open) {
+    if (open)
         keepOpenedPortListed(connection.portName());
-        ui.txtSend->setFocus();
-    }
     updateOpenButton(open);
 }
 

@@ -34,8 +34,6 @@ public:
         QPushButton *btnOpen;
         QComboBox *cmbBaud;
         QSpinBox *spnSlaveAddr;
-        // Takes the focus once a port has opened.
-        QWidget *txtSend;
     };
 
     PortToolbar(const Widgets &widgets, DeviceCore &core, MessageLog *log, QWidget *window);

@@ -1,5 +1,5 @@
-// The debug tab's window side: sending raw frames typed into the send box,
-// the frame builder group, and the wiring of the log files.
+// The debug tab's window side: sending raw frames typed into the send box
+// and the frame builder group.
 #include "gui/console/consolepanel.h"
 
 #include "core/channel/serialport.h"
@@ -9,7 +9,6 @@
 #include "core/product/productconfig.h"
 #include "core/report/logformat.h"
 #include "core/windowtext.h"
-#include "gui/console/logfilespanel.h"
 #include "gui/messagelog.h"
 
 #include <QCheckBox>
@@ -43,17 +42,15 @@ bool looksLikeHexBytes(const QString &text)
 } // namespace
 
 ConsolePanel::ConsolePanel(const Widgets &widgets, DeviceCore &core, const ProductConfig &config,
-                           MessageLog *messageLog, ParamHint *hint, const QString &logsFolder,
-                           QWidget *parentWindow)
+                           MessageLog *messageLog, int firstSlave, QWidget *parentWindow)
     : QObject(parentWindow), ui(widgets), port(core.serialPort()), requests(core.commands()),
-      window(parentWindow), product(config), log(messageLog),
-      logFiles(new LogFilesPanel(messageLog, ui.chkQuickLog, hint, logsFolder, parentWindow))
+      window(parentWindow), product(config), log(messageLog)
 {
     ui.btnSend->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     for (int function : {3, 6, 16})
         ui.cmbFrameFunc->addItem(QString(), function);
     nameFrameFunctions();
-    ui.spnFrameSlave->setValue(core.slaveAddress());
+    ui.spnFrameSlave->setValue(firstSlave);
     ui.edFrameResult->setClearButtonEnabled(true);
     onFrameFunctionChanged();
     connectWidgets();
@@ -61,12 +58,6 @@ ConsolePanel::ConsolePanel(const Widgets &widgets, DeviceCore &core, const Produ
 
 void ConsolePanel::connectWidgets()
 {
-    connect(ui.chkQuickLog, &QCheckBox::toggled, this, [this](bool on) {
-        if (on)
-            logFiles->startQuickLog();
-        else
-            logFiles->stopQuickLog();
-    });
     // The user decides anew once HEX mode was switched by hand.
     connect(ui.chkHexSend, &QCheckBox::clicked, this, [] { QSettings().remove(keyHexLookingText); });
     connect(ui.btnBuildFrame, &QPushButton::clicked, this, &ConsolePanel::onBuildFrameClicked);
@@ -149,21 +140,6 @@ void ConsolePanel::sendText(const QString &text, bool asHex)
         return;
     }
     requests.sendTyped(bytes);
-}
-
-void ConsolePanel::saveLogManually()
-{
-    logFiles->saveLogManually();
-}
-
-void ConsolePanel::openLogDir()
-{
-    logFiles->openLogDir();
-}
-
-void ConsolePanel::stopQuickLog()
-{
-    logFiles->stopQuickLog();
 }
 
 void ConsolePanel::retranslate()

@@ -4,9 +4,7 @@
 
 class CommandJob;
 class DeviceCore;
-class LogFilesPanel;
 class MessageLog;
-class ParamHint;
 class ProductConfig;
 class SerialPort;
 class QCheckBox;
@@ -18,10 +16,10 @@ class QPushButton;
 class QSpinBox;
 class QWidget;
 
-// The debug tab: the send box with its raw bytes, the frame builder that
-// fills it, and the quick-log and manual log files. Typed bytes go to the
-// command sender: a request waits for the bus and its answer like the
-// program's own requests, other bytes go out at once.
+// The debug tab's tools: the send box with its raw bytes and the frame
+// builder that fills it. Typed bytes go to the command sender: a request
+// waits for the bus and its answer like the program's own requests, other
+// bytes go out at once.
 class ConsolePanel : public QObject
 {
 public:
@@ -30,7 +28,6 @@ public:
         QPlainTextEdit *txtSend;
         QCheckBox *chkHexSend;
         QPushButton *btnSend;
-        QCheckBox *chkQuickLog;
         QComboBox *cmbFrameFunc;
         QComboBox *cmbFrameReg;
         QSpinBox *spnFrameSlave;
@@ -43,16 +40,13 @@ public:
         QLineEdit *edFrameResult;
     };
 
-    // The frame builder starts with the core's slave address.
+    // The frame builder starts with firstSlave.
     ConsolePanel(const Widgets &widgets, DeviceCore &core, const ProductConfig &product, MessageLog *log,
-                 ParamHint *hint, const QString &logsFolder, QWidget *window);
+                 int firstSlave, QWidget *window);
 
     // Text of HEX byte pairs with HEX mode off asks once whether it is meant
     // as HEX; the answer can be remembered until HEX mode is switched by hand.
     void sendTypedBytes();
-    void saveLogManually();
-    void openLogDir();
-    void stopQuickLog();
 
     // The register list follows the product's fields.
     void fillFrameRegisterCombo();
@@ -78,5 +72,4 @@ private:
     QWidget *window;
     const ProductConfig &product;
     MessageLog *log;
-    LogFilesPanel *logFiles;
 };

@@ -25,6 +25,12 @@ LogFilesPanel::LogFilesPanel(MessageLog *log, QAbstractButton *quickLogCheckBox,
     };
     openFolder = [](const QUrl &folder) { QDesktopServices::openUrl(folder); };
     messageLog->setLineSink([this](const QString &line) { writeQuickLogLine(line); });
+    connect(quickLogBox, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            startQuickLog();
+        else
+            stopQuickLog();
+    });
 }
 
 QString LogFilesPanel::logsSubDir(const char *name) const

@@ -25,8 +25,9 @@ public:
         std::function<QString(const QString &caption, const QString &proposedPath, const QString &filters)>;
     using FolderOpener = std::function<void(const QUrl &folder)>;
 
-    // Every line the log finishes from now on is offered to the quick-log file.
-    // logsDir holds the "quick" and "manual" folders.
+    // Every line the log finishes from now on is offered to the quick-log file,
+    // which is open while the box is ticked. logsDir holds the "quick" and
+    // "manual" folders.
     LogFilesPanel(MessageLog *log, QAbstractButton *quickLogCheckBox, ParamHint *hint, QString logsDir,
                   QWidget *parentWindow);
 

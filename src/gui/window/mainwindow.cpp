@@ -8,7 +8,8 @@
 #include "gui/appidentity.h"
 #include "gui/connection/linkhealthpopup.h"
 #include "gui/connection/porttoolbar.h"
-#include "gui/console/consolepanel.h"
+#include "gui/console/debugtab.h"
+#include "gui/console/logfilespanel.h"
 #include "gui/curve/curvepanel.h"
 #include "gui/curve/sensorlist.h"
 #include "gui/curve/trendchart.h"
@@ -38,16 +39,13 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(QApplication::applicationDisplayName());
 
-    messageLog = new MessageLog(ui->txtLog, ui->labStatus, this);
+    messageLog = new MessageLog(nullptr, ui->labStatus, this);
     setUpEventsView();
     core = new DeviceCore(product, *messageLog, logsFolder, this);
     core->setLastRequestClock([this] { return messageLog->lastTxMs(); });
     paramHint = new ParamHint(ui->labParamHint);
-    console = new ConsolePanel({ui->txtSend, ui->chkHexSend, ui->btnSend, ui->chkQuickLog, ui->cmbFrameFunc,
-                                ui->cmbFrameReg, ui->spnFrameSlave, ui->spnFrameAddr, ui->labFrameCount,
-                                ui->spnFrameCount, ui->labFrameValue, ui->edFrameValue, ui->btnBuildFrame,
-                                ui->edFrameResult},
-                               *core, product, messageLog, paramHint, logsFolder, this);
+    logFiles = new LogFilesPanel(messageLog, ui->chkQuickLog, paramHint, logsFolder, this);
+    debugTab = new DebugTab(ui->tabWidget, ui->tabDebug, *core, product, messageLog, this);
     curve = new CurvePanel({ui->btnCurveStart, ui->spnInterval, ui->chkShowPollFrames, ui->labDistance,
                             ui->labDistanceUnit, ui->wdgChart, ui->verticalLayoutCurve},
                            core->sampler(), product, messageLog, paramHint, this);
@@ -58,14 +56,12 @@ MainWindow::MainWindow(QWidget *parent)
     productSwitcher = new ProductSwitcher(product, core->serialPort(), messageLog, this);
     connect(productSwitcher, &ProductSwitcher::productApplied, this, &MainWindow::showAppliedProduct);
     productSwitcher->loadStartupProduct();
-    portToolbar = new PortToolbar(
-        {ui->cmbPort, ui->btnRefresh, ui->btnOpen, ui->cmbBaud, ui->spnSlaveAddr, ui->txtSend}, *core,
-        messageLog, this);
+    portToolbar = new PortToolbar({ui->cmbPort, ui->btnRefresh, ui->btnOpen, ui->cmbBaud, ui->spnSlaveAddr},
+                                  *core, messageLog, this);
     setUpStatusBar();
     curve->setUpChart();
     setUpSensorList();
     params->buildTable();
-    console->fillFrameRegisterCombo();
     applyProductToWindow();
     buildMenus();
     portToolbar->refreshPorts();
@@ -90,7 +86,7 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     params->stopTrackingEdits();
-    console->stopQuickLog();
+    logFiles->stopQuickLog();
     core->recorder().stop();
     delete ui;
 }
@@ -128,21 +124,6 @@ void MainWindow::on_btnRefresh_clicked()
 void MainWindow::on_btnOpen_clicked()
 {
     portToolbar->openOrClose();
-}
-
-void MainWindow::on_btnSend_clicked()
-{
-    console->sendTypedBytes();
-}
-
-void MainWindow::on_txtSend_returnPressed()
-{
-    console->sendTypedBytes();
-}
-
-void MainWindow::on_btnClearLog_clicked()
-{
-    messageLog->clearView();
 }
 
 void MainWindow::on_btnReadAll_clicked()
@@ -194,9 +175,9 @@ void MainWindow::buildMenus()
     fileMenu->addSeparator();
     actSaveLog = fileMenu->addAction(QString());
     actSaveLog->setShortcut(QKeySequence::Save);
-    connect(actSaveLog, &QAction::triggered, this, [this] { console->saveLogManually(); });
+    connect(actSaveLog, &QAction::triggered, this, [this] { logFiles->saveLogManually(); });
     actOpenLogDir = fileMenu->addAction(QString());
-    connect(actOpenLogDir, &QAction::triggered, this, [this] { console->openLogDir(); });
+    connect(actOpenLogDir, &QAction::triggered, this, [this] { logFiles->openLogDir(); });
     fileMenu->addSeparator();
     paramBackup = new ParamBackupPanel(product, params->table(), messageLog, this);
     paramBackup->addMenuEntries(fileMenu);
@@ -286,7 +267,7 @@ void MainWindow::retranslate()
     curve->retranslate();
     sensorList->retranslate();
     params->retranslate();
-    console->retranslate();
+    debugTab->retranslate();
     portToolbar->showPortState();
     linkHealthPopup->retranslate();
     // Short enough for the status line beside its permanent labels.
@@ -298,7 +279,7 @@ void MainWindow::retranslate()
 void MainWindow::showAppliedProduct()
 {
     params->showNewProduct();
-    console->fillFrameRegisterCombo();
+    debugTab->fillFrameRegisterCombo();
     applyProductToWindow();
     curve->clearForNewProduct();
     // A switch while reconnecting ended the old product's sampling for good.

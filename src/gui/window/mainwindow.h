@@ -4,11 +4,12 @@
 
 #include <QMainWindow>
 
-class ConsolePanel;
+class DebugTab;
 class CurvePanel;
 class SensorList;
 class DeviceCore;
 class LinkHealthPopup;
+class LogFilesPanel;
 class MessageLog;
 class ParamBackupPanel;
 class ParamHint;
@@ -53,8 +54,6 @@ protected:
 private slots:
     void on_btnRefresh_clicked();
     void on_btnOpen_clicked();
-    void on_btnSend_clicked();
-    void on_btnClearLog_clicked();
     void on_btnReadAll_clicked();
     void on_btnCurveStart_clicked();
     void onAbout();
@@ -73,9 +72,6 @@ private:
     void saveSettings();
     void restoreSettings();
     void setUpSensorList();
-    // The send box is a multi-line editor without a return-pressed signal, so
-    // nothing calls this; Return breaks the line and Ctrl+Return sends.
-    void on_txtSend_returnPressed();
 
     Ui::MainWindow *ui;
     // CSV recordings and log files, decided once at start.
@@ -84,7 +80,8 @@ private:
 
     MessageLog *messageLog = nullptr;
     DeviceCore *core = nullptr;
-    ConsolePanel *console = nullptr;
+    LogFilesPanel *logFiles = nullptr;
+    DebugTab *debugTab = nullptr;
     CurvePanel *curve = nullptr;
     SensorList *sensorList = nullptr;
     ParamPanel *params = nullptr;

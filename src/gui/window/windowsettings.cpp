@@ -6,6 +6,7 @@
 #include "core/device/devicecore.h"
 #include "core/windowfit.h"
 #include "gui/connection/porttoolbar.h"
+#include "gui/console/debugtab.h"
 #include "gui/curve/sensorlist.h"
 #include "ui_mainwindow.h"
 
@@ -42,7 +43,7 @@ void MainWindow::saveSettings()
     settings.setValue(keyGeometry, saveGeometry());
     settings.setValue(keySplitter, ui->splitterMain->saveState());
     settings.setValue(keyEventsShown, ui->btnToggleEvents->isChecked());
-    settings.setValue(keyHexSend, ui->chkHexSend->isChecked());
+    settings.setValue(keyHexSend, debugTab->hexSend());
 }
 
 void MainWindow::restoreSettings()
@@ -77,5 +78,5 @@ void MainWindow::restoreSettings()
     sensorList->restore();
 
     ui->btnToggleEvents->setChecked(settings.value(keyEventsShown, true).toBool());
-    ui->chkHexSend->setChecked(settings.value(keyHexSend, false).toBool());
+    debugTab->setHexSend(settings.value(keyHexSend, false).toBool());
 }

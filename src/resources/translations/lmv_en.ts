@@ -126,6 +126,93 @@ Register %3 will be written with %4.</translation>
     </message>
 </context>
 <context>
+    <name>DebugTab</name>
+    <message>
+        <source>① 拼指令（CRC 自动算）</source>
+        <translation>① Build a frame (CRC added automatically)</translation>
+    </message>
+    <message>
+        <source>从机地址</source>
+        <translation>Slave address</translation>
+    </message>
+    <message>
+        <source>和设备的 485 地址一致，出厂一般是 1</source>
+        <translation>Must match the device&apos;s RS-485 address; factory default is usually 1</translation>
+    </message>
+    <message>
+        <source>功能码</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>03 读 / 06 写一个 16 位 / 10 写多个（32 位）</source>
+        <translation>03 read / 06 write one 16-bit register / 10 write multiple (32-bit)</translation>
+    </message>
+    <message>
+        <source>寄存器</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>从参数表里选，选中后自动填下面的地址；量程等隐藏寄存器请选「自定义」手填</source>
+        <translation>Pick a parameter to fill in its address below; for hidden registers such as the range, pick &quot;Custom&quot; and type the address</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>十六进制显示，可直接手填（如量程 0x1E）</source>
+        <translation>Shown in hex; you can type it directly (e.g. range 0x1E)</translation>
+    </message>
+    <message>
+        <source>数值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>十进制 / 0x 十六进制 / 负数；写多个时按「个数」用空格分开填，如 100 200 300</source>
+        <translation>Decimal, 0x hex or negative; for a multiple write give &quot;Count&quot; values separated by spaces, e.g. 100 200 300</translation>
+    </message>
+    <message>
+        <source>十进制或 0x1F（多个值用空格分开）</source>
+        <translation>Decimal or 0x1F, space-separated</translation>
+    </message>
+    <message>
+        <source>个数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>读：读几个寄存器（最多 125）；写多个：写几个寄存器（最多 99）；只填一个值且个数=2 时按 32 位拆高低字</source>
+        <translation>Read: number of registers (max 125); write multiple: number of registers (max 99); one value with count 2 is split into high and low word as 32-bit</translation>
+    </message>
+    <message>
+        <source>生成 →（CRC 自动算）</source>
+        <translation>Build → (CRC added automatically)</translation>
+    </message>
+    <message>
+        <source>生成结果（自动填入下方发送框）</source>
+        <translation>Result (also put into the send box below)</translation>
+    </message>
+    <message>
+        <source>点「生成」后这里显示完整指令</source>
+        <translation>The complete frame appears here after &quot;Build&quot;</translation>
+    </message>
+    <message>
+        <source>清空日志</source>
+        <translation>Clear log</translation>
+    </message>
+    <message>
+        <source>粘贴要发送的指令（HEX 示例：01 03 00 00 00 01 84 0A），Ctrl+Enter 发送</source>
+        <translation>Paste the frame to send (HEX, e.g. 01 03 00 00 00 01 84 0A); Ctrl+Enter sends</translation>
+    </message>
+    <message>
+        <source>HEX 发送</source>
+        <translation>Send as HEX</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+</context>
+<context>
     <name>DeviceSearch</name>
     <message>
         <source>搜索已在进行</source>
@@ -337,86 +424,6 @@ Discarded bytes %6</translation>
     <message>
         <source>串口调试</source>
         <translation>Serial debug</translation>
-    </message>
-    <message>
-        <source>① 拼指令（CRC 自动算）</source>
-        <translation>① Build a frame (CRC added automatically)</translation>
-    </message>
-    <message>
-        <source>和设备的 485 地址一致，出厂一般是 1</source>
-        <translation>Must match the device&apos;s RS-485 address; factory default is usually 1</translation>
-    </message>
-    <message>
-        <source>功能码</source>
-        <translation>Function</translation>
-    </message>
-    <message>
-        <source>03 读 / 06 写一个 16 位 / 10 写多个（32 位）</source>
-        <translation>03 read / 06 write one 16-bit register / 10 write multiple (32-bit)</translation>
-    </message>
-    <message>
-        <source>寄存器</source>
-        <translation>Register</translation>
-    </message>
-    <message>
-        <source>从参数表里选，选中后自动填下面的地址；量程等隐藏寄存器请选「自定义」手填</source>
-        <translation>Pick a parameter to fill in its address below; for hidden registers such as the range, pick &quot;Custom&quot; and type the address</translation>
-    </message>
-    <message>
-        <source>地址</source>
-        <translation>Address</translation>
-    </message>
-    <message>
-        <source>十六进制显示，可直接手填（如量程 0x1E）</source>
-        <translation>Shown in hex; you can type it directly (e.g. range 0x1E)</translation>
-    </message>
-    <message>
-        <source>数值</source>
-        <translation>Value</translation>
-    </message>
-    <message>
-        <source>十进制 / 0x 十六进制 / 负数；写多个时按「个数」用空格分开填，如 100 200 300</source>
-        <translation>Decimal, 0x hex or negative; for a multiple write give &quot;Count&quot; values separated by spaces, e.g. 100 200 300</translation>
-    </message>
-    <message>
-        <source>十进制或 0x1F（多个值用空格分开）</source>
-        <translation>Decimal or 0x1F, space-separated</translation>
-    </message>
-    <message>
-        <source>个数</source>
-        <translation>Count</translation>
-    </message>
-    <message>
-        <source>读：读几个寄存器（最多 125）；写多个：写几个寄存器（最多 99）；只填一个值且个数=2 时按 32 位拆高低字</source>
-        <translation>Read: number of registers (max 125); write multiple: number of registers (max 99); one value with count 2 is split into high and low word as 32-bit</translation>
-    </message>
-    <message>
-        <source>生成 →（CRC 自动算）</source>
-        <translation>Build → (CRC added automatically)</translation>
-    </message>
-    <message>
-        <source>生成结果（自动填入下方发送框）</source>
-        <translation>Result (also put into the send box below)</translation>
-    </message>
-    <message>
-        <source>点「生成」后这里显示完整指令</source>
-        <translation>The complete frame appears here after &quot;Build&quot;</translation>
-    </message>
-    <message>
-        <source>清空日志</source>
-        <translation>Clear log</translation>
-    </message>
-    <message>
-        <source>粘贴要发送的指令（HEX 示例：01 03 00 00 00 01 84 0A），Ctrl+Enter 发送</source>
-        <translation>Paste the frame to send (HEX, e.g. 01 03 00 00 00 01 84 0A); Ctrl+Enter sends</translation>
-    </message>
-    <message>
-        <source>HEX 发送</source>
-        <translation>Send as HEX</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>Send</translation>
     </message>
     <message>
         <source>未连接</source>

@@ -179,9 +179,9 @@ private slots:
         ports->setEditable(true);
         auto *slave = new QSpinBox(&form);
         slave->setRange(1, 255);
-        PortToolbar toolbar({ports, new QPushButton(&form), new QPushButton(&form), new QComboBox(&form),
-                             slave, new QPlainTextEdit(&form)},
-                            core, &log, &form);
+        PortToolbar toolbar(
+            {ports, new QPushButton(&form), new QPushButton(&form), new QComboBox(&form), slave}, core, &log,
+            &form);
         QCOMPARE(slave->value(), 9);
 
         form.show();

@@ -97,6 +97,7 @@ private slots:
         QFETCH(bool, built);
         QFETCH(QString, result);
         MainWindow window;
+        showTab(window, "tabDebug");
         auto *sendBox = widget<QPlainTextEdit>(window, "txtSend");
         auto *hexMode = widget<QCheckBox>(window, "chkHexSend");
         auto *resultBox = widget<QLineEdit>(window, "edFrameResult");
@@ -120,6 +121,7 @@ private slots:
     void startsAsARead()
     {
         MainWindow window;
+        showTab(window, "tabDebug");
         auto *functions = widget<QComboBox>(window, "cmbFrameFunc");
         QCOMPARE(functions->currentData().toInt(), 3);
         QCOMPARE(widget<QSpinBox>(window, "spnFrameSlave")->value(), 1);
@@ -154,6 +156,7 @@ private slots:
         QFETCH(bool, countEnabled);
         QFETCH(bool, valueEnabled);
         MainWindow window;
+        showTab(window, "tabDebug");
         auto *countBox = widget<QSpinBox>(window, "spnFrameCount");
         chooseFunction(window, from);
         countBox->setValue(count);
@@ -188,6 +191,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, item);
         MainWindow window;
+        showTab(window, "tabDebug");
         chooseRegister(window, QStringLiteral("波特率  0x06-0x07"));
 
         typeAddress(window, typed);
@@ -199,6 +203,7 @@ private slots:
     void choosingARegisterSetsTheAddress()
     {
         MainWindow window;
+        showTab(window, "tabDebug");
         auto *address = widget<QSpinBox>(window, "spnFrameAddr");
         typeAddress(window, QStringLiteral("123"));
 
@@ -228,6 +233,7 @@ private slots:
         QFETCH(QString, pick);
         QFETCH(int, count);
         MainWindow window;
+        showTab(window, "tabDebug");
         auto *counts = widget<QSpinBox>(window, "spnFrameCount");
         counts->setValue(5);
         auto pickIt = [&] {

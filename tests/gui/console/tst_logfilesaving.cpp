@@ -167,7 +167,7 @@ private slots:
                  QStringLiteral("快速保存已开始，正在逐行写入：") + QDir::toNativeSeparators(path));
 
         for (int i = 0; i < events; ++i)
-            click(window, "btnSend"); // port closed: an event line that the frame view never shows
+            click(window, "btnReadAll"); // port closed: an event line that the frame view never shows
         for (int i = 0; i < frames; ++i)
             window.logFrame(true, QByteArray::fromHex("010300000001840A"));
         click(window, "chkQuickLog");
@@ -285,6 +285,7 @@ private slots:
         MainWindow window;
         for (int i = 0; i < 3; ++i)
             window.logFrame(false, QByteArray::fromHex("0103020001"));
+        showTab(window, "tabDebug");
         click(window, "btnClearLog");
         QVERIFY(widget<QPlainTextEdit>(window, "txtLog")->toPlainText().isEmpty());
         SaveDialogStandIn dialog;

@@ -21,17 +21,10 @@ QStringList frameTexts(const MainWindow &window)
     return texts;
 }
 
-void showDebugTab(const MainWindow &window)
-{
-    auto *tabs = widget<QTabWidget>(window, "tabWidget");
-    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
-                      tabs->tabBar()->tabRect(tabs->indexOf(widget(window, "tabDebug"))).center());
-}
-
 // Types the text over the send box's content, a line break as Return.
 void typeIntoSendBox(const MainWindow &window, const QString &text)
 {
-    showDebugTab(window);
+    showTab(window, "tabDebug");
     auto *sendBox = widget<QPlainTextEdit>(window, "txtSend");
     sendBox->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), sendBox);
@@ -283,6 +276,7 @@ private slots:
         MainWindow window;
         openShown(window, sim);
         if (switchHexModeByHand) {
+            showTab(window, "tabDebug");
             click(window, "chkHexSend");
             click(window, "chkHexSend");
         }
@@ -296,6 +290,39 @@ private slots:
             answerBox(box, QString(), false);
         const QStringList traced = askedAgain ? QStringList() : QStringList{asTextLine(readFirstRegister)};
         QCOMPARE(frameTexts(window), traced);
+    }
+
+    // The send box takes the focus when the port opens while it is on screen;
+    // on the main tab the focus stays out of the hidden box, where keys
+    // typed would be lost.
+    void sendBoxTakesTheFocusOnlyWhereItIsSeen_data()
+    {
+        QTest::addColumn<QString>("tabAtOpen");
+        QTest::addColumn<bool>("debugTabSeenBefore");
+        QTest::newRow("debug tab") << "tabDebug" << false;
+        QTest::newRow("main tab") << "tabMain" << false;
+        QTest::newRow("main tab, debug tab seen before") << "tabMain" << true;
+    }
+    void sendBoxTakesTheFocusOnlyWhereItIsSeen()
+    {
+        QFETCH(QString, tabAtOpen);
+        QFETCH(bool, debugTabSeenBefore);
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        if (debugTabSeenBefore)
+            showTab(window, "tabDebug");
+        showTab(window, qPrintable(tabAtOpen));
+
+        openPort(window, sim.linkPath());
+
+        QTRY_COMPARE(widget<QPushButton>(window, "btnOpen")->text(), QStringLiteral("关闭串口"));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(!focus || focus->isVisible(), qPrintable(focus->objectName()));
+        auto *sendBox = window.findChild<QPlainTextEdit *>(QStringLiteral("txtSend"));
+        QCOMPARE(sendBox && focus == sendBox, tabAtOpen == QLatin1String("tabDebug"));
     }
 
     // Return in the send box breaks the line; the line break separates bytes like a space.

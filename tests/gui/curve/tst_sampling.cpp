@@ -188,6 +188,7 @@ private slots:
         for (int i = 1; i < valueLines.size(); ++i)
             QVERIFY(logTimeMs(valueLines.at(i)) - logTimeMs(valueLines.at(i - 1)) >= 1000);
         // With "显示采集报文" unchecked nothing of the polling is traced.
+        showTab(*window, "tabDebug");
         QVERIFY(widget<QPlainTextEdit>(*window, "txtLog")->toPlainText().isEmpty());
 
         click(*window, "btnOpen");
@@ -248,6 +249,7 @@ private slots:
         QVERIFY(saved.hasMatch());
         // An answer still on its way after the stop answers no request: the
         // parameter master traces it with its discard; count the answers of the run.
+        showTab(*window, "tabDebug");
         const QString answersWhileRunning = widget<QPlainTextEdit>(*window, "txtLog")->toPlainText();
         QTest::qWait(200);
 

@@ -1,6 +1,7 @@
 #include "gui/appidentity.h"
-#include "gui/window/mainwindow.h"
 #include "gui/params/baudcombodelegate.h"
+#include "gui/window/mainwindow.h"
+#include "support/windowdriver.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -180,6 +181,7 @@ private slots:
 
     void frameBuilderListsEveryField()
     {
+        windowdriver::showTab(*window, "tabDebug");
         auto *combo = window->findChild<QComboBox *>("cmbFrameReg");
         QCOMPARE(combo->count(), 19);
         QCOMPARE(combo->itemText(0), QStringLiteral("自定义（手填地址）"));
@@ -187,6 +189,7 @@ private slots:
         QCOMPARE(combo->itemText(6), QStringLiteral("波特率  0x06-0x07"));
         QCOMPARE(combo->itemData(6).toInt(), 6);
         QCOMPARE(combo->currentIndex(), 0);
+        windowdriver::showTab(*window, "tabMain");
     }
 };
 

@@ -1,8 +1,8 @@
 #include "core/modbus/modbusrtu.h"
+#include "core/params/paramstore.h"
 #include "support/logline.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
-#include "core/params/paramstore.h"
 
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -118,9 +118,10 @@ class TestReadAll : public QObject
         return false;
     }
 
-    // The frame trace as shown, each line read back by the log's rules.
+    // The frame trace as shown on the debug tab, each line read back by the log's rules.
     static QList<LogLine> tracedFrames(const MainWindow &window)
     {
+        showTab(window, "tabDebug");
         QList<LogLine> read;
         const QString shown = widget<QPlainTextEdit>(window, "txtLog")->toPlainText();
         for (const QString &line : shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts))

@@ -1,5 +1,5 @@
-#include "gui/elidedlabel.h"
 #include "core/language.h"
+#include "gui/elidedlabel.h"
 #include "support/windowdriver.h"
 
 #include <QtTest>
@@ -86,6 +86,8 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        showTab(window, "tabDebug");
+        showTab(window, "tabMain");
         const QStringList chinese{"LMV 激光测距传感器 —— LMV上位机-V2.1.10",
                                   "文件(&F)",
                                   "打开串口",
@@ -133,6 +135,27 @@ private slots:
         QVERIFY(logHas(window, QStringLiteral("串口未打开，无法读取")));
         // Lines logged before the switch keep their words.
         QVERIFY(logHas(window, QStringLiteral("Port not open, cannot read")));
+    }
+
+    // The debug tab is built the first time it is shown: after a switch it
+    // comes up in the language chosen.
+    void aDebugTabFirstShownAfterASwitchSpeaksTheNewLanguage()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        chooseLanguage(window, QStringLiteral("English"));
+
+        showTab(window, "tabDebug");
+
+        QCOMPARE(widget<QPushButton>(window, "btnSend")->text(), QStringLiteral("Send"));
+        QCOMPARE(widget<QPushButton>(window, "btnClearLog")->text(), QStringLiteral("Clear log"));
+        QCOMPARE(widget<QComboBox>(window, "cmbFrameFunc")->currentText(),
+                 QStringLiteral("03 Read registers"));
+        auto *registers = widget<QComboBox>(window, "cmbFrameReg");
+        QCOMPARE(registers->itemText(0), QStringLiteral("Custom (type the address)"));
+        QCOMPARE(registers->itemText(6), QStringLiteral("Baud rate  0x06-0x07"));
+        chooseLanguage(window, QStringLiteral("中文"));
     }
 
     void newerPartsFollowTheMenu()

@@ -2,9 +2,12 @@
 #include "gui/appidentity.h"
 #include "gui/messagelog.h"
 #include "gui/window/mainwindow.h"
+#include "support/windowdriver.h"
 
 #include <QtTest>
 #include <QtWidgets>
+
+using windowdriver::showTab;
 
 // The shell of the main window as a user meets it: form, menus, title,
 // message log, status line and the settings that survive a restart.
@@ -195,6 +198,7 @@ private slots:
         QFETCH(QString, property);
         QFETCH(QVariant, expected);
         MainWindow window;
+        showTab(window, "tabDebug");
         QWidget *widget = window.findChild<QWidget *>(name);
         QVERIFY2(widget, qPrintable(name));
         QVERIFY2(widget->inherits(kind.toLatin1().constData()), widget->metaObject()->className());
@@ -212,6 +216,7 @@ private slots:
         QCOMPARE(unitFont.pointSize(), 18);
         QVERIFY(unitFont.bold());
         // Consolas where there is one, else another fixed-pitch font: whatever is installed.
+        showTab(window, "tabDebug");
         const QFont logFont = window.findChild<QPlainTextEdit *>("txtLog")->font();
         QVERIFY2(QFontInfo(logFont).fixedPitch(), qPrintable(QFontInfo(logFont).family()));
         QCOMPARE(logFont.pointSize(), 11);
@@ -296,6 +301,7 @@ private slots:
         QFETCH(QString, layout);
         QFETCH(QStringList, items);
         MainWindow window;
+        showTab(window, "tabDebug");
         auto *found = window.findChild<QLayout *>(layout);
         QVERIFY2(found, qPrintable(layout));
         QStringList actual;
@@ -314,6 +320,7 @@ private slots:
     void frameBuilderGridRows()
     {
         MainWindow window;
+        showTab(window, "tabDebug");
         auto *grid = window.findChild<QGridLayout *>("gridLayoutFrame");
         QVERIFY(grid);
         const QStringList left{"labFrameSlave", "labFrameFunc",   "labFrameReg",
@@ -402,6 +409,7 @@ private slots:
     void eventAndFrameLinesGoToTheirPlaces()
     {
         MainWindow window;
+        showTab(window, "tabDebug");
         auto *view = window.findChild<QPlainTextEdit *>("txtLog");
         const int before = window.logLines().size();
         window.appendLog(QStringLiteral("事件 %1"));
@@ -433,12 +441,67 @@ private slots:
     void viewKeepsTheNewest5000Frames()
     {
         MainWindow window;
+        showTab(window, "tabDebug");
         auto *view = window.findChild<QPlainTextEdit *>("txtLog");
         for (int i = 0; i < 5001; ++i)
             window.logFrame(false, QByteArray(1, char(i & 0xFF)));
         QCOMPARE(view->document()->blockCount(), 5000);
         QVERIFY(view->document()->firstBlock().text().endsWith(QStringLiteral("收←◆01")));
         QVERIFY(window.logLines().size() >= 5001);
+    }
+
+    // The debug tab is built the first time it is shown: its trace then holds
+    // the newest frame lines logged before, as many as it keeps and no event
+    // line, shows the newest of them, and goes on with the next.
+    void traceShowsTheFramesFromBeforeItsTabWasFirstShown()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < MessageLog::maxViewBlocks + 3; ++i) {
+            window.logFrame(i % 2 == 0, QByteArray(1, char(i & 0xFF)));
+            if (i % 1000 == 0)
+                window.appendLog(QStringLiteral("事件 %1").arg(i));
+        }
+        QStringList frameLines;
+        for (const QString &line : window.logLines()) {
+            if (!line.contains(QLatin1String("] ")))
+                frameLines << line;
+        }
+
+        showTab(window, "tabDebug");
+
+        auto *trace = window.findChild<QPlainTextEdit *>("txtLog");
+        QVERIFY(trace->isVisible());
+        QCOMPARE(trace->toPlainText(),
+                 frameLines.mid(frameLines.size() - MessageLog::maxViewBlocks).join('\n'));
+        QScrollBar *bar = trace->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        window.logFrame(true, QByteArray::fromHex("0103"));
+        QCOMPARE(trace->document()->blockCount(), MessageLog::maxViewBlocks);
+        QCOMPARE(trace->document()->lastBlock().text(), window.logLines().last());
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    // The send box's HEX mode outlives a run that never showed the debug tab.
+    void hexModeSurvivesARunWithoutTheDebugTab()
+    {
+        {
+            MainWindow window;
+            window.show();
+            showTab(window, "tabDebug");
+            QTest::mouseClick(window.findChild<QCheckBox *>("chkHexSend"), Qt::LeftButton);
+            window.close();
+        }
+        {
+            MainWindow window;
+            window.show();
+            window.close();
+        }
+        MainWindow window;
+        showTab(window, "tabDebug");
+        QVERIFY(window.findChild<QCheckBox *>("chkHexSend")->isChecked());
     }
 
     static QColor lineColour(const QTextBlock &block)
@@ -457,6 +520,7 @@ private slots:
         QVERIFY(events->isVisible());
         QVERIFY(window.findChild<QWidget *>("tabMain")->isAncestorOf(events));
 
+        showTab(window, "tabDebug");
         QTest::mouseClick(window.findChild<QPushButton *>("btnSend"), Qt::LeftButton);
         window.logFrame(true, QByteArray::fromHex("0103"));
         window.appendLog(QStringLiteral("之后的事件 <b>&amp;</b>"));
@@ -486,11 +550,14 @@ private slots:
         window.logFrame(false, QByteArray(200, '\x5a'));
         window.appendLog(QStringLiteral("短事件"));
         QCoreApplication::processEvents();
-        for (const char *name : {"txtEvents", "txtLog"}) {
-            auto *view = window.findChild<QPlainTextEdit *>(name);
-            QVERIFY2(view->horizontalScrollBar()->maximum() > 0, name);
-            QCOMPARE(view->horizontalScrollBar()->value(), 0);
-        }
+        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        QVERIFY(events->horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(events->horizontalScrollBar()->value(), 0);
+        // The trace wraps its lines: it has nowhere to scroll sideways.
+        showTab(window, "tabDebug");
+        auto *trace = window.findChild<QPlainTextEdit *>("txtLog");
+        QCOMPARE(trace->horizontalScrollBar()->value(), 0);
+        QVERIFY(trace->document()->lastBlock().layout()->lineCount() > 1);
     }
 
     // Scrolled up to read, the user keeps the place while events come in;
@@ -510,7 +577,7 @@ private slots:
         QTest::mouseClick(events->viewport(), Qt::LeftButton);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
         QCOMPARE(bar->value(), 0);
-        QTest::mouseClick(window.findChild<QPushButton *>("btnSend"), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QPushButton *>("btnReadAll"), Qt::LeftButton);
         window.appendLog(QStringLiteral("之后的事件"));
         QCOMPARE(bar->value(), 0);
 
@@ -552,12 +619,6 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *tabs = window.findChild<QTabWidget *>("tabWidget");
-        const auto showTab = [tabs, &window](const char *page) {
-            const int index = tabs->indexOf(window.findChild<QWidget *>(page));
-            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
-            QCOMPARE(tabs->currentIndex(), index);
-        };
         // The request and answer of a read of all parameters.
         const auto readAll = [&window](int times) {
             for (int i = 0; i < times; ++i) {
@@ -565,14 +626,14 @@ private slots:
                 window.logFrame(false, QByteArray::fromHex("0103080102000000000000aabb"));
             }
         };
+        showTab(window, "tabDebug");
         auto *trace = window.findChild<QPlainTextEdit *>("txtLog");
-        showTab("tabDebug");
         readAll(20);
         QTest::mouseClick(trace->viewport(), Qt::LeftButton, {}, QPoint(60, 8));
 
-        showTab("tabMain");
+        showTab(window, "tabMain");
         readAll(5);
-        showTab("tabDebug");
+        showTab(window, "tabDebug");
 
         QScrollBar *bar = trace->verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
@@ -602,6 +663,7 @@ private slots:
     void clearingTheEventsLeavesTraceAndHistory()
     {
         MainWindow window;
+        showTab(window, "tabDebug");
         auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
         auto *trace = window.findChild<QPlainTextEdit *>("txtLog");
         window.appendLog(QStringLiteral("事件"));

@@ -130,6 +130,7 @@ private slots:
         writeProduct("tiny.json", smallProduct("TINY"));
         writeProduct("my.product.json", smallProduct("other", "短名"));
         MainWindow window;
+        windowdriver::showTab(window, "tabDebug");
         auto *table = window.findChild<QTableWidget *>("tblParams");
         QCOMPARE(productEntries(window), (QStringList{"lmv", "my.product", "tiny"}));
 
