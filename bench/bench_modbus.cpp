@@ -1,20 +1,24 @@
 // Round trip of a 36-register read against lmv-sim, our SerialPort + ModbusRtu
-// (A) beside libmodbus's blocking master (B) on the same pty, and the cost of
-// ModbusRtu::feed on valid frames and on noise.
+// (A) beside libmodbus's blocking master (B) on the same pty; sampling back to
+// back, `lmv-cli sample --interval 0` beside libmodbus polling the same
+// registers in a loop; and the cost of ModbusRtu::feed on valid frames and on
+// noise.
 //
-//   bench_modbus [rounds] [path/to/lmv-sim]        (default 7 rounds)
+//   bench_modbus [rounds] [path/to/lmv-sim] [seconds per back-to-back run]
+//                                        (default 7 rounds, 3 seconds)
 //
 // A and B run in blocks, A B in even rounds and B A in odd ones, each block
 // after warm-up reads of its own. The simulator prints into a file nobody
-// reads while timing. A is driven like the program drives it: a request
-// written from a timer tick, the answer arriving
-// through the one event loop. Figures are medians [min–max] over the rounds;
-// CPU is the benchmark thread's own (user + system).
+// reads while timing. A is driven like the program drives it: a request sent
+// from a timer tick as a reply of the master's, the answer arriving through
+// the one event loop. Figures are medians [min–max] over the rounds; CPU is
+// the benchmark thread's own (user + system), lmv-cli's that of its process.
 #include "benchsupport.h"
 #include "core/channel/serialport.h"
 #include "core/modbus/modbusrtu.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -30,6 +34,11 @@ constexpr int readsPerBlock = 300;
 constexpr int warmUpReads = 30;
 constexpr int baud = 115200;
 constexpr int answerTimeoutMs = 2000;
+// The registers the sample job reads: the built-in product's distance.
+constexpr int distanceRegister = 2;
+constexpr int distanceWords = 2;
+// A request of 8 bytes and its answer of 9, 10 bits a byte (8N1).
+constexpr double wireMsPerSample = 17 * 10 * 1000.0 / baud;
 
 // One block's figures: the median read and the CPU per read.
 struct Block
@@ -38,8 +47,8 @@ struct Block
     double cpuUs = 0.0;
 };
 
-// Reads through SerialPort + ModbusRtu; each request is written from a timer
-// tick, like the program's poll, and its answer arrives through
+// Reads through SerialPort + ModbusRtu; each request is sent from a timer
+// tick, like the program's poll, and its reply finishes through
 // QCoreApplication::exec.
 class EventLoopReader : public QObject
 {
@@ -47,15 +56,10 @@ public:
     EventLoopReader()
     {
         connect(&port, &SerialPort::received, &rtu, &ModbusRtu::feed);
-        connect(&rtu, &ModbusRtu::registersRead, this, &EventLoopReader::onAnswer);
+        rtu.setTransport([this](const QByteArray &frame) { return port.write(frame) >= 0; });
         tick.setSingleShot(true);
         tick.setInterval(0);
         connect(&tick, &QTimer::timeout, this, &EventLoopReader::sendRequest);
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, this, [this] {
-            failed = true;
-            QCoreApplication::quit();
-        });
     }
 
     // Runs warm-up and timed reads in one event loop; empty on failure.
@@ -76,16 +80,19 @@ public:
 private:
     void sendRequest()
     {
-        watchdog.start(answerTimeoutMs);
         clock.start();
-        port.write(rtu.buildReadHoldingRegisters(0, registerCount));
+        const ModbusReply *reply = rtu.sendRead(0, registerCount, answerTimeoutMs);
+        connect(reply, &ModbusReply::finished, this, [this, reply] { onFinished(*reply); });
     }
 
-    void onAnswer(quint16, const QList<quint16> &values)
+    void onFinished(const ModbusReply &reply)
     {
         const double elapsedUs = double(clock.nsecsElapsed()) / 1000.0;
-        if (values.size() != registerCount)
+        if (reply.values().size() != registerCount) {
+            failed = true;
+            QCoreApplication::quit();
             return;
+        }
         if (skip > 0)
             --skip;
         else
@@ -94,14 +101,12 @@ private:
             tick.start();
             return;
         }
-        watchdog.stop();
         QCoreApplication::quit();
     }
 
     SerialPort port;
     ModbusRtu rtu;
     QTimer tick;
-    QTimer watchdog;
     QElapsedTimer clock;
     std::vector<double> times;
     int skip = 0;
@@ -182,7 +187,119 @@ bool printRoundTrips(const QString &link, int rounds)
     std::printf("  %-42s %-26s %s\n", "ratio A / B (per round)",
                 bench::format(bench::spread(bench::ratios(ourWall, theirWall)), 2).constData(),
                 bench::format(bench::spread(bench::ratios(ourCpu, theirCpu)), 2).constData());
-    std::printf("  goals: wall ratio <= 1.00, CPU ratio <= 1.20\n");
+    std::printf("  goals: wall ratio <= 1.00, CPU ratio <= 1.00\n");
+    return true;
+}
+
+// Samples per second of one back-to-back run and the CPU each sample cost.
+struct Rate
+{
+    double perSecond = 0.0;
+    double cpuUs = 0.0;
+};
+
+double childrenCpuNs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e9 +
+           (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) * 1e3;
+}
+
+// The time a line of lmv-cli's output (time, value, unit) begins with.
+qint64 sampleTimeMs(const QByteArray &line)
+{
+    const QString time = QString::fromLatin1(line.left(line.indexOf('\t')));
+    return QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toMSecsSinceEpoch();
+}
+
+// lmv-cli sample --interval 0 for the given time: the rate from its first
+// sample's time to its last; CPU of the whole process, start-up included.
+Rate cliRate(const QString &link, int seconds)
+{
+    const double cpuBefore = childrenCpuNs();
+    QProcess cli;
+    cli.start(QStringLiteral(LMV_CLI_PATH),
+              {QStringLiteral("sample"), QStringLiteral("--port"), link, QStringLiteral("--interval"),
+               QStringLiteral("0"), QStringLiteral("--duration"), QString::number(seconds)});
+    if (!cli.waitForFinished(seconds * 1000 + 30000) || cli.exitStatus() != QProcess::NormalExit ||
+        cli.exitCode() != 0)
+        return {};
+    const double cpuNs = childrenCpuNs() - cpuBefore;
+    const QList<QByteArray> lines = cli.readAllStandardOutput().trimmed().split('\n');
+    const qint64 spanMs = lines.size() > 1 ? sampleTimeMs(lines.last()) - sampleTimeMs(lines.first()) : 0;
+    if (spanMs <= 0)
+        return {};
+    return {double(lines.size() - 1) * 1000.0 / double(spanMs), cpuNs / 1000.0 / double(lines.size())};
+}
+
+// libmodbus reading the same registers in a loop for the given time.
+Rate libmodbusRate(const QString &link, int seconds)
+{
+    const QByteArray device = link.toLocal8Bit();
+    modbus_t *context = modbus_new_rtu(device.constData(), baud, 'N', 8, 1);
+    if (!context || modbus_connect(context) != 0) {
+        modbus_free(context);
+        return {};
+    }
+    modbus_set_slave(context, 1);
+    uint16_t values[distanceWords];
+    qint64 samples = 0;
+    bool failed = false;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 cpuBefore = bench::threadCpuNs();
+    while (!failed && clock.elapsed() < seconds * 1000) {
+        failed = modbus_read_registers(context, distanceRegister, distanceWords, values) != distanceWords;
+        ++samples;
+    }
+    const qint64 cpu = bench::threadCpuNs() - cpuBefore;
+    const double elapsedS = double(clock.nsecsElapsed()) / 1e9;
+    modbus_close(context);
+    modbus_free(context);
+    if (failed)
+        return {};
+    return {double(samples) / elapsedS, double(cpu) / 1000.0 / double(samples)};
+}
+
+bool printBackToBack(const QString &link, int rounds, int seconds)
+{
+    std::vector<double> ourRate, ourCpu, theirRate, theirCpu;
+    for (int round = 0; round < rounds; ++round) {
+        Rate ours, theirs;
+        if (round % 2 == 0) {
+            ours = cliRate(link, seconds);
+            theirs = libmodbusRate(link, seconds);
+        } else {
+            theirs = libmodbusRate(link, seconds);
+            ours = cliRate(link, seconds);
+        }
+        if (ours.perSecond <= 0.0 || theirs.perSecond <= 0.0) {
+            std::printf("  back-to-back round %d failed: %s\n", round,
+                        ours.perSecond <= 0.0 ? "lmv-cli" : "libmodbus");
+            return false;
+        }
+        ourRate.push_back(ours.perSecond);
+        ourCpu.push_back(ours.cpuUs);
+        theirRate.push_back(theirs.perSecond);
+        theirCpu.push_back(theirs.cpuUs);
+    }
+    std::printf("Sampling back to back, registers %d-%d at %d baud over a pty\n", distanceRegister,
+                distanceRegister + distanceWords - 1, baud);
+    std::printf("  %d rounds A B / B A, %d s per run\n", rounds, seconds);
+    std::printf("  %-42s %-26s %s\n", "", "samples/s (median)", "CPU us/sample");
+    std::printf("  %-42s %-26s %s\n", "A lmv-cli sample --interval 0 (process)",
+                bench::format(bench::spread(ourRate), 0).constData(),
+                bench::format(bench::spread(ourCpu), 1).constData());
+    std::printf("  %-42s %-26s %s\n", "B libmodbus modbus_read_registers loop",
+                bench::format(bench::spread(theirRate), 0).constData(),
+                bench::format(bench::spread(theirCpu), 1).constData());
+    std::printf("  %-42s %-26s %s\n", "ratio A / B (per round)",
+                bench::format(bench::spread(bench::ratios(ourRate, theirRate)), 2).constData(),
+                bench::format(bench::spread(bench::ratios(ourCpu, theirCpu)), 2).constData());
+    std::printf("  the wire's limit at %d baud: %.0f samples/s (8 + 9 bytes, %.2f ms; lmv-sim adds no\n"
+                "  turnaround of its own, a pty no time per byte); goal: samples/s ratio >= 1.00\n",
+                baud, 1000.0 / wireMsPerSample, wireMsPerSample);
     return true;
 }
 
@@ -287,6 +404,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const int rounds = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 7;
     const QString program = args.size() > 2 ? args.at(2) : QStringLiteral(LMV_SIM_PATH);
+    const int backToBackSeconds = args.size() > 3 ? qMax(1, args.at(3).toInt()) : 3;
     QTemporaryDir directory;
     const QString link = directory.filePath(QStringLiteral("ttyLMV0"));
     QProcess sim;
@@ -295,7 +413,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("lmv-sim: %s\n", qPrintable(program));
-    const bool ok = printRoundTrips(link, rounds);
+    const bool ok = printRoundTrips(link, rounds) && printBackToBack(link, rounds, backToBackSeconds);
     printFrameThroughput(rounds);
     printNoiseCost(rounds);
     sim.closeWriteChannel();

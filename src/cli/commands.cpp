@@ -377,7 +377,7 @@ struct SampleLimits
 bool sampleLimits(const CommandLine &line, SampleLimits *limits, Outcome *outcome)
 {
     int durationS = 0;
-    if (!line.intOption(QStringLiteral("interval"), 10, 3600000, 100, &limits->intervalMs, outcome) ||
+    if (!line.intOption(QStringLiteral("interval"), 0, 3600000, 100, &limits->intervalMs, outcome) ||
         !line.intOption(QStringLiteral("count"), 1, INT_MAX, 0, &limits->count, outcome) ||
         !line.intOption(QStringLiteral("duration"), 1, 31 * 24 * 3600, 0, &durationS, outcome))
         return false;
@@ -392,7 +392,7 @@ bool sampleLimits(const CommandLine &line, SampleLimits *limits, Outcome *outcom
 // Samples the plot field on the core's sampler until the limits, an
 // interrupt, a lost link or a failed CSV row end it. The first poll goes out
 // at once, each next one an interval after the one before, or as it ends when
-// it took longer; --count counts polls, answered or missed. With --mqtt every
+// it took longer or the interval is 0; --count counts polls, answered or missed. With --mqtt every
 // sample also goes to a broker, and a lost link to the device is reopened
 // instead of ending the run: a recording that must last rides through it.
 // With several sensors (--slave 1-4) each interval polls each in turn; every
@@ -415,8 +415,8 @@ public:
               {}, Slaves::Several)
     {
         line.parser.addOptions({
-            {QStringLiteral("interval"), CliText::tr("poll interval in ms (default 100)"),
-             QStringLiteral("MS")},
+            {QStringLiteral("interval"),
+             CliText::tr("poll interval in ms (default 100; 0 polls back to back)"), QStringLiteral("MS")},
             {QStringLiteral("count"), CliText::tr("stop after N samples"), QStringLiteral("N")},
             {QStringLiteral("duration"), CliText::tr("stop after S seconds"), QStringLiteral("S")},
             {QStringLiteral("csv"),

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <memory>
@@ -375,6 +376,43 @@ private slots:
             runCli(QStringList{"sample", "--port", sim.linkPath(), "--interval", "3600000"} + limit);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(QString::fromUtf8(run.out).count(QLatin1Char('\n')), 1);
+    }
+
+    // --interval 0: each poll goes out once the one before is answered, never
+    // two at a time, and each sample is the value of the next answer.
+    void sampleBackToBackTakesEveryAnswerInTurn()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        const Run run =
+            runCli({"sample", "--port", sim.linkPath(), "--interval", "0", "--count", "200", "--json"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 200);
+        QVERIFY(sim.send(QStringLiteral("late 0")));
+        QStringList answers;
+        for (const QString &line : sim.lines()) {
+            if (line.startsWith(QLatin1String("tx ")))
+                answers << line;
+        }
+        QVERIFY(answers.size() >= lines.size());
+        QDateTime previous;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QJsonObject object = QJsonDocument::fromJson(lines.at(i)).object();
+            QCOMPARE(object.value(QStringLiteral("seq")).toInt(), i + 1);
+            const QDateTime time =
+                QDateTime::fromString(object.value(QStringLiteral("t")).toString(), Qt::ISODateWithMs);
+            QVERIFY(time.isValid() && !(time < previous));
+            previous = time;
+            const QByteArray answer = QByteArray::fromHex(answers.at(i).mid(3).toLatin1());
+            QCOMPARE(answer.size(), 9); // slave, function, byte count, two words, CRC
+            const double raw = double(qFromBigEndian<quint32>(answer.constData() + 3));
+            QCOMPARE(object.value(QStringLiteral("raw")).toDouble(), raw);
+        }
+        const QStringList traffic = sim.exchange();
+        for (int i = 0; i < traffic.size(); ++i)
+            QCOMPARE(traffic.at(i), QLatin1String(i % 2 == 0 ? "rx" : "tx"));
     }
 
     // A device answering 1.5 s late: each poll waits as long as --timeout says.

@@ -258,25 +258,32 @@ QVector<SerialPort::PortListing> SerialPort::availablePorts()
     return ports;
 }
 
-// The bytes are read by a queued call, never inside the notification: each
-// posted call lets the event loop run the timers at their normal priority
-// next, where a socket that is readable on every turn would otherwise hold
-// them back until the line falls quiet.
+// What a quiet line brings, an answer or two, is handed on at once. More is
+// read by a queued call, never inside the notification: each posted call
+// lets the event loop run the timers at their normal priority next, where a
+// socket that is readable on every turn would otherwise hold them back until
+// the line falls quiet. A posted call costs the loop a wake-up of its own.
 void SerialPort::handleReadyRead()
 {
     if (sliceScheduled)
         return;
+    if (activeDevice()->bytesAvailable() <= readAtOnceBytes) {
+        readSlice();
+        return;
+    }
     sliceScheduled = true;
     QMetaObject::invokeMethod(this, &SerialPort::readSlice, Qt::QueuedConnection);
 }
 
+// Asking for exactly what waits lets QIODevice hand over its buffer's block
+// without a copy, where a slice's size would allocate that much first.
 void SerialPort::readSlice()
 {
     sliceScheduled = false;
     if (!isOpen())
         return;
     QIODevice *const device = activeDevice();
-    const QByteArray data = device->read(readSliceBytes);
+    const QByteArray data = device->read(qMin(device->bytesAvailable(), qint64(readSliceBytes)));
     if (device->bytesAvailable() > 0)
         handleReadyRead();
     if (!data.isEmpty())

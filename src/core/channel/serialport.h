@@ -22,13 +22,16 @@ class NetworkLink;
 // Received bytes are handed on in slices of at most readSliceBytes, one slice
 // per turn of the event loop, and at most readBufferBytes wait unread: a
 // flood of bytes costs bounded time per turn and bounded memory, and the
-// timers of the requests keep firing on time meanwhile.
+// timers of the requests keep firing on time meanwhile. Up to
+// readAtOnceBytes, as an answer on a quiet line, are handed on as they are
+// reported.
 class SerialPort : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int readSliceBytes = 16 * 1024;
     static constexpr qint64 readBufferBytes = 64 * 1024;
+    static constexpr int readAtOnceBytes = 512;
 
     explicit SerialPort(QObject *parent = nullptr);
     ~SerialPort() override;

@@ -1,5 +1,6 @@
 #include "core/modbus/modbusrtu.h"
 
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <algorithm>
@@ -307,7 +308,12 @@ void ModbusRtu::clearBuffer()
 // needed is given back.
 void ModbusRtu::compactBuffer()
 {
-    rxBuffer.remove(0, rxOffset);
+    // All taken, as after a whole answer: the bytes may still be shared with
+    // the channel's read, and removing them would copy them first.
+    if (rxOffset == rxBuffer.size())
+        rxBuffer.clear();
+    else
+        rxBuffer.remove(0, rxOffset);
     rxOffset = 0;
     if (rxBuffer.capacity() > retainedBufferBytes)
         rxBuffer.squeeze();
@@ -445,6 +451,10 @@ void ModbusRtu::dispatch(const QByteArray &frame, const ModbusRequest &answered)
     }
     switch (function) {
     case 0x03: {
+        // The reply carries the values too; this list is made only for a listener.
+        static const QMetaMethod registersReadSignal = QMetaMethod::fromSignal(&ModbusRtu::registersRead);
+        if (!isSignalConnected(registersReadSignal))
+            return;
         QList<quint16> values;
         values.reserve(answered.quantity);
         for (int i = 0; i < answered.quantity; ++i)

@@ -42,10 +42,8 @@ Sampler::Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &co
 void Sampler::setInterval(int interval)
 {
     intervalMs = interval;
-    if (!isRunning())
-        return;
-    pollTimer->setInterval(intervalMs);
-    emit pollTimerRestarted(intervalMs);
+    if (isRunning())
+        startPollTimer();
 }
 
 void Sampler::setPollTimeoutMs(int timeoutMs)
@@ -86,7 +84,7 @@ QList<quint8> Sampler::polledSlaves() const
 
 bool Sampler::isRunning() const
 {
-    return pollTimer->isActive();
+    return sampling;
 }
 
 bool Sampler::frameTraceMuted() const
@@ -116,8 +114,18 @@ void Sampler::startTimers()
     roster.setSlaves(slaves);
     roster.setBackOff(slaves.size() > 1);
     curveRtu.setSlaveAddress(slaves.first());
+    sampling = true;
+    startPollTimer();
+}
+
+// Back to back the timer's one shot starts the next round; it is started
+// again as that round ends.
+void Sampler::startPollTimer()
+{
+    pollTimer->setSingleShot(backToBack());
     pollTimer->start(intervalMs);
-    emit pollTimerRestarted(intervalMs);
+    if (!backToBack())
+        emit pollTimerRestarted(intervalMs);
 }
 
 // The first request goes out at the first tick, one interval from now,
@@ -148,6 +156,7 @@ void Sampler::stopSampling()
     if (isRunning())
         log.appendLog(WindowText::tr("停止采集", "event: sampling has ended"));
     pollTimer->stop();
+    sampling = false;
     samplingPausedForWrite = false;
     roundLeft.clear();
     endPollTurn();
@@ -168,6 +177,9 @@ void Sampler::onPollTick()
         tickOwed = lateTicksKept;
         return;
     }
+    // Back to back, the shot a start armed is spent by a first poll at once.
+    if (backToBack())
+        pollTimer->stop();
     roundLeft = roster.startRound(roundClock.elapsed());
     ++rounds;
     pollNextSensor();
@@ -200,7 +212,8 @@ void Sampler::sendPoll(quint8 slave)
 
 // A lost sensor's ask waits one interval at most: it comes once a second, and
 // a full poll timeout each time would cost the others about a tenth of their
-// polls at 50 ms. A sensor back at work answers far sooner.
+// polls at 50 ms. A sensor back at work answers far sooner. Back to back
+// there is no interval to go by: it waits the master's own timeout (0).
 int Sampler::lostSensorWaitMs() const
 {
     return qMin(intervalMs, curveRtu.timeoutMs());
@@ -233,6 +246,12 @@ void Sampler::onPollFinished(const ModbusReply &reply, const QString &failure)
     endPollTurn();
     if (!roundLeft.isEmpty()) {
         pollNextSensor();
+        return;
+    }
+    if (backToBack()) {
+        // Not at once: the rest of the bytes this answer came with is read first.
+        if (isRunning())
+            pollTimer->start();
         return;
     }
     if (std::exchange(tickOwed, false) && isRunning()) {
@@ -366,6 +385,7 @@ void Sampler::pauseForWrite(BusTurn::Kind kind)
     samplingPausedForWrite = true;
     pausedFor = kind;
     pollTimer->stop();
+    sampling = false;
     roundLeft.clear();
     pollTimeoutReported = false;
     if (!poll)

@@ -20,14 +20,13 @@ class SerialPort;
 struct FieldSpec;
 
 // The live curve's sampling loop: one round of reads of the plot field per
-// interval through its own Modbus master, one read per sensor on the bus in
-// turn, each poll in a turn of its own on the bus, at most one poll
-// outstanding, each accepted answer put into the sample buffer for its
-// readers with the sensor's address. Sampling runs exactly while pollTimer is
-// active. A write pauses it through the bus turn, which resumes it after the
-// write. With several sensors one that stops answering does not hold up the
-// others: it is lost after two timeouts in a row and asked once a second
-// until it answers again (SensorRoster).
+// interval, or back to back, through its own Modbus master, one read per
+// sensor on the bus in turn, each poll in a turn of its own on the bus, at
+// most one poll outstanding, each accepted answer put into the sample buffer
+// for its readers with the sensor's address. A write pauses it through the
+// bus turn, which resumes it after the write. With several sensors one that
+// stops answering does not hold up the others: it is lost after two timeouts
+// in a row and asked once a second until it answers again (SensorRoster).
 //
 //   Idle --startSampling--> Running --pauseForWrite--> PausedForWrite
 //   PausedForWrite --resumeAfterWrite, port open--> Running (same run, same file)
@@ -51,7 +50,9 @@ public:
     // The bus turn the polls take turns on.
     BusTurn &busTurn() const { return turn; }
 
-    // Taken at once while running, else at the next start or resume.
+    // Taken at once while running, else at the next start or resume. An
+    // interval of 0 polls back to back: each round goes out as soon as the
+    // one before has ended, on the next turn of the event loop.
     void setInterval(int intervalMs);
     int interval() const { return intervalMs; }
     // Polled from the next start by the button or the next resume on.
@@ -136,6 +137,8 @@ private:
     void takeSample(const FieldSpec &field, quint32 raw, quint8 slave);
     void logValueOncePerSecond(const FieldSpec &field, const QString &text, quint8 slave);
     void startTimers();
+    void startPollTimer();
+    bool backToBack() const { return intervalMs == 0; }
     void endPollTurn();
     void clearCurveMaster();
 
@@ -158,7 +161,10 @@ private:
     QElapsedTimer roundClock;
     bool pollFramesTraced = false;
 
+    // Ticks every interval; polling back to back, it fires once for each round.
     QTimer *pollTimer;
+    // A run is under way and not paused for a write.
+    bool sampling = false;
     // Sends the polls and words why one got no value.
     ReplyWaiter *replies;
     // The poll's turn, asked for or held; 0 when no poll is outstanding.

@@ -86,8 +86,8 @@
         <translation>--count 和 --duration 不能同时使用</translation>
     </message>
     <message>
-        <source>poll interval in ms (default 100)</source>
-        <translation>轮询间隔，毫秒（默认 100）</translation>
+        <source>poll interval in ms (default 100; 0 polls back to back)</source>
+        <translation>轮询间隔，毫秒（默认 100；0 表示收到应答后立即发下一次）</translation>
     </message>
     <message>
         <source>stop after N samples</source>
