@@ -177,9 +177,10 @@ int lateAfterFlush(const DeviceView &view, const std::vector<qint64> &flushNs)
 
 void printPaints(const PaintCounter &paints, int samples)
 {
-    std::printf("  paint events per sample  %8.2f   (%.0f pixels per sample; goal <= 3: the live value, the chart "
-                "and what changed)\n",
-                double(paints.events) / samples, double(paints.pixels) / samples);
+    std::printf(
+        "  paint events per sample  %8.2f   (%.0f pixels per sample; goal <= 3: the live value, the chart "
+        "and what changed)\n",
+        double(paints.events) / samples, double(paints.pixels) / samples);
     std::vector<std::pair<qint64, QByteArray>> receivers;
     for (const auto &[name, painted] : paints.byReceiver)
         receivers.emplace_back(painted.pixels, name);
