@@ -177,9 +177,10 @@ int lateAfterFlush(const DeviceView &view, const std::vector<qint64> &flushNs)
 
 void printPaints(const PaintCounter &paints, int samples)
 {
-    std::printf("  paint events per sample  %8.2f   (%.0f pixels per sample; goal: the live value, the chart "
-                "and what changed)\n",
-                double(paints.events) / samples, double(paints.pixels) / samples);
+    std::printf(
+        "  paint events per sample  %8.2f   (%.0f pixels per sample; goal <= 3: the live value, the chart "
+        "and what changed)\n",
+        double(paints.events) / samples, double(paints.pixels) / samples);
     std::vector<std::pair<qint64, QByteArray>> receivers;
     for (const auto &[name, painted] : paints.byReceiver)
         receivers.emplace_back(painted.pixels, name);
@@ -249,7 +250,7 @@ bool benchSampling(int seconds)
     std::printf("  periods over %.0f ms      %8lld   (%d of them within %.0f ms after a chart flush)\n",
                 lateMs, static_cast<long long>(late), lateAfterFlush(device, flushNs), afterFlushMs);
     std::printf(
-        "  CPU per sample           %8.3f ms process, %.3f ms GUI thread   (goal <= 1.0; %.1f %% of a "
+        "  CPU per sample           %8.3f ms process, %.3f ms GUI thread   (goal <= 0.5; %.1f %% of a "
         "core)\n",
         cpuMs / device.requests, threadMs / device.requests, 100.0 * cpuMs / 1000.0 / elapsed);
     printPaints(paints, device.requests);

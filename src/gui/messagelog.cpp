@@ -83,6 +83,9 @@ void MessageLog::clearEvents()
 void MessageLog::prepareView(QPlainTextEdit *target)
 {
     target->setMaximumBlockCount(maxViewBlocks);
+    // Each new line changes the scroll range and with it the whole view's
+    // area; opaque, the view repaints itself and not the panels behind it.
+    target->setAutoFillBackground(true);
     target->installEventFilter(this);
 }
 

@@ -73,6 +73,8 @@ QLabel *labelOutsideLayout(QWidget *row)
 {
     auto *label = new QLabel(new QWidget(row));
     new FillParent(label);
+    // Opaque, so a new text repaints the label alone and not the panels behind it.
+    label->setAutoFillBackground(true);
     return label;
 }
 

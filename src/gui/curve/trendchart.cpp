@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QGradient>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QImage>
@@ -49,6 +50,22 @@ template <typename T> QVector<T> picked(const QVector<T> &items, const QVector<i
     return result;
 }
 
+// The default theme fills the chart's background with a gradient whose stops
+// are all one colour; on every repaint a gradient costs several times a plain
+// fill of the same colour, which looks the same.
+void fillBackgroundPlain(QChart *chart)
+{
+    const QGradient *gradient = chart->backgroundBrush().gradient();
+    if (!gradient || gradient->stops().isEmpty())
+        return;
+    const QGradientStops stops = gradient->stops();
+    const QColor colour = stops.first().second;
+    const bool oneColour = std::all_of(
+        stops.begin(), stops.end(), [&colour](const QGradientStop &stop) { return stop.second == colour; });
+    if (oneColour)
+        chart->setBackgroundBrush(colour);
+}
+
 QFont boldCopy(const QFont &font, int pointSize)
 {
     QFont copy = font;
@@ -86,6 +103,7 @@ void TrendChart::setUpChart(QWidget *host)
     chart->addSeries(series);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->hide();
+    fillBackgroundPlain(chart);
 
     timeAxis = new QDateTimeAxis;
     timeAxis->setFormat(QStringLiteral("HH:mm:ss"));

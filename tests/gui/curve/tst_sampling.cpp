@@ -92,17 +92,22 @@ QStringList valueLogLines(const MainWindow &window)
     return found;
 }
 
-// Counts the times a window is asked to lay itself out again.
-class LayoutCounter : public QObject
+// Counts the events of one type a widget receives: a window asked to lay
+// itself out again, or to paint itself.
+class EventCounter : public QObject
 {
 public:
-    explicit LayoutCounter(QWidget *window) { window->installEventFilter(this); }
+    EventCounter(QWidget *receiver, QEvent::Type counted) : type(counted)
+    {
+        receiver->installEventFilter(this);
+    }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::LayoutRequest)
+        if (event->type() == type)
             ++count;
         return false;
     }
+    const QEvent::Type type;
     int count = 0;
 };
 
@@ -216,9 +221,10 @@ private slots:
         QCOMPARE(widget<QLabel>(*window, "labDistance")->text(), QStringLiteral("--"));
     }
 
-    // Each sample changes the live value and the link's counts; neither may make the
-    // window lay itself out again, which repaints the whole tab with every sample.
-    void samplesDoNotLayOutTheWindowAgain()
+    // Each sample changes the live value and the link's counts, each chart flush the
+    // statistics line, each second the events view; none may make the window lay
+    // itself out again or paint the panels behind the widget that changed.
+    void samplesDoNotLayOutOrRepaintTheWindow()
     {
         QVERIFY(connectWindow(50));
         window->show();
@@ -226,12 +232,17 @@ private slots:
         QSignalSpy samples(&sampler(*window)->buffer(), &SampleBuffer::samplesArrived);
         click(*window, "btnCurveStart");
         QTRY_VERIFY(samples.count() >= 5);
-        LayoutCounter layouts(window);
+        EventCounter layouts(window, QEvent::LayoutRequest);
+        EventCounter paints(window, QEvent::Paint);
         samples.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(samples.count() >= 30, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(samples.count() >= 40, 10000);
         QVERIFY2(
             layouts.count * 10 < samples.count(),
             qPrintable(QStringLiteral("%1 relayouts in %2 samples").arg(layouts.count).arg(samples.count())));
+        QVERIFY2(
+            paints.count * 20 < samples.count(),
+            qPrintable(
+                QStringLiteral("%1 window paints in %2 samples").arg(paints.count).arg(samples.count())));
     }
 
     // 50 ms ticks, answers after 120 ms: ticks inside a pending request send nothing.
