@@ -158,8 +158,12 @@ bool soak(int totalMinutes, int reportEvery)
     windowdriver::click(window, "btnCurveStart");
 
     printSummary(minutes);
+    // The views fill up to their caps at their own pace: the trace in minutes,
+    // the events view (a line a second) in well over an hour.
     const auto *trace = windowdriver::widget<QPlainTextEdit>(window, "txtLog");
-    std::printf("Trace view holds %d lines; the event history %lld\n", trace->document()->blockCount(),
+    const auto *events = windowdriver::widget<QPlainTextEdit>(window, "txtEvents");
+    std::printf("Trace view holds %d lines, the events view %d; the event history %lld\n",
+                trace->document()->blockCount(), events->document()->blockCount(),
                 static_cast<long long>(window.logLines().size()));
     if (minutes.back().samples == 0) {
         std::fprintf(stderr, "bench_soak: no sample came\n");

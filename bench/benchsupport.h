@@ -62,9 +62,10 @@ inline double residentMb()
     return 0.0;
 }
 
-// The allocator's view of the main heap in MB: bytes in use by the program
-// and bytes it holds from the system (in use, free and fragmented). In use
-// flat while held grows is fragmentation, not a leak.
+// The allocator's view of the heap in MB: bytes in use by the program (large
+// blocks the allocator maps on their own included: a text buffer of a full
+// log view is one) and bytes it holds from the system (in use, free and
+// fragmented). In use flat while held grows is fragmentation, not a leak.
 struct Heap
 {
     double inUseMb = 0.0;
@@ -74,7 +75,8 @@ struct Heap
 inline Heap heap()
 {
     const struct mallinfo2 info = mallinfo2();
-    return {double(info.uordblks) / (1024.0 * 1024.0), double(info.arena) / (1024.0 * 1024.0)};
+    constexpr double mb = 1024.0 * 1024.0;
+    return {double(info.uordblks + info.hblkhd) / mb, double(info.arena + info.hblkhd) / mb};
 }
 
 // The machine's load over the last minute, from /proc/loadavg.
