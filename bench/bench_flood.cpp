@@ -32,19 +32,6 @@ namespace {
 constexpr int intervalMs = 50;
 constexpr int tickMs = 10;
 
-// Resident memory in MB, from /proc/self/status.
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0.0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0.0;
-}
-
 // The loop's longest late tick and the highest resident memory while it runs.
 class LoopWatch : public QObject
 {
@@ -58,7 +45,7 @@ public:
     void start()
     {
         longestStallMs = 0;
-        peakMb = residentMb();
+        peakMb = bench::residentMb();
         clock.start();
         timer.start();
     }
@@ -71,7 +58,7 @@ private:
     void tick()
     {
         longestStallMs = std::max(longestStallMs, clock.restart() - tickMs);
-        peakMb = std::max(peakMb, residentMb());
+        peakMb = std::max(peakMb, bench::residentMb());
     }
 
     QTimer timer;
@@ -129,7 +116,7 @@ int leftOutLines(const MainWindow &window)
 template <typename Flood> Phase measure(MainWindow &window, SimProcess &sim, Flood flood, int settleMs)
 {
     Phase phase;
-    phase.beforeMb = residentMb();
+    phase.beforeMb = bench::residentMb();
     const qint64 quickBefore = quickLogBytes();
     const int leftOutBefore = leftOutLines(window);
     const int requestsBefore = int(sim.requests().size());
@@ -142,7 +129,7 @@ template <typename Flood> Phase measure(MainWindow &window, SimProcess &sim, Flo
     watch.stop();
     phase.longestStallMs = watch.longestStallMs;
     phase.peakMb = watch.peakMb;
-    phase.afterMb = residentMb();
+    phase.afterMb = bench::residentMb();
     phase.quickLogGrowth = quickLogBytes() - quickBefore;
     phase.seconds = double(clock.elapsed()) / 1000.0;
     phase.requests = int(sim.requests().size()) - requestsBefore;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -46,6 +47,45 @@ inline qint64 processCpuNs()
 inline qint64 monotonicNs()
 {
     return clockNs(CLOCK_MONOTONIC);
+}
+
+// Resident memory of this process in MB, from /proc/self/status.
+inline double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
+// The allocator's view of the heap in MB: bytes in use by the program (large
+// blocks the allocator maps on their own included: a text buffer of a full
+// log view is one) and bytes it holds from the system (in use, free and
+// fragmented). In use flat while held grows is fragmentation, not a leak.
+struct Heap
+{
+    double inUseMb = 0.0;
+    double heldMb = 0.0;
+};
+
+inline Heap heap()
+{
+    const struct mallinfo2 info = mallinfo2();
+    constexpr double mb = 1024.0 * 1024.0;
+    return {double(info.uordblks + info.hblkhd) / mb, double(info.arena + info.hblkhd) / mb};
+}
+
+// The machine's load over the last minute, from /proc/loadavg.
+inline double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0.0;
+    return file.readLine().split(' ').value(0).toDouble();
 }
 
 // Value at fraction q (0 … 1) of the sorted samples.
