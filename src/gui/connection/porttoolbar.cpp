@@ -14,6 +14,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
+
+namespace {
+QString listedPortText(const SerialPort::PortListing &listed)
+{
+    return listed.description.isEmpty() ? listed.name
+                                        : QStringLiteral("%1 — %2").arg(listed.name, listed.description);
+}
+} // namespace
 
 PortToolbar::PortToolbar(const Widgets &widgets, DeviceCore &deviceCore, MessageLog *messageLog,
                          QWidget *parentWindow)
@@ -21,7 +30,7 @@ PortToolbar::PortToolbar(const Widgets &widgets, DeviceCore &deviceCore, Message
       connection(core.connection()), log(messageLog), window(parentWindow), label(new QLabel(parentWindow))
 {
     fillBaudList();
-    label->setMinimumWidth(300);
+    label->setMinimumWidth(260);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     followLink();
     setUpPortBox();
@@ -94,21 +103,90 @@ void PortToolbar::refreshPorts()
     const QString remembered = ui.cmbPort->currentData().toString();
     ui.cmbPort->clear();
     const QVector<SerialPort::PortListing> ports = SerialPort::availablePorts();
-    for (const SerialPort::PortListing &listed : ports) {
-        const QString text = listed.description.isEmpty()
-                                 ? listed.name
-                                 : QStringLiteral("%1 — %2").arg(listed.name, listed.description);
-        ui.cmbPort->addItem(text, listed.name);
-    }
+    for (const SerialPort::PortListing &listed : ports)
+        ui.cmbPort->addItem(listedPortText(listed), listed.name);
     listRecentNetworkPorts();
     const int index = ui.cmbPort->findData(remembered);
     if (index >= 0)
         ui.cmbPort->setCurrentIndex(index);
+    portsListed = true;
+    showListingStatus(ports.size());
+}
 
-    if (ports.isEmpty())
+void PortToolbar::showListingStatus(int listedCount)
+{
+    if (listedCount == 0)
         log->showStatus(WindowText::tr("未发现串口 —— 请确认 USB-485 已插好并装好驱动"), true);
     else if (!port.isOpen())
-        log->showStatus(WindowText::tr("发现 %1 个串口，等待打开").arg(ports.size()), false);
+        log->showStatus(WindowText::tr("发现 %1 个串口，等待打开").arg(listedCount), false);
+}
+
+void PortToolbar::listPortsAfterFirstPaint()
+{
+    ui.cmbPort->installEventFilter(this);
+}
+
+// The box is on the first screen: its first paint is part of the window's.
+// The listing runs once that paint is over.
+bool PortToolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui.cmbPort && event->type() == QEvent::Paint) {
+        ui.cmbPort->removeEventFilter(this);
+        QTimer::singleShot(0, this, &PortToolbar::listPortsFirstTime);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PortToolbar::restoreChosenPort(const QString &name)
+{
+    restoredPortName = name;
+    const int index = name.isEmpty() ? -1 : ui.cmbPort->findData(name);
+    if (index >= 0)
+        ui.cmbPort->setCurrentIndex(index);
+    else if (!name.isEmpty())
+        ui.cmbPort->setEditText(name);
+}
+
+QString PortToolbar::savedPortName() const
+{
+    if (!portsListed && ui.cmbPort->currentText() == restoredPortName)
+        return restoredPortName;
+    return ui.cmbPort->currentData().toString();
+}
+
+// The listed ports go above what the box already holds (recent network
+// ports, a port opened meanwhile), so nothing chosen is lost. A restored
+// choice still shown is selected once listed; a restored path stays typed; a
+// restored name the platform no longer lists gives way to the first port.
+// Text typed meanwhile stays.
+void PortToolbar::listPortsFirstTime()
+{
+    if (portsListed)
+        return;
+    const QString shown = ui.cmbPort->currentText();
+    const bool showsRestored = !restoredPortName.isEmpty() && shown == restoredPortName;
+    const QVector<SerialPort::PortListing> ports = SerialPort::availablePorts();
+    int row = 0;
+    for (const SerialPort::PortListing &listed : ports) {
+        if (ui.cmbPort->findData(listed.name) < 0)
+            ui.cmbPort->insertItem(row++, listedPortText(listed), listed.name);
+    }
+    portsListed = true;
+    if (showsRestored) {
+        const int index = ui.cmbPort->findData(restoredPortName);
+        if (index >= 0)
+            ui.cmbPort->setCurrentIndex(index);
+        else if (restoredPortName.contains(QLatin1Char('/')))
+            ui.cmbPort->setEditText(restoredPortName);
+        else if (ui.cmbPort->count() > 0)
+            ui.cmbPort->setCurrentIndex(0);
+        else
+            ui.cmbPort->clearEditText();
+    } else if (ui.cmbPort->currentText() != shown) {
+        // The first item added to an empty box takes its text; typing goes on.
+        ui.cmbPort->setEditText(shown);
+    }
+    showListingStatus(ports.size());
 }
 
 // The port box is editable because the platform does not list every usable

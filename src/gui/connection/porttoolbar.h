@@ -41,6 +41,12 @@ public:
     QLabel *connectionLabel() const { return label; }
 
     void refreshPorts();
+    // The platform's port listing (udev) is slow: the first one waits until
+    // the window has painted once. Until then the box shows the saved choice.
+    void listPortsAfterFirstPaint();
+    void restoreChosenPort(const QString &name);
+    // The port to save: the restored choice while the ports are not yet listed.
+    QString savedPortName() const;
     void openOrClose();
 
     QStringList recentNetworkPorts() const { return recentNetworkNames; }
@@ -54,6 +60,9 @@ public:
                           const std::function<QList<int>(const QList<int> &)> &addToSensors);
 
 private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void listPortsFirstTime();
+    void showListingStatus(int listedCount);
     void fillBaudList();
     void setUpPortBox();
     void followLink();
@@ -78,5 +87,7 @@ private:
     MessageLog *log;
     QWidget *window;
     QStringList recentNetworkNames;
+    QString restoredPortName;
+    bool portsListed = false;
     QLabel *label;
 };

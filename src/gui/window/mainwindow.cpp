@@ -64,7 +64,7 @@ MainWindow::MainWindow(QWidget *parent)
     params->buildTable();
     applyProductToWindow();
     buildMenus();
-    portToolbar->refreshPorts();
+    portToolbar->listPortsAfterFirstPaint();
 
     ui->splitterMain->setStretchFactor(0, 2);
     ui->splitterMain->setStretchFactor(1, 3);

@@ -35,7 +35,7 @@ QRect availableArea()
 void MainWindow::saveSettings()
 {
     QSettings settings;
-    settings.setValue(keyPort, ui->cmbPort->currentData().toString());
+    settings.setValue(keyPort, portToolbar->savedPortName());
     settings.setValue(keyRecentNetworkPorts, portToolbar->recentNetworkPorts());
     settings.setValue(keyBaud, QString::number(core->baudRate()));
     settings.setValue(keySlave, core->slaveAddress());
@@ -62,12 +62,7 @@ void MainWindow::restoreSettings()
     setWindowState(restoredState);
 
     portToolbar->restoreRecentNetworkPorts(settings.value(keyRecentNetworkPorts).toStringList());
-    const QString portName = settings.value(keyPort).toString();
-    const int portIndex = portName.isEmpty() ? -1 : ui->cmbPort->findData(portName);
-    if (portIndex >= 0)
-        ui->cmbPort->setCurrentIndex(portIndex);
-    else if (portName.contains(QLatin1Char('/')))
-        ui->cmbPort->setEditText(portName); // a typed path; the platform lists bare names only
+    portToolbar->restoreChosenPort(settings.value(keyPort).toString());
 
     // The core owns the rate and the address: a saved rate it does not
     // support is ignored, an address above the box's range held to its top.

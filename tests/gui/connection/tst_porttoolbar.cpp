@@ -20,12 +20,16 @@ private slots:
     void initTestCase() { appidentity::applyToApplication(); }
     void init() { QFile::remove(QSettings().fileName()); }
 
+    // The platform's ports are listed once the window has painted; the first
+    // status line tells what was found.
     void refreshListsThePlatformPorts()
     {
         MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *ports = widget<QComboBox>(window, "cmbPort");
         const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
-        QCOMPARE(ports->count(), infos.size());
+        QTRY_COMPARE(ports->count(), infos.size());
         for (int i = 0; i < infos.size(); ++i) {
             const QString name = infos.at(i).portName();
             const QString description = infos.at(i).description();
@@ -75,6 +79,44 @@ private slots:
         QCOMPARE(widget<QComboBox>(again, "cmbBaud")->currentText(), QStringLiteral("9600"));
         click(again, "btnOpen");
         QCOMPARE(widget<QPushButton>(again, "btnOpen")->text(), QStringLiteral("关闭串口"));
+    }
+
+    // The saved path is on screen from the start and stays through the
+    // listing that follows the first paint; it opens as it is.
+    void savedPathStaysThroughTheFirstListing()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        {
+            MainWindow window;
+            openPort(window, sim.linkPath(), 9600);
+            QVERIFY(
+                logHas(window, QStringLiteral("打开 %1 成功（9600 8N1，从机地址 1）").arg(sim.linkPath())));
+            window.close();
+        }
+        MainWindow again;
+        auto *ports = widget<QComboBox>(again, "cmbPort");
+        auto *status = widget<QLabel>(again, "labStatus");
+        QCOMPARE(ports->currentText(), sim.linkPath());
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QTRY_VERIFY(status->text().startsWith(QStringLiteral("发现")) ||
+                    status->text().startsWith(QStringLiteral("未发现")));
+        QCOMPARE(ports->currentText(), sim.linkPath());
+        click(again, "btnOpen");
+        QCOMPARE(widget<QPushButton>(again, "btnOpen")->text(), QStringLiteral("关闭串口"));
+    }
+
+    // Typing into the box before the ports are listed loses no key.
+    void textTypedBeforeTheListingStays()
+    {
+        MainWindow window;
+        window.show();
+        typeIntoPortBox(widget<QComboBox>(window, "cmbPort"), QStringLiteral("/dev/ttyLMV9"));
+        auto *status = widget<QLabel>(window, "labStatus");
+        QTRY_VERIFY(status->text().startsWith(QStringLiteral("发现")) ||
+                    status->text().startsWith(QStringLiteral("未发现")));
+        QCOMPARE(widget<QComboBox>(window, "cmbPort")->currentText(), QStringLiteral("/dev/ttyLMV9"));
     }
 
     void failedOpenIsLoggedAndShown()
