@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -261,25 +262,33 @@ void TrendChart::onFlushTick()
 void TrendChart::flushPendingPoints()
 {
     qint64 lastMs = 0;
+    QVector<QLineSeries *> changed;
     if (!pendingPoints.isEmpty()) {
         lastMs = qint64(pendingPoints.last().x());
-        flushInto(series, pointTimes, pendingPoints);
+        mergePendingQuietly(series, pointTimes, pendingPoints);
+        changed.append(series);
     }
     for (SensorSeries &sensor : otherSensors) {
         if (sensor.pending.isEmpty())
             continue;
         lastMs = qMax(lastMs, qint64(sensor.pending.last().x()));
-        flushInto(sensor.line, sensor.times, sensor.pending);
+        mergePendingQuietly(sensor.line, sensor.times, sensor.pending);
+        changed.append(sensor.line);
     }
-    if (autoFollow && lastMs > 0)
+    if (autoFollow && lastMs > 0) {
         followLatest(lastMs);
+        return;
+    }
+    for (QLineSeries *line : qAsConst(changed))
+        line->replace(line->pointsVector());
 }
 
-void TrendChart::flushInto(QLineSeries *line, QVector<qint64> &times, QList<QPointF> &pending)
+// One replace: Qt's append of a list still signals every point and the chart
+// redoes its geometry each time (10 new points at 900 cost ~10 ms that way,
+// ~0.5 ms as one replace). Quiet, as the caller has the line drawn once the
+// view is where it goes.
+void TrendChart::mergePendingQuietly(QLineSeries *line, QVector<qint64> &times, QList<QPointF> &pending)
 {
-    // One replace: Qt's append of a list still signals every point and the
-    // chart redoes its geometry each time (10 new points at 900 cost ~10 ms
-    // that way, ~0.5 ms as one replace).
     QVector<QPointF> points = line->pointsVector();
     points.reserve(points.size() + pending.size());
     for (const QPointF &point : qAsConst(pending)) {
@@ -293,6 +302,7 @@ void TrendChart::flushInto(QLineSeries *line, QVector<qint64> &times, QList<QPoi
         points = picked(points, kept);
         times = picked(times, kept);
     }
+    const QSignalBlocker quiet(line);
     line->replace(points);
 }
 
@@ -303,11 +313,13 @@ std::optional<chartrange::TimeRange> TrendChart::manualView() const
     return chartrange::TimeRange{timeAxis->min().toMSecsSinceEpoch(), timeAxis->max().toMSecsSinceEpoch()};
 }
 
+// Qt Charts recomputes a line's outline (a stroke of all its points) for each
+// change of its points and for each axis that moves, though only the last one
+// is ever drawn. An empty line is skipped, so the lines wait empty while both
+// axes move and are each outlined once when their points come back.
 void TrendChart::followLatest(qint64 lastMs)
 {
     const chartrange::TimeRange span = chartrange::followTimeRange(lastMs);
-    setTimeRange(timeAxis, span.from, span.to);
-
     std::optional<chartrange::ValueRange> range = valueRangeOf(series, pointTimes, lastMs);
     for (const SensorSeries &sensor : otherSensors) {
         const auto sensorRange = valueRangeOf(sensor.line, sensor.times, lastMs);
@@ -317,8 +329,21 @@ void TrendChart::followLatest(qint64 lastMs)
             range =
                 chartrange::ValueRange{qMin(range->lo, sensorRange->lo), qMax(range->hi, sensorRange->hi)};
     }
+
+    QVector<QLineSeries *> lines{series};
+    for (const SensorSeries &sensor : qAsConst(otherSensors))
+        lines.append(sensor.line);
+    QVector<QVector<QPointF>> points;
+    for (QLineSeries *line : qAsConst(lines)) {
+        points.append(line->pointsVector());
+        const QSignalBlocker quiet(line);
+        line->replace(QVector<QPointF>());
+    }
+    setTimeRange(timeAxis, span.from, span.to);
     if (range)
         setValueRange(*range);
+    for (int i = 0; i < lines.size(); ++i)
+        lines[i]->replace(points[i]);
 }
 
 void TrendChart::setValueRange(const chartrange::ValueRange &range)

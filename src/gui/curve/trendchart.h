@@ -94,8 +94,9 @@ private:
         QList<QPointF> pending;
     };
 
-    // Moves the pending points into the line, keeping what the view needs.
-    void flushInto(QtCharts::QLineSeries *line, QVector<qint64> &times, QList<QPointF> &pending);
+    // Moves the pending points into the line, keeping what the view needs,
+    // without telling the chart.
+    void mergePendingQuietly(QtCharts::QLineSeries *line, QVector<qint64> &times, QList<QPointF> &pending);
     QString sensorName(const SensorColumn &sensor) const;
     void nameSeries();
     // "name (unit)" of the plot field, or the name alone without a unit.

@@ -1,8 +1,8 @@
+#include "core/product/productconfig.h"
 #include "gui/appidentity.h"
-#include "gui/window/mainwindow.h"
 #include "gui/curve/chartview.h"
 #include "gui/curve/trendchart.h"
-#include "core/product/productconfig.h"
+#include "gui/window/mainwindow.h"
 
 #include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLineSeries>
@@ -242,6 +242,53 @@ private slots:
         QVERIFY(qAbs(valueAxis()->min() - 1.15) < 1e-9);
         QVERIFY(qAbs(valueAxis()->max() - 1.30) < 1e-9);
         QCOMPARE(valueAxis()->tickCount(), 4);
+    }
+
+    // A flush hands the chart each line's points once, with the axes already
+    // where they go: whoever reads the line on that signal (the statistics,
+    // the markers) sees the new points in the new view, and the chart draws
+    // the line once rather than once more for each axis that moves.
+    void flushChangesEachLineOnceWithTheViewInPlace_data()
+    {
+        QTest::addColumn<bool>("following");
+        QTest::newRow("following") << true;
+        QTest::newRow("manual view") << false;
+    }
+
+    void flushChangesEachLineOnceWithTheViewInPlace()
+    {
+        QFETCH(bool, following);
+        QVERIFY(build(productJson("d")));
+        const qint64 start = todayAt(QTime(10, 0));
+        flushSamples(start, 100, 1.0);
+        if (!following)
+            turnWheel();
+        struct Seen
+        {
+            int points;
+            qint64 lastMs;
+            qint64 axisMaxMs;
+            double valueMax;
+        };
+        QVector<Seen> seen;
+        connect(series(), &QXYSeries::pointsReplaced, this, [this, &seen] {
+            seen.append({series()->count(), qint64(series()->at(series()->count() - 1).x()),
+                         timeAxis()->max().toMSecsSinceEpoch(), valueAxis()->max()});
+        });
+        int rangeChanges = 0;
+        connect(timeAxis(), &QDateTimeAxis::rangeChanged, this, [&rangeChanges] { ++rangeChanges; });
+
+        flushSamples(start + 100 * 50, 10, 5.0);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].points, 110);
+        QCOMPARE(seen[0].lastMs, start + 109 * 50);
+        QCOMPARE(seen[0].axisMaxMs, timeAxis()->max().toMSecsSinceEpoch());
+        QCOMPARE(seen[0].valueMax, valueAxis()->max());
+        QCOMPARE(rangeChanges, following ? 1 : 0);
+        if (following) {
+            QCOMPARE(seen[0].axisMaxMs, start + 109 * 50);
+            QVERIFY(seen[0].valueMax >= 5.0);
+        }
     }
 
     void wheelSwitchesToManualViewAndLeftDoubleClickBack()
