@@ -30,7 +30,7 @@ PortToolbar::PortToolbar(const Widgets &widgets, DeviceCore &deviceCore, Message
       connection(core.connection()), log(messageLog), window(parentWindow), label(new QLabel(parentWindow))
 {
     fillBaudList();
-    label->setMinimumWidth(260);
+    label->setMinimumWidth(300);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     followLink();
     setUpPortBox();

@@ -1310,7 +1310,7 @@ Discarded bytes %6</translation>
     </message>
     <message>
         <source>界面语言已切换；已记下的日志保持原来的语言</source>
-        <translation>Language switched; earlier log lines stay as written</translation>
+        <translation>Language switched; older log lines unchanged</translation>
     </message>
     <message>
         <source>记住选择，不再询问</source>

@@ -118,7 +118,7 @@ private slots:
         QTRY_COMPARE(sampleTexts(window), english);
         QCOMPARE(QSettings().value(language::settingsKey()).toString(), QStringLiteral("en"));
         auto *status = widget<QLabel>(window, "labStatus");
-        QCOMPARE(status->text(), QStringLiteral("Language switched; earlier log lines stay as written"));
+        QCOMPARE(status->text(), QStringLiteral("Language switched; older log lines unchanged"));
         QCOMPARE(elidedlabel::shownText(status), status->text()); // whole, not cut
         click(window, "btnReadAll");
         QVERIFY(logHas(window, QStringLiteral("Port not open, cannot read")));
