@@ -10,13 +10,12 @@
 // the measured process. Paint events and the window's relayouts are counted by a filter on the
 // application. The program runs from a copy in a temporary folder, so the
 // CSV recording and the settings land there and the build tree stays as it was.
-#include "benchsupport.h"
 #include "core/product/productconfig.h"
-#include "gui/appidentity.h"
 #include "gui/curve/chartview.h"
 #include "gui/curve/trendchart.h"
 #include "gui/window/mainwindow.h"
 #include "support/windowdriver.h"
+#include "windowbench.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -310,17 +309,10 @@ int main(int argc, char *argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "--stamp") == 0)
         return stampLines();
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!bench::isRelocated())
-        return bench::runRelocated(argc, argv, QStringLiteral(LMV_SIM_PATH));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    appidentity::applyToApplication();
-    const int seconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 60;
-
-    if (!benchSampling(seconds))
-        return 1;
-    benchFlush();
-    return 0;
+    return bench::runWindowBench(argc, argv, QStringLiteral(LMV_SIM_PATH), [&] {
+        if (!benchSampling(bench::countArgument(argc, argv, 1, 60)))
+            return false;
+        benchFlush();
+        return true;
+    });
 }

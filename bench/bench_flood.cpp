@@ -11,11 +11,10 @@
 // is a stall. Goals: no stall over 100 ms, memory back within 20 MB of what
 // it was before the burst. The program runs from a copy in a temporary
 // folder, so the logs and the settings land there.
-#include "benchsupport.h"
-#include "gui/appidentity.h"
 #include "gui/window/mainwindow.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
+#include "windowbench.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -188,14 +187,7 @@ bool benchFlood(int megabytes, int sustainedSeconds)
 
 int main(int argc, char *argv[])
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!bench::isRelocated())
-        return bench::runRelocated(argc, argv, QStringLiteral(LMV_SIM_PATH));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    appidentity::applyToApplication();
-    const int megabytes = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
-    const int sustainedSeconds = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 10;
-    return benchFlood(megabytes, sustainedSeconds) ? 0 : 1;
+    return bench::runWindowBench(argc, argv, QStringLiteral(LMV_SIM_PATH), [&] {
+        return benchFlood(bench::countArgument(argc, argv, 1, 10), bench::countArgument(argc, argv, 2, 10));
+    });
 }

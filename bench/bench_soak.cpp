@@ -13,12 +13,11 @@
 // 10 minutes over the first 10 (goal within 10 %). The program runs from a
 // copy in a temporary folder, so the recording, the logs and the settings
 // land there.
-#include "benchsupport.h"
 #include "core/device/devicecore.h"
-#include "gui/appidentity.h"
 #include "gui/window/mainwindow.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
+#include "windowbench.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -176,14 +175,7 @@ bool soak(int totalMinutes, int reportEvery)
 
 int main(int argc, char *argv[])
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!bench::isRelocated())
-        return bench::runRelocated(argc, argv, QStringLiteral(LMV_SIM_PATH));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    appidentity::applyToApplication();
-    const int minutes = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 120;
-    const int reportEvery = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 10;
-    return soak(minutes, reportEvery) ? 0 : 1;
+    return bench::runWindowBench(argc, argv, QStringLiteral(LMV_SIM_PATH), [&] {
+        return soak(bench::countArgument(argc, argv, 1, 120), bench::countArgument(argc, argv, 2, 10));
+    });
 }
