@@ -152,6 +152,34 @@ Block libmodbusBlock(const QString &link)
     return {bench::quantile(times, 0.5), double(cpu) / 1000.0 / (warmUpReads + readsPerBlock)};
 }
 
+// A column of a comparison: its heading and the decimals of its figures.
+struct Column
+{
+    const char *heading;
+    int decimals;
+};
+
+// One side of a comparison: its row name and its per-round figures of both columns.
+struct Side
+{
+    const char *name;
+    const std::vector<double> &first;
+    const std::vector<double> &second;
+};
+
+// A's and B's medians with their spread in two columns, and the ratio A / B per round.
+void printAgainst(const Column &first, const Column &second, const Side &a, const Side &b)
+{
+    std::printf("  %-42s %-26s %s\n", "", first.heading, second.heading);
+    for (const Side &side : {a, b})
+        std::printf("  %-42s %-26s %s\n", side.name,
+                    bench::format(bench::spread(side.first), first.decimals).constData(),
+                    bench::format(bench::spread(side.second), second.decimals).constData());
+    std::printf("  %-42s %-26s %s\n", "ratio A / B (per round)",
+                bench::format(bench::spread(bench::ratios(a.first, b.first)), 2).constData(),
+                bench::format(bench::spread(bench::ratios(a.second, b.second)), 2).constData());
+}
+
 bool printRoundTrips(const QString &link, int rounds)
 {
     EventLoopReader reader;
@@ -177,16 +205,9 @@ bool printRoundTrips(const QString &link, int rounds)
     std::printf("Round trip, read %d holding registers at %d baud over a pty\n", registerCount, baud);
     std::printf("  %d rounds A B / B A, %d reads per block after %d warm-up reads\n", rounds, readsPerBlock,
                 warmUpReads);
-    std::printf("  %-42s %-26s %s\n", "", "wall us/read (median)", "thread CPU us/read");
-    std::printf("  %-42s %-26s %s\n", "A SerialPort + ModbusRtu (event loop)",
-                bench::format(bench::spread(ourWall), 1).constData(),
-                bench::format(bench::spread(ourCpu), 1).constData());
-    std::printf("  %-42s %-26s %s\n", "B libmodbus modbus_read_registers",
-                bench::format(bench::spread(theirWall), 1).constData(),
-                bench::format(bench::spread(theirCpu), 1).constData());
-    std::printf("  %-42s %-26s %s\n", "ratio A / B (per round)",
-                bench::format(bench::spread(bench::ratios(ourWall, theirWall)), 2).constData(),
-                bench::format(bench::spread(bench::ratios(ourCpu, theirCpu)), 2).constData());
+    printAgainst({"wall us/read (median)", 1}, {"thread CPU us/read", 1},
+                 {"A SerialPort + ModbusRtu (event loop)", ourWall, ourCpu},
+                 {"B libmodbus modbus_read_registers", theirWall, theirCpu});
     std::printf("  goals: wall ratio <= 1.00, CPU ratio <= 1.00\n");
     return true;
 }
@@ -287,16 +308,9 @@ bool printBackToBack(const QString &link, int rounds, int seconds)
     std::printf("Sampling back to back, registers %d-%d at %d baud over a pty\n", distanceRegister,
                 distanceRegister + distanceWords - 1, baud);
     std::printf("  %d rounds A B / B A, %d s per run\n", rounds, seconds);
-    std::printf("  %-42s %-26s %s\n", "", "samples/s (median)", "CPU us/sample");
-    std::printf("  %-42s %-26s %s\n", "A lmv-cli sample --interval 0 (process)",
-                bench::format(bench::spread(ourRate), 0).constData(),
-                bench::format(bench::spread(ourCpu), 1).constData());
-    std::printf("  %-42s %-26s %s\n", "B libmodbus modbus_read_registers loop",
-                bench::format(bench::spread(theirRate), 0).constData(),
-                bench::format(bench::spread(theirCpu), 1).constData());
-    std::printf("  %-42s %-26s %s\n", "ratio A / B (per round)",
-                bench::format(bench::spread(bench::ratios(ourRate, theirRate)), 2).constData(),
-                bench::format(bench::spread(bench::ratios(ourCpu, theirCpu)), 2).constData());
+    printAgainst({"samples/s (median)", 0}, {"CPU us/sample", 1},
+                 {"A lmv-cli sample --interval 0 (process)", ourRate, ourCpu},
+                 {"B libmodbus modbus_read_registers loop", theirRate, theirCpu});
     std::printf("  the wire's limit at %d baud: %.0f samples/s (8 + 9 bytes, %.2f ms; lmv-sim adds no\n"
                 "  turnaround of its own, a pty no time per byte); goal: samples/s ratio >= 1.00\n",
                 baud, 1000.0 / wireMsPerSample, wireMsPerSample);

@@ -12,6 +12,23 @@ using namespace windowdriver;
 
 // The connection toolbar against the simulated sensor: listing, opening a
 // typed port, the open and closed looks, and the log lines of both.
+
+namespace {
+
+// A window that opened the simulator's link at 9600 baud and closed, leaving
+// both in the settings.
+bool openedAt9600AndClosed(const SimProcess &sim)
+{
+    MainWindow window;
+    openPort(window, sim.linkPath(), 9600);
+    const bool opened =
+        logHas(window, QStringLiteral("打开 %1 成功（9600 8N1，从机地址 1）").arg(sim.linkPath()));
+    window.close();
+    return opened;
+}
+
+} // namespace
+
 class TestPortToolbar : public QObject
 {
     Q_OBJECT
@@ -67,13 +84,7 @@ private slots:
     {
         SimProcess sim;
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-        {
-            MainWindow window;
-            openPort(window, sim.linkPath(), 9600);
-            QVERIFY(
-                logHas(window, QStringLiteral("打开 %1 成功（9600 8N1，从机地址 1）").arg(sim.linkPath())));
-            window.close();
-        }
+        QVERIFY(openedAt9600AndClosed(sim));
         MainWindow again;
         QCOMPARE(widget<QComboBox>(again, "cmbPort")->currentText(), sim.linkPath());
         QCOMPARE(widget<QComboBox>(again, "cmbBaud")->currentText(), QStringLiteral("9600"));
@@ -87,13 +98,7 @@ private slots:
     {
         SimProcess sim;
         QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-        {
-            MainWindow window;
-            openPort(window, sim.linkPath(), 9600);
-            QVERIFY(
-                logHas(window, QStringLiteral("打开 %1 成功（9600 8N1，从机地址 1）").arg(sim.linkPath())));
-            window.close();
-        }
+        QVERIFY(openedAt9600AndClosed(sim));
         MainWindow again;
         auto *ports = widget<QComboBox>(again, "cmbPort");
         auto *status = widget<QLabel>(again, "labStatus");
