@@ -35,8 +35,7 @@ QByteArray samplePayload(qint64 seq, qint64 timeMs)
     sample.timeMs = timeMs;
     sample.raw = quint32(1234 + seq % 40);
     sample.value = sample.raw / 1000.0;
-    return QJsonDocument(sampleJson(seq, sample, {QStringLiteral("m"), 1, QStringLiteral("LMV")}))
-        .toJson(QJsonDocument::Compact);
+    return sampleJson(seq, sample, {QStringLiteral("m"), 1, QStringLiteral("LMV")});
 }
 
 } // namespace

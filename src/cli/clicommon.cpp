@@ -36,7 +36,12 @@ void printJson(const QJsonDocument &document)
 
 void printJsonLine(const QJsonObject &object)
 {
-    out() << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n' << Qt::flush;
+    printJsonText(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+void printJsonText(const QByteArray &json)
+{
+    out() << QString::fromUtf8(json) << '\n' << Qt::flush;
 }
 
 QString hexText(const QByteArray &bytes)

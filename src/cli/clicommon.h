@@ -38,6 +38,8 @@ QTextStream &err();
 void printJson(const QJsonDocument &document);
 // One object of a stream of JSON lines.
 void printJsonLine(const QJsonObject &object);
+// JSON text written already, on a line of its own.
+void printJsonText(const QByteArray &json);
 QString hexText(const QByteArray &bytes);
 // A command printed its JSON answer.
 bool jsonAnswerPrinted();

@@ -574,11 +574,11 @@ private:
     // Each sensor's samples are numbered on their own, on through a reopened link.
     void take(const Sample &sample)
     {
-        const QJsonObject json = sampleJson(++seqOf[sample.slave], sample, origin(sample));
+        const QByteArray json = sampleJson(++seqOf[sample.slave], sample, origin(sample));
         if (publishing)
             publishing->publish(json, sample.timeMs);
         if (line.json()) {
-            printJsonLine(json);
+            printJsonText(json);
         } else if (csv.isOpen()) {
             QString csvError;
             if (!csv.appendSample(sample, &csvError))

@@ -2,8 +2,6 @@
 
 #include "cli/mqttoptions.h"
 
-#include <QJsonDocument>
-
 namespace cli {
 
 SamplePublishing::SamplePublishing(const MqttPublisher::Settings &given, QObject *parent)
@@ -71,9 +69,9 @@ bool SamplePublishing::start(Outcome *outcome)
     return true;
 }
 
-void SamplePublishing::publish(const QJsonObject &sample, qint64 sampleTimeMs)
+void SamplePublishing::publish(const QByteArray &sampleJson, qint64 sampleTimeMs)
 {
-    publisher.publish(QJsonDocument(sample).toJson(QJsonDocument::Compact), sampleTimeMs);
+    publisher.publish(sampleJson, sampleTimeMs);
     reportQueueTroubles();
 }
 

@@ -24,7 +24,7 @@ public:
     // Takes the queue an earlier run left and starts connecting; false with
     // *outcome when the queue is held by another run or cannot be read.
     bool start(Outcome *outcome);
-    void publish(const QJsonObject &sample, qint64 sampleTimeMs);
+    void publish(const QByteArray &sampleJson, qint64 sampleTimeMs);
     // Waits up to drainS seconds for every sample to be acknowledged, then
     // leaves the broker; ended() follows, a failure unless all were.
     void end(int drainS);

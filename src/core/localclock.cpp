@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace localclock {
 
@@ -19,16 +21,25 @@ qint64 minuteOf(qint64 msecsSinceEpoch)
 
 } // namespace
 
-QString text(qint64 msecsSinceEpoch, const QString &format)
+qint64 offsetFromUtcMs(qint64 msecsSinceEpoch)
 {
     static qint64 cachedMinute = std::numeric_limits<qint64>::min();
+    static std::string cachedZone;
     static qint64 offsetMs = 0;
     const qint64 minute = minuteOf(msecsSinceEpoch);
-    if (minute != cachedMinute) {
+    const char *zone = std::getenv("TZ");
+    if (minute != cachedMinute || cachedZone != (zone ? zone : "")) {
         cachedMinute = minute;
+        cachedZone = zone ? zone : "";
         offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(minute * minuteMs).offsetFromUtc()) * 1000;
     }
-    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch + offsetMs, Qt::UTC).toString(format);
+    return offsetMs;
+}
+
+QString text(qint64 msecsSinceEpoch, const QString &format)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch + offsetFromUtcMs(msecsSinceEpoch), Qt::UTC)
+        .toString(format);
 }
 
 } // namespace localclock

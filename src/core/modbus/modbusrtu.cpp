@@ -2,6 +2,7 @@
 
 #include <QMetaMethod>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <array>
@@ -74,10 +75,9 @@ private:
 
 } // namespace
 
-ModbusRtu::ModbusRtu(QObject *parent) : QObject(parent), answerTimer(new QTimer(this))
+ModbusRtu::ModbusRtu(QObject *parent) : QObject(parent)
 {
-    answerTimer->setSingleShot(true);
-    connect(answerTimer, &QTimer::timeout, this, [this] { giveUpPending(ModbusReply::Result::Timeout); });
+    clock.start();
 }
 
 void ModbusRtu::setTransport(Transport bytesOut)
@@ -112,7 +112,7 @@ ModbusReply *ModbusRtu::send(const QByteArray &frame, int timeoutMs)
     pending = reply;
     emit sending(frame);
     if (transport && transport(frame)) {
-        answerTimer->start(timeoutMs > 0 ? timeoutMs : answerTimeoutMs);
+        startAnswerDeadline(timeoutMs > 0 ? timeoutMs : answerTimeoutMs);
         return reply;
     }
     pending = nullptr;
@@ -120,6 +120,36 @@ ModbusReply *ModbusRtu::send(const QByteArray &frame, int timeoutMs)
     cancelRequest();
     QTimer::singleShot(0, reply, [reply] { reply->finish(ModbusReply::Result::LinkLost); });
     return reply;
+}
+
+// The timer armed for an earlier request serves when it fires no later than
+// this deadline; it is armed again for the rest then.
+void ModbusRtu::startAnswerDeadline(int timeoutMs)
+{
+    answerDeadlineMs = clock.elapsed() + timeoutMs;
+    if (!answerTimer.isActive() || timerArmedUntilMs > answerDeadlineMs)
+        armAnswerTimer(answerDeadlineMs);
+}
+
+void ModbusRtu::armAnswerTimer(qint64 untilMs)
+{
+    timerArmedUntilMs = untilMs;
+    answerTimer.start(int(qMax<qint64>(0, untilMs - clock.elapsed())), this);
+}
+
+void ModbusRtu::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != answerTimer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    if (answerDeadlineMs >= 0 && clock.elapsed() < answerDeadlineMs) {
+        armAnswerTimer(answerDeadlineMs);
+        return;
+    }
+    answerTimer.stop();
+    if (std::exchange(answerDeadlineMs, -1) >= 0)
+        giveUpPending(ModbusReply::Result::Timeout);
 }
 
 void ModbusRtu::linkLost()
@@ -139,7 +169,7 @@ void ModbusRtu::giveUpPending(ModbusReply::Result result)
 
 void ModbusRtu::finishPending(ModbusReply::Result result)
 {
-    answerTimer->stop();
+    answerDeadlineMs = -1;
     if (const QPointer<ModbusReply> reply = std::exchange(pending, nullptr))
         reply->finish(result);
 }
@@ -416,7 +446,7 @@ void ModbusRtu::acceptFrame(const QByteArray &frame)
         emit signOfLife(answered.slave);
         emit frameReceived(frame);
         dispatch(frame, answered);
-        answerTimer->stop();
+        answerDeadlineMs = -1;
         if (const QPointer<ModbusReply> reply = std::exchange(pending, nullptr))
             reply->finishWithAnswer(frame);
         return;

@@ -3,15 +3,15 @@
 #include "core/modbus/modbusanswer.h"
 #include "core/modbus/modbusreply.h"
 
+#include <QBasicTimer>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
-
-class QTimer;
 
 // One Modbus RTU master: builds requests for one slave address, remembers
 // the request it is waiting for, and turns the received byte stream into
@@ -92,6 +92,9 @@ public:
     void clearBuffer();
     int bufferedBytes() const { return rxBuffer.size() - rxOffset; }
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 signals:
     void registersRead(quint16 startReg, QList<quint16> values);
     void writeSingleDone(quint16 reg, quint16 value);
@@ -118,6 +121,8 @@ signals:
 
 private:
     ModbusReply *send(const QByteArray &frame, int timeoutMs);
+    void startAnswerDeadline(int timeoutMs);
+    void armAnswerTimer(qint64 untilMs);
     void giveUpPending(ModbusReply::Result result);
     void finishPending(ModbusReply::Result result);
     QByteArray startRequest(const ModbusRequest &request, const QByteArray &frame);
@@ -145,6 +150,13 @@ private:
     QList<const ModbusRtu *> fellows;
     Transport transport;
     int answerTimeoutMs = defaultTimeoutMs;
-    QTimer *answerTimer;
+    // The answer's deadline on clock, -1 when no answer is awaited. The timer
+    // is not stopped when an answer comes: at a read every few milliseconds,
+    // arming and disarming it per request would cost more than the read. It
+    // fires at the deadline it was armed for and is armed again for a later one.
+    QElapsedTimer clock;
+    qint64 answerDeadlineMs = -1;
+    qint64 timerArmedUntilMs = -1;
+    QBasicTimer answerTimer;
     QPointer<ModbusReply> pending;
 };

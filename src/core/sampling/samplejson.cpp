@@ -1,33 +1,118 @@
 #include "core/sampling/samplejson.h"
 
-#include <QDateTime>
+#include "core/localclock.h"
 
-QString sampleJsonTime(qint64 msecsSinceEpoch)
+#include <QDateTime>
+#include <QLocale>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// A local QDateTime would ask for the time zone on every sample.
+QByteArray jsonTime(qint64 msecsSinceEpoch)
 {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch);
-    const int offsetMinutes = local.offsetFromUtc() / 60;
+    const qint64 offsetMs = localclock::offsetFromUtcMs(msecsSinceEpoch);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch + offsetMs, Qt::UTC);
+    const QDate date = local.date();
+    const QTime time = local.time();
+    const int offsetMinutes = int(offsetMs / 60000);
     // Qt writes an offset of zero as "Z"; every line has the same shape instead.
-    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
-           QLatin1Char(offsetMinutes < 0 ? '-' : '+') +
-           QStringLiteral("%1:%2")
-               .arg(qAbs(offsetMinutes) / 60, 2, 10, QLatin1Char('0'))
-               .arg(qAbs(offsetMinutes) % 60, 2, 10, QLatin1Char('0'));
+    char text[48];
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d",
+                                     date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                                     time.second(), time.msec(), offsetMinutes < 0 ? '-' : '+',
+                                     std::abs(offsetMinutes) / 60, std::abs(offsetMinutes) % 60);
+    return QByteArray(text, length);
 }
 
 // raw × 0.001 is 1.2550000000000001 for 1255 in binary; 15 digits are
 // more than any sensor gives and leave the decimal value as it was meant.
-static double withoutBinaryNoise(double value)
+double withoutBinaryNoise(double value)
 {
-    return QString::number(value, 'g', 15).toDouble();
+    return QByteArray::number(value, 'g', 15).toDouble();
 }
 
-QJsonObject sampleJson(qint64 seq, const Sample &sample, const SampleOrigin &origin)
+// A whole number below 2^64 is written without an exponent, as
+// QJsonDocument does; JSON has no infinity or NaN.
+void appendNumber(QByteArray &json, double value)
 {
-    return QJsonObject{{QStringLiteral("seq"), seq},
-                       {QStringLiteral("t"), sampleJsonTime(sample.timeMs)},
-                       {QStringLiteral("value"), withoutBinaryNoise(sample.value)},
-                       {QStringLiteral("raw"), qint64(sample.raw)},
-                       {QStringLiteral("unit"), origin.unit},
-                       {QStringLiteral("slave"), origin.slave},
-                       {QStringLiteral("product"), origin.product}};
+    constexpr double unsigned64Limit = 18446744073709551616.0; // 2^64
+    if (!std::isfinite(value)) {
+        json += "null";
+        return;
+    }
+    const bool whole = std::trunc(value) == value && std::fabs(value) < unsigned64Limit;
+    json += QByteArray::number(value, whole ? 'f' : 'g', QLocale::FloatingPointShortest);
+}
+
+void appendString(QByteArray &json, const QByteArray &utf8)
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    json += '"';
+    for (const char c : utf8) {
+        const auto byte = quint8(c);
+        switch (byte) {
+        case '"':
+            json += "\\\"";
+            break;
+        case '\\':
+            json += "\\\\";
+            break;
+        case '\b':
+            json += "\\b";
+            break;
+        case '\f':
+            json += "\\f";
+            break;
+        case '\n':
+            json += "\\n";
+            break;
+        case '\r':
+            json += "\\r";
+            break;
+        case '\t':
+            json += "\\t";
+            break;
+        default:
+            if (byte < 0x20) {
+                json += "\\u00";
+                json += hexDigits[byte >> 4];
+                json += hexDigits[byte & 0xf];
+            } else {
+                json += c;
+            }
+        }
+    }
+    json += '"';
+}
+
+} // namespace
+
+QString sampleJsonTime(qint64 msecsSinceEpoch)
+{
+    return QString::fromLatin1(jsonTime(msecsSinceEpoch));
+}
+
+QByteArray sampleJson(qint64 seq, const Sample &sample, const SampleOrigin &origin)
+{
+    QByteArray json;
+    json.reserve(160);
+    json += "{\"product\":";
+    appendString(json, origin.product.toUtf8());
+    json += ",\"raw\":";
+    json += QByteArray::number(sample.raw);
+    json += ",\"seq\":";
+    json += QByteArray::number(seq);
+    json += ",\"slave\":";
+    json += QByteArray::number(origin.slave);
+    json += ",\"t\":\"";
+    json += jsonTime(sample.timeMs);
+    json += "\",\"unit\":";
+    appendString(json, origin.unit.toUtf8());
+    json += ",\"value\":";
+    appendNumber(json, withoutBinaryNoise(sample.value));
+    json += '}';
+    return json;
 }

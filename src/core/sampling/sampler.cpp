@@ -242,6 +242,7 @@ void Sampler::onPollFinished(const ModbusReply &reply, const QString &failure)
     if (&reply != poll)
         return;
     poll = nullptr;
+    const bool written = reply.wasSent();
     takePollOutcome(reply, failure);
     endPollTurn();
     if (!roundLeft.isEmpty()) {
@@ -251,7 +252,7 @@ void Sampler::onPollFinished(const ModbusReply &reply, const QString &failure)
     if (backToBack()) {
         // Not at once: the rest of the bytes this answer came with is read first.
         if (isRunning())
-            pollTimer->start();
+            pollTimer->start(written ? 0 : failedWriteRetryMs);
         return;
     }
     if (std::exchange(tickOwed, false) && isRunning()) {

@@ -40,6 +40,10 @@ class Sampler : public QObject, public PollLoop
 public:
     static constexpr int pollTimeoutMs = 500;
     static constexpr int defaultIntervalMs = 200;
+    // Back to back, a round whose poll could not be written waits this long
+    // (the window's shortest interval) before the next: a port that stays
+    // open but takes no bytes must not keep the loop spinning.
+    static constexpr int failedWriteRetryMs = 10;
 
     // Each poll takes its turn on busTurn, which pauses the loop for a write.
     Sampler(SerialPort &serialPort, ModbusRtu &rtu, const ProductConfig &config, EventReport &report,

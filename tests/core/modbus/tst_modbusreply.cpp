@@ -136,6 +136,29 @@ private slots:
         QCOMPARE(discarded.at(0).at(1).toString(), QStringLiteral("没有等待中的请求"));
     }
 
+    // One request's deadline never borrows an earlier one's: a later, shorter
+    // one still ends on time, a longer one not too soon.
+    void eachRequestKeepsItsOwnDeadline()
+    {
+        Wire wire;
+        QList<Result> results;
+        const auto send = [&](int timeoutMs) {
+            ModbusReply *reply = wire.master.sendRead(0x1a, 2, timeoutMs);
+            connect(reply, &ModbusReply::finished, this, [&results, reply] { results << reply->result(); });
+        };
+        send(10000);
+        wire.master.feed(frame("0103040001fff6"));
+        send(30);
+        QTRY_COMPARE_WITH_TIMEOUT(results, (QList<Result>{Result::Answered, Result::Timeout}), 3000);
+        send(40);
+        wire.master.feed(frame("0103040001fff6"));
+        send(1000);
+        QTest::qWait(200);
+        QCOMPARE(results, (QList<Result>{Result::Answered, Result::Timeout, Result::Answered}));
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 4, 5000);
+        QCOMPARE(results.last(), Result::Timeout);
+    }
+
     void aWriteEchoIsItsAnswer_data()
     {
         QTest::addColumn<bool>("single");

@@ -191,6 +191,31 @@ private slots:
         QVERIFY(!bench.sim.waitForLine(QStringLiteral("rx "), 1500).isNull());
     }
 
+    // Back to back on a port that stays open but takes no bytes: each failed
+    // round waits a little instead of spinning, and the run takes answers again
+    // once the line does.
+    void failedWritesBackToBackDoNotSpin()
+    {
+        Bench bench;
+        QVERIFY(bench.open());
+        int attempts = 0;
+        bool writable = false;
+        bench.master.setTransport([&](const QByteArray &frame) {
+            ++attempts;
+            return writable && bench.port.write(frame) >= 0;
+        });
+        bench.sampler.setFirstPollAtStart(true);
+        QVERIFY(bench.start(0));
+        QTest::qWait(300);
+        QVERIFY(bench.sampler.isRunning());
+        QVERIFY(attempts >= 2);
+        // 300 ms at one attempt per 10 ms at most, with room to spare.
+        QVERIFY2(attempts <= 60, qPrintable(QString::number(attempts)));
+        QVERIFY(bench.samples.isEmpty());
+        writable = true;
+        QTRY_VERIFY_WITH_TIMEOUT(bench.samples.size() >= 3, 5000);
+    }
+
     // The command line's pace: its first poll goes out as the run starts.
     void aFirstPollAtStartGoesOutAtOnce()
     {
