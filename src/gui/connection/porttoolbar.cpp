@@ -182,7 +182,7 @@ void PortToolbar::listPortsFirstTime()
             ui.cmbPort->setCurrentIndex(0);
         else
             ui.cmbPort->clearEditText();
-    } else if (ui.cmbPort->currentText() != shown) {
+    } else if (!shown.isEmpty() && ui.cmbPort->currentText() != shown) {
         // The first item added to an empty box takes its text; typing goes on.
         ui.cmbPort->setEditText(shown);
     }

@@ -54,6 +54,8 @@ private slots:
             QCOMPARE(ports->itemText(i),
                      description.isEmpty() ? name : QStringLiteral("%1 — %2").arg(name, description));
         }
+        // A fresh window offers the first port found.
+        QCOMPARE(ports->currentText(), infos.isEmpty() ? QString() : ports->itemText(0));
         const QString status = widget<QLabel>(window, "labStatus")->text();
         QCOMPARE(status, infos.isEmpty() ? QStringLiteral("未发现串口 —— 请确认 USB-485 已插好并装好驱动")
                                          : QStringLiteral("发现 %1 个串口，等待打开").arg(infos.size()));
