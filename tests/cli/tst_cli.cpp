@@ -1,5 +1,6 @@
 #include "core/modbus/modbusrtu.h"
 #include "support/fifo.h"
+#include "support/programrun.h"
 #include "support/simprocess.h"
 
 #include <QElapsedTimer>
@@ -19,47 +20,13 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-    qint64 elapsedMs = 0;
-};
-
-// The environment of the test with the locale of messages replaced by the given
-// variables ("LANG=C", ...).
-QProcessEnvironment localeEnvironment(const QStringList &variables)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
-        environment.remove(QString::fromLatin1(name));
-    for (const QString &variable : variables)
-        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
-    return environment;
-}
+using Run = ProgramRun;
 
 Run runCli(const QStringList &arguments, int timeoutMs = 20000,
            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
            const QString &workingDirectory = QString())
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workingDirectory);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(QStringLiteral(LMV_CLI), arguments);
-    Run run;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.elapsedMs = clock.elapsed();
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runProgram(QStringLiteral(LMV_CLI), arguments, timeoutMs, environment, workingDirectory);
 }
 
 // Whether any request reached the simulator; the acknowledged control line

@@ -1,3 +1,4 @@
+#include "support/programrun.h"
 #include "support/simprocess.h"
 
 #include <QJsonDocument>
@@ -6,30 +7,13 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
+// lmv-cli scan under the C locale: its own texts in English.
 Run runScan(const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(LMV_CLI), QStringList{QStringLiteral("scan")} + arguments);
-    Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runProgram(QStringLiteral(LMV_CLI), QStringList{QStringLiteral("scan")} + arguments, 60000,
+                      localeEnvironment({QStringLiteral("LC_ALL=C")}));
 }
 
 bool startSensor(SimProcess &sim)
@@ -53,7 +37,8 @@ private slots:
         const Run run = runScan({QStringLiteral("--port"), sim.linkPath(), QStringLiteral("--from"),
                                  QStringLiteral("16"), QStringLiteral("--to"), QStringLiteral("18")});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QStringLiteral("found %1 baud 19200 slave 17 firmware 261\n").arg(sim.linkPath()));
+        QCOMPARE(QString::fromUtf8(run.out),
+                 QStringLiteral("found %1 baud 19200 slave 17 firmware 261\n").arg(sim.linkPath()));
     }
 
     void jsonGivesOneObjectPerFind()
@@ -65,7 +50,7 @@ private slots:
                                  QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("--baud"),
                                  QStringLiteral("19200"), QStringLiteral("--json")});
         QCOMPARE(run.exitCode, 0);
-        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
         const QJsonObject find = QJsonDocument::fromJson(lines.first().toUtf8()).object();
         QCOMPARE(find.value(QStringLiteral("port")).toString(), sim.linkPath());
@@ -86,7 +71,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.err.startsWith(QStringLiteral("searching %1: 10 tries, at most ").arg(sim.linkPath())),
                  qPrintable(run.err));
-        QVERIFY2(run.out.contains(QLatin1String(" slave 5 ")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(" slave 5 "), run.out.constData());
     }
 
     void nothingFoundFails_data()
@@ -109,7 +94,7 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.err.contains(QLatin1String("no device answered")));
         if (json)
-            QCOMPARE(run.out, QStringLiteral("{\"error\":\"no device answered\"}\n"));
+            QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("{\"error\":\"no device answered\"}\n"));
         else
             QVERIFY(run.out.isEmpty());
     }
@@ -136,7 +121,8 @@ private slots:
             arguments << QStringLiteral("--all");
         const Run run = runScan(arguments);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QStringLiteral("found %1 baud 19200 slave 17 firmware 261\n").arg(sim.linkPath()));
+        QCOMPARE(QString::fromUtf8(run.out),
+                 QStringLiteral("found %1 baud 19200 slave 17 firmware 261\n").arg(sim.linkPath()));
         QVERIFY(sim.send(QStringLiteral("silent off")));
         QCOMPARE(sim.requests().size(), requests);
     }

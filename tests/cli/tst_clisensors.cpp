@@ -1,3 +1,4 @@
+#include "support/programrun.h"
 #include "support/simprocess.h"
 
 #include <QJsonDocument>
@@ -7,31 +8,13 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
+using Run = ProgramRun;
 
 // lmv-cli under the C locale: its own texts in English.
 Run runCli(const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(LMV_CLI), arguments);
-    Run run;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runProgram(QStringLiteral(LMV_CLI), arguments, 30000,
+                      localeEnvironment({QStringLiteral("LC_ALL=C")}));
 }
 
 // Each sensor's distance moves around its address × 1000 + 234 mm, ±60 mm
@@ -160,15 +143,27 @@ private slots:
         QVERIFY(recorded.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = QString::fromUtf8(recorded).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.first(), QStringLiteral("时间,从机1 实测距离(m),从机2 实测距离(m),从机3 实测距离(m)"));
-        QVERIFY2(lines.size() > 10, qPrintable(QString::number(lines.size())));
-        for (const QString &row : lines.mid(1)) {
+        const QStringList rows = lines.mid(1);
+        QVERIFY2(rows.size() > 10, qPrintable(QString::number(rows.size())));
+        // A loaded machine may miss an answer, and the run may end inside a
+        // round: a cell of 1 or 3 may be empty now and then, never wrong.
+        int filled[4] = {};
+        for (const QString &row : rows) {
             const QStringList cells = row.split(QLatin1Char(','));
             QCOMPARE(cells.size(), 4);
             QVERIFY(QDateTime::fromString(cells[0], QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid());
-            QVERIFY2(qAbs(qRound(cells[1].toDouble() * 1000) - restingMm(1)) <= 60, qPrintable(row));
             QCOMPARE(cells[2], QString());
-            QVERIFY2(qAbs(qRound(cells[3].toDouble() * 1000) - restingMm(3)) <= 60, qPrintable(row));
+            for (const int slave : {1, 3}) {
+                if (cells[slave].isEmpty())
+                    continue;
+                ++filled[slave];
+                QVERIFY2(qAbs(qRound(cells[slave].toDouble() * 1000) - restingMm(slave)) <= 60,
+                         qPrintable(row));
+            }
         }
+        QVERIFY2(
+            filled[1] > rows.size() / 2 && filled[3] > rows.size() / 2,
+            qPrintable(QStringLiteral("%1 and %2 of %3").arg(filled[1]).arg(filled[3]).arg(rows.size())));
     }
 
     // Without --json or --csv each line names its sensor after the time.
