@@ -7,12 +7,13 @@
 namespace {
 
 // Text the style would put on one line: no room for a second one and no
-// line break of its own.
+// line break of its own. Selected and current cells stay with the style,
+// which may colour their text or hide their focus frame in its own way.
 bool isPlainOneLine(const QStyleOptionViewItem &option)
 {
+    const QStyle::State ownLook = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
     return option.icon.isNull() && !(option.features & QStyleOptionViewItem::HasCheckIndicator) &&
-           !(option.state & QStyle::State_Editing) &&
-           option.rect.height() < 2 * option.fontMetrics.height() &&
+           !(option.state & ownLook) && option.rect.height() < 2 * option.fontMetrics.height() &&
            !option.text.contains(QChar::LineSeparator) && !option.text.contains(QLatin1Char('\n'));
 }
 
@@ -53,18 +54,6 @@ QPalette::ColorGroup colorGroup(const QStyleOptionViewItem &option)
     return (option.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
 }
 
-void drawFocusFrame(QPainter *painter, const QStyleOptionViewItem &option, const QStyle *style)
-{
-    QStyleOptionFocusRect focus;
-    focus.QStyleOption::operator=(option);
-    focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &option, option.widget);
-    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-    const bool selected = option.state & QStyle::State_Selected;
-    focus.backgroundColor =
-        option.palette.color(colorGroup(option), selected ? QPalette::Highlight : QPalette::Window);
-    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
-}
-
 } // namespace
 
 void OneLineItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -83,11 +72,7 @@ void OneLineItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
     const QRect textRect = cell.rect.adjusted(margin, 0, -margin, 0);
-    const bool selected = cell.state & QStyle::State_Selected;
-    painter->setPen(
-        cell.palette.color(colorGroup(cell), selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(cell.palette.color(colorGroup(cell), QPalette::Text));
     drawText(painter, cell, textRect);
-    if (cell.state & QStyle::State_HasFocus)
-        drawFocusFrame(painter, cell, style);
     painter->restore();
 }

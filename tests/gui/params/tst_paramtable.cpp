@@ -180,9 +180,9 @@ private slots:
         QCOMPARE(item->text(), QStringLiteral("1200"));
     }
 
-    // The table's cells are painted by a leaner delegate: plain, coloured,
-    // selected, current, too long and checkable cells look as the style
-    // paints them.
+    // The table's cells are painted by a leaner delegate: plain, coloured
+    // and too long cells look as the style paints them, and so do the
+    // selected, current and checkable ones it leaves to the style.
     void cellsLookAsTheStyleDrawsThem()
     {
         QTableWidget cells(3, 3);
