@@ -1,6 +1,7 @@
 #include "gui/curve/chartview.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 namespace {
@@ -75,4 +76,17 @@ void ChartView::leaveEvent(QEvent *event)
 {
     emit hoverLeft();
     QtCharts::QChartView::leaveEvent(event);
+}
+
+// Laying the chart out (axes, labels, plot area) is its costliest step. The
+// window's first layout hands the view an empty size before its real one;
+// an empty view shows nothing, so the chart keeps its layout until a size
+// that shows it arrives.
+void ChartView::resizeEvent(QResizeEvent *event)
+{
+    if (event->size().isEmpty()) {
+        QGraphicsView::resizeEvent(event);
+        return;
+    }
+    QtCharts::QChartView::resizeEvent(event);
 }

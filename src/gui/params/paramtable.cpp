@@ -1,10 +1,11 @@
 #include "gui/params/paramtable.h"
 
-#include "gui/params/baudcombodelegate.h"
 #include "core/params/fieldcodec.h"
+#include "core/params/paramstore.h"
 #include "core/product/fieldroles.h"
 #include "core/product/productconfig.h"
-#include "core/params/paramstore.h"
+#include "gui/params/baudcombodelegate.h"
+#include "gui/params/onelineitemdelegate.h"
 
 #include <QHeaderView>
 #include <QScopedValueRollback>
@@ -31,6 +32,7 @@ QString registerText(const FieldSpec &field)
 ParamTable::ParamTable(QTableWidget *tableWidget, ParamStore &store, QObject *parent)
     : QObject(parent), table(tableWidget), params(store)
 {
+    table->setItemDelegate(new OneLineItemDelegate(table));
     connect(&params, &ParamStore::rowChanged, this, &ParamTable::showRow);
 }
 

@@ -148,6 +148,21 @@ private slots:
         QTRY_VERIFY2(laidOutWhole(), qPrintable(labels.join(' ')));
     }
 
+    // A view folded to nothing and opened again lays the chart out for the
+    // size it shows, not for the empty size it passed through.
+    void chartFillsTheViewAgainAfterAnEmptySize()
+    {
+        QVERIFY(build(productJson(QStringLiteral("d"))));
+        ChartView *view = trend->view();
+        view->setMinimumHeight(0);
+        view->setMaximumHeight(0);
+        QTRY_COMPARE(view->height(), 0);
+        view->setMaximumHeight(QWIDGETSIZE_MAX);
+        QTRY_VERIFY(view->height() > 200);
+        QTRY_COMPARE(chart()->size(), QSizeF(view->viewport()->size()));
+        QVERIFY(chart()->plotArea().height() > 100);
+    }
+
     void flushKeepsTheNewest900Points()
     {
         QVERIFY(build(productJson("d")));

@@ -1,5 +1,6 @@
 #include "gui/appidentity.h"
 #include "gui/params/baudcombodelegate.h"
+#include "gui/params/onelineitemdelegate.h"
 #include "gui/window/mainwindow.h"
 #include "support/windowdriver.h"
 
@@ -177,6 +178,35 @@ private slots:
         combo->setCurrentIndex(0);
         delegate->setModelData(combo, table->model(), index);
         QCOMPARE(item->text(), QStringLiteral("1200"));
+    }
+
+    // The table's cells are painted by a leaner delegate: plain, coloured
+    // and too long cells look as the style paints them, and so do the
+    // selected, current and checkable ones it leaves to the style.
+    void cellsLookAsTheStyleDrawsThem()
+    {
+        QTableWidget cells(3, 3);
+        cells.setColumnWidth(2, 60);
+        const QStringList texts{
+            QStringLiteral("最小量程"), QStringLiteral("0.001 m"),
+            QStringLiteral("读写"),     QStringLiteral("--"),
+            QStringLiteral("只读"),     QStringLiteral("双击改值，然后点「写入参数」一次性下发")};
+        for (int i = 0; i < texts.size(); ++i)
+            cells.setItem(i / 3, i % 3, new QTableWidgetItem(texts.at(i)));
+        cells.item(0, 1)->setForeground(QColor(220, 60, 60));
+        cells.item(1, 0)->setBackground(QColor(255, 244, 214));
+        auto *checkable = new QTableWidgetItem(QStringLiteral("勾选"));
+        checkable->setCheckState(Qt::Checked);
+        cells.setItem(2, 0, checkable);
+        cells.setCurrentCell(1, 1);
+        cells.item(0, 2)->setSelected(true);
+        cells.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cells));
+        cells.setFocus();
+
+        const QImage styled = cells.grab().toImage();
+        cells.setItemDelegate(new OneLineItemDelegate(&cells));
+        QCOMPARE(cells.grab().toImage(), styled);
     }
 
     void frameBuilderListsEveryField()
