@@ -98,22 +98,11 @@ void followLocale()
         QCoreApplication::installTranslator(translator);
 }
 
-// Qt's own event loop instead of GLib's: nothing here needs GLib's, and its
-// sources, locks and reference counts are the larger part of the loop's
-// work per sample when polling back to back. Chosen by Qt as the
-// application starts; a QT_NO_GLIB given by the user stays as given.
-void preferQtEventLoop()
-{
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     LineFile::reportFileSizeLimitAsWriteError();
-    preferQtEventLoop();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lmv-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LMV_VERSION));
