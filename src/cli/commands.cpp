@@ -572,9 +572,12 @@ private:
     }
 
     // Each sensor's samples are numbered on their own, on through a reopened link.
+    // The JSON text is made only for a broker or --json.
     void take(const Sample &sample)
     {
-        const QByteArray json = sampleJson(++seqOf[sample.slave], sample, origin(sample));
+        const qint64 seq = ++seqOf[sample.slave];
+        const QByteArray json =
+            publishing || line.json() ? sampleJson(seq, sample, origin(sample)) : QByteArray();
         if (publishing)
             publishing->publish(json, sample.timeMs);
         if (line.json()) {

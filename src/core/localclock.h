@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,5 +17,14 @@ QString text(qint64 msecsSinceEpoch, const QString &format);
 
 // The local offset from UTC at msecsSinceEpoch, in milliseconds.
 qint64 offsetFromUtcMs(qint64 msecsSinceEpoch);
+
+// msecsSinceEpoch as local "yyyy-MM-dd HH:mm:ss.zzz", as text() gives it, written
+// digit by digit: QDateTime::toString parses its format and asks the locale for
+// every field, which costs more than the rest of a sample.
+QString stampText(qint64 msecsSinceEpoch);
+
+// msecsSinceEpoch as local ISO 8601 with milliseconds and the offset,
+// "yyyy-MM-ddTHH:mm:ss.zzz+hh:mm"; an offset of zero is "+00:00", not "Z".
+QByteArray isoText(qint64 msecsSinceEpoch);
 
 } // namespace localclock

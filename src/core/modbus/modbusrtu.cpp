@@ -451,7 +451,10 @@ void ModbusRtu::acceptFrame(const QByteArray &frame)
             reply->finishWithAnswer(frame);
         return;
     }
-    if (!answersFellow(frame))
+    // A fellow fed before this master may have taken the frame already; its
+    // reason is worded only for a listener.
+    static const QMetaMethod frameDiscardedSignal = QMetaMethod::fromSignal(&ModbusRtu::frameDiscarded);
+    if (!answersFellow(frame) && isSignalConnected(frameDiscardedSignal))
         emit frameDiscarded(frame, discardReason(frame), frame.size());
 }
 

@@ -44,7 +44,7 @@ QString csvFileStem(const QString &productId)
 
 QString sampleTimeText(qint64 msecsSinceEpoch)
 {
-    return localclock::text(msecsSinceEpoch, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return localclock::stampText(msecsSinceEpoch);
 }
 
 bool CsvRecorder::start(const QString &logsDir, const QString &productId, const FieldSpec *plotField,

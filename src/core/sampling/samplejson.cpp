@@ -2,30 +2,11 @@
 
 #include "core/localclock.h"
 
-#include <QDateTime>
 #include <QLocale>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
-
-// A local QDateTime would ask for the time zone on every sample.
-QByteArray jsonTime(qint64 msecsSinceEpoch)
-{
-    const qint64 offsetMs = localclock::offsetFromUtcMs(msecsSinceEpoch);
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch + offsetMs, Qt::UTC);
-    const QDate date = local.date();
-    const QTime time = local.time();
-    const int offsetMinutes = int(offsetMs / 60000);
-    // Qt writes an offset of zero as "Z"; every line has the same shape instead.
-    char text[48];
-    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d",
-                                     date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                                     time.second(), time.msec(), offsetMinutes < 0 ? '-' : '+',
-                                     std::abs(offsetMinutes) / 60, std::abs(offsetMinutes) % 60);
-    return QByteArray(text, length);
-}
 
 // raw × 0.001 is 1.2550000000000001 for 1255 in binary; 15 digits are
 // more than any sensor gives and leave the decimal value as it was meant.
@@ -92,7 +73,7 @@ void appendString(QByteArray &json, const QByteArray &utf8)
 
 QString sampleJsonTime(qint64 msecsSinceEpoch)
 {
-    return QString::fromLatin1(jsonTime(msecsSinceEpoch));
+    return QString::fromLatin1(localclock::isoText(msecsSinceEpoch));
 }
 
 QByteArray sampleJson(qint64 seq, const Sample &sample, const SampleOrigin &origin)
@@ -108,7 +89,7 @@ QByteArray sampleJson(qint64 seq, const Sample &sample, const SampleOrigin &orig
     json += ",\"slave\":";
     json += QByteArray::number(origin.slave);
     json += ",\"t\":\"";
-    json += jsonTime(sample.timeMs);
+    json += localclock::isoText(sample.timeMs);
     json += "\",\"unit\":";
     appendString(json, origin.unit.toUtf8());
     json += ",\"value\":";
