@@ -382,6 +382,27 @@ private slots:
             QCOMPARE(traffic.at(i), QLatin1String(i % 2 == 0 ? "rx" : "tx"));
     }
 
+    // An answer sent twice: back to back, the copy comes in after its
+    // original and must not pass for the answer to the next poll.
+    void sampleBackToBackTakesNoDuplicateForTheNextAnswer()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+        QVERIFY(sim.send(QStringLiteral("twice on")));
+        const Run run =
+            runCli({"sample", "--port", sim.linkPath(), "--interval", "0", "--count", "300", "--json"});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 300);
+        // The simulated distance moves on every read, so a repeat is a copy.
+        double previous = -1;
+        for (const QByteArray &line : lines) {
+            const double raw = QJsonDocument::fromJson(line).object().value(QStringLiteral("raw")).toDouble();
+            QVERIFY2(raw != previous, line.constData());
+            previous = raw;
+        }
+    }
+
     // A device answering 1.5 s late: each poll waits as long as --timeout says.
     void aSampleWaitsForTheTimeoutGiven_data()
     {

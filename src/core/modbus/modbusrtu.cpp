@@ -184,6 +184,14 @@ quint8 ModbusRtu::slaveAddress() const
     return slaveAddr;
 }
 
+int ModbusRtu::frameGapMs(int baud)
+{
+    if (baud <= 0 || baud > 19200)
+        return 2;
+    const int gapBitsTimesMs = 35 * 11 * 100; // 3.5 characters of 11 bits, in bit·ms
+    return (gapBitsTimesMs + baud - 1) / baud;
+}
+
 quint16 ModbusRtu::crc16(const QByteArray &data)
 {
     return crcOf(data.constData(), data.size());

@@ -50,6 +50,11 @@ public:
     void setSlaveAddress(quint8 address);
     quint8 slaveAddress() const;
 
+    // The silence of 3.5 characters (11 bits each) that ends a frame on the
+    // line, in whole ms rounded up: 1.75 ms above 19200 baud, as the RTU
+    // framing fixes it for fast lines.
+    static int frameGapMs(int baud);
+
     // CRC-16/MODBUS (init 0xFFFF, reflected polynomial 0xA001, no final XOR).
     static quint16 crc16(const QByteArray &data);
     // The bytes followed by their CRC, low byte first.

@@ -250,9 +250,12 @@ void Sampler::onPollFinished(const ModbusReply &reply, const QString &failure)
         return;
     }
     if (backToBack()) {
-        // Not at once: the rest of the bytes this answer came with is read first.
+        // Not at once: the line falls silent for a frame's gap first, as the
+        // RTU framing wants, and whatever came with or right behind the
+        // answer (a copy of it, noise) is read and dropped before the next
+        // poll waits for its own answer.
         if (isRunning())
-            pollTimer->start(written ? 0 : failedWriteRetryMs);
+            pollTimer->start(written ? ModbusRtu::frameGapMs(port.baudRate()) : failedWriteRetryMs);
         return;
     }
     if (std::exchange(tickOwed, false) && isRunning()) {

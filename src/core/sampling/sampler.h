@@ -56,7 +56,7 @@ public:
 
     // Taken at once while running, else at the next start or resume. An
     // interval of 0 polls back to back: each round goes out as soon as the
-    // one before has ended, on the next turn of the event loop.
+    // one before has ended and the line has been silent for a frame's gap.
     void setInterval(int intervalMs);
     int interval() const { return intervalMs; }
     // Polled from the next start by the button or the next resume on.

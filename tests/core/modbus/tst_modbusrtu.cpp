@@ -86,6 +86,24 @@ private slots:
         QCOMPARE(ModbusRtu::crc16(data), crc);
     }
 
+    // 3.5 characters of 11 bits, rounded up to whole ms; 1.75 ms above 19200 baud.
+    void frameGapMs_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("1200: 32.1 ms") << 1200 << 33;
+        QTest::newRow("9600: 4.01 ms") << 9600 << 5;
+        QTest::newRow("19200: 2.01 ms") << 19200 << 3;
+        QTest::newRow("38400: fixed 1.75 ms") << 38400 << 2;
+        QTest::newRow("115200: fixed 1.75 ms") << 115200 << 2;
+    }
+    void frameGapMs()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, gapMs);
+        QCOMPARE(ModbusRtu::frameGapMs(baud), gapMs);
+    }
+
     void appendCrcPutsLowByteFirst()
     {
         QCOMPARE(ModbusRtu::appendCrc(QByteArray::fromHex("010300000001")),
