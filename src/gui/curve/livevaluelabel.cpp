@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QStyle>
 
@@ -37,49 +38,62 @@ QPointF topLeftOf(const QSizeF &size, const QRectF &room, Qt::Alignment alignmen
 
 LiveValueLabel::LiveValueLabel(QWidget *parent) : QLabel(parent) {}
 
-const LiveValueLabel::Glyph &LiveValueLabel::glyph(QChar c)
+std::optional<LiveValueLabel::Glyph> LiveValueLabel::glyph(QChar c)
 {
-    auto found = glyphs.find(c);
-    if (found == glyphs.end()) {
-        Glyph made;
-        made.text.setText(QString(c));
-        made.text.setTextFormat(Qt::PlainText);
-        made.text.setPerformanceHint(QStaticText::AggressiveCaching);
-        made.text.prepare(QTransform(), font());
-        made.advance = QFontMetricsF(font()).horizontalAdvance(c);
-        found = glyphs.insert(c, made);
-    }
-    return *found;
+    const auto found = glyphs.constFind(c);
+    if (found != glyphs.constEnd())
+        return *found;
+    if (!rawFont.isValid())
+        rawFont = QRawFont::fromFont(font());
+    const QVector<quint32> indexes = rawFont.glyphIndexesForString(QString(c));
+    if (indexes.size() != 1 || indexes.first() == 0)
+        return std::nullopt;
+    const Glyph made{indexes.first(), QFontMetricsF(font()).horizontalAdvance(c)};
+    glyphs.insert(c, made);
+    return made;
 }
 
 void LiveValueLabel::paintEvent(QPaintEvent *event)
 {
     const QString shown = text();
-    if (textFormat() == Qt::RichText || !drawnOneByOne(shown)) {
+    QVector<quint32> indexes;
+    QVector<QPointF> positions;
+    qreal width = 0;
+    if (textFormat() != Qt::RichText && drawnOneByOne(shown)) {
+        for (const QChar c : shown) {
+            const std::optional<Glyph> found = glyph(c);
+            if (!found)
+                break;
+            indexes.append(found->index);
+            positions.append(QPointF(width, 0));
+            width += found->advance;
+        }
+    }
+    if (indexes.isEmpty() || indexes.size() != shown.size()) {
         QLabel::paintEvent(event);
         return;
     }
-    qreal width = 0;
-    for (const QChar c : shown)
-        width += glyph(c).advance;
+    const QFontMetricsF metrics(font());
     const QRectF room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    QPointF at = topLeftOf(QSizeF(width, QFontMetricsF(font()).height()), room,
-                           QStyle::visualAlignment(layoutDirection(), alignment()));
+    const QPointF topLeft = topLeftOf(QSizeF(width, metrics.height()), room,
+                                      QStyle::visualAlignment(layoutDirection(), alignment()));
+    QGlyphRun run;
+    run.setRawFont(rawFont);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
 
     QPainter painter(this);
     drawFrame(&painter);
-    painter.setFont(font());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    for (const QChar c : shown) {
-        const Glyph &drawn = glyph(c);
-        painter.drawStaticText(at, drawn.text);
-        at.rx() += drawn.advance;
-    }
+    painter.setPen(isEnabled() ? palette().color(foregroundRole())
+                               : palette().color(QPalette::Disabled, foregroundRole()));
+    painter.drawGlyphRun(topLeft + QPointF(0, metrics.ascent()), run);
 }
 
 void LiveValueLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         glyphs.clear();
+        rawFont = QRawFont();
+    }
     QLabel::changeEvent(event);
 }
