@@ -8,26 +8,35 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include <cmath>
+
 namespace elidedlabel {
 
 namespace {
 
 const char elideProperty[] = "lmvElide";
 
-QString elidedAtGaps(const QString &text, const QFontMetrics &metrics, int width)
+// Each stretch between two gaps is measured once and the widths added up: a
+// line of statistics is cut anew at every chart flush, and measuring each
+// candidate whole would lay out its start again and again.
+QString elidedAtGaps(const QString &text, const QFont &font, int width)
 {
     static const QRegularExpression gap(QStringLiteral("\\x{3000}|  "));
     const QString ellipsis = QStringLiteral("…");
-    QString kept;
+    const QFontMetricsF metrics(font);
+    qreal used = metrics.horizontalAdvance(ellipsis);
+    int keptEnd = 0;
     QRegularExpressionMatchIterator gaps = gap.globalMatch(text);
     while (gaps.hasNext()) {
-        const QRegularExpressionMatch match = gaps.next();
-        const QString candidate = text.left(match.capturedEnd()) + ellipsis;
-        if (metrics.horizontalAdvance(candidate) > width)
+        const int end = gaps.next().capturedEnd();
+        used += metrics.horizontalAdvance(text.mid(keptEnd, end - keptEnd));
+        if (std::ceil(used) > width)
             break;
-        kept = candidate;
+        keptEnd = end;
     }
-    return kept.isEmpty() ? metrics.elidedText(text, Qt::ElideRight, width) : kept;
+    if (keptEnd == 0)
+        return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+    return text.left(keptEnd) + ellipsis;
 }
 
 bool fits(const QLabel *label)
@@ -93,7 +102,7 @@ QString shownText(const QLabel *label)
         return label->text();
     const int width = label->contentsRect().width();
     if (Elide(label->property(elideProperty).toInt()) == Elide::AtGaps)
-        return elidedAtGaps(label->text(), label->fontMetrics(), width);
+        return elidedAtGaps(label->text(), label->font(), width);
     return label->fontMetrics().elidedText(label->text(), Qt::ElideMiddle, width);
 }
 
