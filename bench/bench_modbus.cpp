@@ -1,8 +1,8 @@
 // Round trip of a 36-register read against lmv-sim, our SerialPort + ModbusRtu
 // (A) beside libmodbus's blocking master (B) on the same pty; sampling back to
 // back, `lmv-cli sample --interval 0` beside libmodbus polling the same
-// registers in a loop; and the cost of ModbusRtu::feed on valid frames and on
-// noise.
+// registers in a loop, at once and after the frame gap lmv-cli waits; and the
+// cost of ModbusRtu::feed on valid frames and on noise.
 //
 //   bench_modbus [rounds] [path/to/lmv-sim] [seconds per back-to-back run]
 //                                        (default 7 rounds, 3 seconds)
@@ -24,7 +24,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <modbus.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -124,29 +126,46 @@ Block ourBlock(EventLoopReader &reader, const QString &link)
     return {bench::quantile(times, 0.5), double(cpu) / 1000.0 / (warmUpReads + readsPerBlock)};
 }
 
-Block libmodbusBlock(const QString &link)
+struct LibmodbusCloser
+{
+    void operator()(modbus_t *context) const
+    {
+        modbus_close(context);
+        modbus_free(context);
+    }
+};
+using LibmodbusContext = std::unique_ptr<modbus_t, LibmodbusCloser>;
+
+// libmodbus's RTU master on the link, asking slave 1; null when the link does not open.
+LibmodbusContext connectLibmodbus(const QString &link)
 {
     const QByteArray device = link.toLocal8Bit();
     modbus_t *context = modbus_new_rtu(device.constData(), baud, 'N', 8, 1);
     if (!context || modbus_connect(context) != 0) {
         modbus_free(context);
-        return {};
+        return nullptr;
     }
     modbus_set_slave(context, 1);
+    return LibmodbusContext(context);
+}
+
+Block libmodbusBlock(const QString &link)
+{
+    const LibmodbusContext context = connectLibmodbus(link);
+    if (!context)
+        return {};
     uint16_t values[registerCount];
     std::vector<double> times;
     QElapsedTimer clock;
     const qint64 cpuBefore = bench::threadCpuNs();
     for (int i = 0; i < warmUpReads + readsPerBlock; ++i) {
         clock.start();
-        if (modbus_read_registers(context, 0, registerCount, values) != registerCount)
+        if (modbus_read_registers(context.get(), 0, registerCount, values) != registerCount)
             break;
         if (i >= warmUpReads)
             times.push_back(double(clock.nsecsElapsed()) / 1000.0);
     }
     const qint64 cpu = bench::threadCpuNs() - cpuBefore;
-    modbus_close(context);
-    modbus_free(context);
     if (int(times.size()) != readsPerBlock)
         return {};
     return {bench::quantile(times, 0.5), double(cpu) / 1000.0 / (warmUpReads + readsPerBlock)};
@@ -175,7 +194,8 @@ void printAgainst(const Column &first, const Column &second, const Side &a, cons
         std::printf("  %-42s %-26s %s\n", side.name,
                     bench::format(bench::spread(side.first), first.decimals).constData(),
                     bench::format(bench::spread(side.second), second.decimals).constData());
-    std::printf("  %-42s %-26s %s\n", "ratio A / B (per round)",
+    const QByteArray ratioName = QByteArray("ratio A / ") + b.name[0] + " (per round)";
+    std::printf("  %-42s %-26s %s\n", ratioName.constData(),
                 bench::format(bench::spread(bench::ratios(a.first, b.first)), 2).constData(),
                 bench::format(bench::spread(bench::ratios(a.second, b.second)), 2).constData());
 }
@@ -254,16 +274,13 @@ Rate cliRate(const QString &link, int seconds)
     return {double(lines.size() - 1) * 1000.0 / double(spanMs), cpuNs / 1000.0 / double(lines.size())};
 }
 
-// libmodbus reading the same registers in a loop for the given time.
-Rate libmodbusRate(const QString &link, int seconds)
+// libmodbus reading the same registers in a loop for the given time, each
+// read gapUs after the answer before (0: at once).
+Rate libmodbusRate(const QString &link, int seconds, int gapUs)
 {
-    const QByteArray device = link.toLocal8Bit();
-    modbus_t *context = modbus_new_rtu(device.constData(), baud, 'N', 8, 1);
-    if (!context || modbus_connect(context) != 0) {
-        modbus_free(context);
+    const LibmodbusContext context = connectLibmodbus(link);
+    if (!context)
         return {};
-    }
-    modbus_set_slave(context, 1);
     uint16_t values[distanceWords];
     qint64 samples = 0;
     bool failed = false;
@@ -271,13 +288,14 @@ Rate libmodbusRate(const QString &link, int seconds)
     clock.start();
     const qint64 cpuBefore = bench::threadCpuNs();
     while (!failed && clock.elapsed() < seconds * 1000) {
-        failed = modbus_read_registers(context, distanceRegister, distanceWords, values) != distanceWords;
+        failed =
+            modbus_read_registers(context.get(), distanceRegister, distanceWords, values) != distanceWords;
         ++samples;
+        if (gapUs > 0)
+            usleep(useconds_t(gapUs));
     }
     const qint64 cpu = bench::threadCpuNs() - cpuBefore;
     const double elapsedS = double(clock.nsecsElapsed()) / 1e9;
-    modbus_close(context);
-    modbus_free(context);
     if (failed)
         return {};
     return {double(samples) / elapsedS, double(cpu) / 1000.0 / double(samples)};
@@ -285,17 +303,22 @@ Rate libmodbusRate(const QString &link, int seconds)
 
 bool printBackToBack(const QString &link, int rounds, int seconds)
 {
-    std::vector<double> ourRate, ourCpu, theirRate, theirCpu;
+    // lmv-cli lets the line fall silent for the frame gap after each answer;
+    // libmodbus asks again at once, so it is measured both ways.
+    const int gapUs = ModbusRtu::frameGapMs(baud) * 1000;
+    std::vector<double> ourRate, ourCpu, theirRate, theirCpu, gapRate, gapCpu;
     for (int round = 0; round < rounds; ++round) {
-        Rate ours, theirs;
+        Rate ours, theirs, gapped;
         if (round % 2 == 0) {
             ours = cliRate(link, seconds);
-            theirs = libmodbusRate(link, seconds);
+            theirs = libmodbusRate(link, seconds, 0);
+            gapped = libmodbusRate(link, seconds, gapUs);
         } else {
-            theirs = libmodbusRate(link, seconds);
+            gapped = libmodbusRate(link, seconds, gapUs);
+            theirs = libmodbusRate(link, seconds, 0);
             ours = cliRate(link, seconds);
         }
-        if (ours.perSecond <= 0.0 || theirs.perSecond <= 0.0) {
+        if (ours.perSecond <= 0.0 || theirs.perSecond <= 0.0 || gapped.perSecond <= 0.0) {
             std::printf("  back-to-back round %d failed: %s\n", round,
                         ours.perSecond <= 0.0 ? "lmv-cli" : "libmodbus");
             return false;
@@ -304,16 +327,22 @@ bool printBackToBack(const QString &link, int rounds, int seconds)
         ourCpu.push_back(ours.cpuUs);
         theirRate.push_back(theirs.perSecond);
         theirCpu.push_back(theirs.cpuUs);
+        gapRate.push_back(gapped.perSecond);
+        gapCpu.push_back(gapped.cpuUs);
     }
     std::printf("Sampling back to back, registers %d-%d at %d baud over a pty\n", distanceRegister,
                 distanceRegister + distanceWords - 1, baud);
-    std::printf("  %d rounds A B / B A, %d s per run\n", rounds, seconds);
-    printAgainst({"samples/s (median)", 0}, {"CPU us/sample", 1},
-                 {"A lmv-cli sample --interval 0 (process)", ourRate, ourCpu},
-                 {"B libmodbus modbus_read_registers loop", theirRate, theirCpu});
-    std::printf("  the wire's limit at %d baud: %.0f samples/s (8 + 9 bytes, %.2f ms; lmv-sim adds no\n"
-                "  turnaround of its own, a pty no time per byte); goal: samples/s ratio >= 1.00\n",
-                baud, 1000.0 / wireMsPerSample, wireMsPerSample);
+    std::printf("  %d rounds A B C / C B A, %d s per run\n", rounds, seconds);
+    const Column rate{"samples/s (median)", 0};
+    const Column cpu{"CPU us/sample", 1};
+    const Side ourSide{"A lmv-cli sample --interval 0 (process)", ourRate, ourCpu};
+    printAgainst(rate, cpu, ourSide, {"B libmodbus modbus_read_registers loop", theirRate, theirCpu});
+    std::printf("  same A against C, libmodbus waiting the frame gap of %d us after each answer:\n", gapUs);
+    printAgainst(rate, cpu, ourSide, {"C libmodbus loop + usleep(gap)", gapRate, gapCpu});
+    std::printf("  the wire's limit at %d baud: %.0f samples/s (8 + 9 bytes, %.2f ms), %.0f samples/s with\n"
+                "  the 1.75 ms gap of 3.5 characters between frames (lmv-sim adds no turnaround of\n"
+                "  its own, a pty no time per byte); goal: samples/s ratio >= 1.00\n",
+                baud, 1000.0 / wireMsPerSample, wireMsPerSample, 1000.0 / (wireMsPerSample + 1.75));
     return true;
 }
 
