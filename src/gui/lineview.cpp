@@ -165,17 +165,17 @@ void LineView::scrollContentsBy(int, int)
 
 void LineView::keyPressEvent(QKeyEvent *event)
 {
+    QScrollBar *const downwards = verticalScrollBar();
     if (event == QKeySequence::Copy)
         copy();
     else if (event == QKeySequence::SelectAll)
         selectAll();
     else if (event->key() == Qt::Key_Home)
-        verticalScrollBar()->setValue(0);
+        downwards->setValue(0);
     else if (event->key() == Qt::Key_End)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        downwards->setValue(downwards->maximum());
     else
-        return QAbstractScrollArea::keyPressEvent(event);
-    event->accept();
+        QAbstractScrollArea::keyPressEvent(event);
 }
 
 // A click selects the line under the pointer, with Shift the lines from the
