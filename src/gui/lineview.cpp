@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -19,6 +21,7 @@ LineView::LineView(QWidget *parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setCursor(Qt::IBeamCursor);
+    measureRows();
 }
 
 void LineView::setMaximumLineCount(int maximum)
@@ -37,10 +40,13 @@ void LineView::setMarkColour(const QColor &colour)
 }
 
 // Scrolled up to read, the user keeps the place: when the oldest line goes,
-// the view moves up with the text. Only what comes into sight is painted; a
-// line appended out of sight costs no paint at all.
+// the view moves up with the text. The view is painted anew only when what
+// it shows changed: a line appended out of sight costs no paint. Its few rows
+// are cheaper to paint than to scroll by pixels, which would need rows that
+// hold the overhang of each font's glyphs.
 void LineView::appendLine(const QString &text, bool marked)
 {
+    QScrollBar *const downwards = verticalScrollBar();
     const bool followNewest = showsItsEnd();
     lines.push_back({text, marked});
     widestLine = std::max(widestLine, fontMetrics().horizontalAdvance(text));
@@ -48,7 +54,6 @@ void LineView::appendLine(const QString &text, bool marked)
     if (dropped)
         dropOldestLine();
     updateScrollRanges();
-    QScrollBar *const downwards = verticalScrollBar();
     if (followNewest)
         downwards->setValue(downwards->maximum());
     else if (dropped)
@@ -118,20 +123,19 @@ void LineView::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     const int height = rowHeight();
     const int top = verticalScrollBar()->value();
-    const QRect area = event->rect();
-    const int first = top + std::max(0, area.top() - textMargin) / height;
-    const int last = std::min(lineCount() - 1, top + std::max(0, area.bottom() - textMargin) / height);
+    const QRect asked = event->rect();
+    const int first = top + std::max(0, asked.top() - textMargin) / height;
+    const int last = std::min(lineCount() - 1, top + std::max(0, asked.bottom() - textMargin) / height);
     const int x = textMargin - horizontalScrollBar()->value();
-    const int ascent = fontMetrics().ascent();
     for (int row = first; row <= last; ++row) {
-        const QRect rowArea(0, textMargin + (row - top) * height, viewport()->width(), height);
+        const QRect area = rowArea(row);
         if (isSelected(row)) {
-            painter.fillRect(rowArea, palette().color(QPalette::Highlight));
+            painter.fillRect(area, palette().color(QPalette::Highlight));
             painter.setPen(palette().color(QPalette::HighlightedText));
         } else {
             painter.setPen(lineColour(row));
         }
-        painter.drawText(x, rowArea.top() + ascent, lines[std::size_t(row)].text);
+        painter.drawText(x, area.top() + baseline, lines[std::size_t(row)].text);
     }
 }
 
@@ -151,6 +155,7 @@ void LineView::changeEvent(QEvent *event)
     if (event->type() != QEvent::FontChange)
         return;
     const bool followNewest = showsItsEnd();
+    measureRows();
     measureAllLines();
     updateScrollRanges();
     if (followNewest)
@@ -222,7 +227,26 @@ void LineView::contextMenuEvent(QContextMenuEvent *event)
 
 int LineView::rowHeight() const
 {
-    return std::max(1, fontMetrics().lineSpacing());
+    return rowPixels;
+}
+
+// A row is as high as a line of Chinese and Latin text: the Chinese glyphs
+// come from a fallback font taller than the view's own, and a row of the
+// view's font alone would cut their tops when one row is painted.
+void LineView::measureRows()
+{
+    QTextLayout sample(QStringLiteral("事件 Ag"), font());
+    sample.beginLayout();
+    const QTextLine line = sample.createLine();
+    sample.endLayout();
+    rowPixels = std::max(1, qCeil(line.height()));
+    baseline = qCeil(line.ascent());
+}
+
+QRect LineView::rowArea(int row) const
+{
+    const int height = rowHeight();
+    return QRect(0, textMargin + (row - verticalScrollBar()->value()) * height, viewport()->width(), height);
 }
 
 int LineView::rowsInSight() const

@@ -54,6 +54,8 @@ private:
     };
 
     int rowHeight() const;
+    void measureRows();
+    QRect rowArea(int row) const;
     int rowsInSight() const;
     bool showsItsEnd() const;
     void updateScrollRanges();
@@ -70,6 +72,8 @@ private:
     QColor markColour;
     // The widest line since the last clear, as a text view keeps it.
     int widestLine = 0;
+    int rowPixels = 1;
+    int baseline = 0;
     // The selected lines run from the anchor row to the current one; -1: none.
     int anchorRow = -1;
     int currentRow = -1;

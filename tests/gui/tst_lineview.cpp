@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -33,7 +34,7 @@ struct ShownView
     {
         for (int y = 0; y < view.viewport()->height(); ++y)
             if (view.rowAt(QPoint(4, y)) == row)
-                return QPoint(20, y + view.fontMetrics().height() / 2);
+                return QPoint(20, y + 2);
         return {};
     }
     // The lowest line drawn in the viewport.
@@ -43,6 +44,19 @@ struct ShownView
             if (view.rowAt(QPoint(4, y)) >= 0)
                 return view.lineText(view.rowAt(QPoint(4, y)));
         return {};
+    }
+    // The pixels on the screen, and the view painted afresh.
+    QImage onScreen() const
+    {
+        const QPoint at = view.viewport()->mapTo(&view, QPoint(0, 0));
+        const QPixmap window = view.screen()->grabWindow(view.winId());
+        return window.copy(QRect(at, view.viewport()->size()))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage paintedAfresh() const
+    {
+        return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     QMenu *openContextMenu()
     {
@@ -83,17 +97,18 @@ private slots:
     {
         ShownView shown(30, 30);
         LineView &view = shown.view;
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.setFocus();
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, shown.centreOfRow(view.lineCount() - 5));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, shown.centreOfRow(view.lineCount() - 4));
         QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier,
                           shown.centreOfRow(view.lineCount() - 2));
         QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(), linesFrom(25, 28));
+        QCOMPARE(QGuiApplication::clipboard()->text(), linesFrom(26, 28));
 
         shown.append(3);
         QGuiApplication::clipboard()->clear();
         QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(), linesFrom(25, 28));
+        QCOMPARE(QGuiApplication::clipboard()->text(), linesFrom(26, 28));
 
         shown.append(30);
         QCOMPARE(view.selectedText(), QString());
@@ -115,6 +130,38 @@ private slots:
         actionNamed(menu, QStringLiteral("复制"))->trigger();
         menu->close();
         QCOMPARE(QGuiApplication::clipboard()->text(), linesFrom(0, 11));
+    }
+
+    void appendsLeaveWhatAFreshPaintShows_data()
+    {
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<int>("rowsUp");
+        QTest::newRow("following") << 0 << 0;
+        QTest::newRow("following at the cap") << 30 << 0;
+        QTest::newRow("scrolled up") << 0 << 3;
+        QTest::newRow("scrolled up at the cap") << 30 << 3;
+        QTest::newRow("at the top at the cap") << 30 << 100;
+        QTest::newRow("few lines") << 0 << -1;
+    }
+
+    // Whatever an append changes in sight is painted: the screen shows what
+    // painting the whole view shows.
+    void appendsLeaveWhatAFreshPaintShows()
+    {
+        QFETCH(int, cap);
+        QFETCH(int, rowsUp);
+        ShownView shown(cap, rowsUp < 0 ? 2 : 30);
+        LineView &view = shown.view;
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setFocus();
+        for (int i = 0; i < rowsUp; ++i)
+            QTest::keyClick(&view, Qt::Key_Up);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 4; ++i) {
+            shown.append(1);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(shown.onScreen(), shown.paintedAfresh());
     }
 
     void newestLineStaysInSight_data()
