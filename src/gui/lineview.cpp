@@ -21,6 +21,9 @@ LineView::LineView(QWidget *parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setCursor(Qt::IBeamCursor);
+    // The scroll bars change with the lines; opaque, the view repaints
+    // itself behind them and not the panels behind it.
+    setAutoFillBackground(true);
     measureRows();
 }
 
