@@ -18,8 +18,6 @@ constexpr int textMargin = 4;
 
 LineView::LineView(QWidget *parent) : QAbstractScrollArea(parent)
 {
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setCursor(Qt::IBeamCursor);
     // The scroll bars change with the lines; opaque, the view repaints
     // itself behind them and not the panels behind it.
@@ -45,8 +43,8 @@ void LineView::setMarkColour(const QColor &colour)
 // Scrolled up to read, the user keeps the place: when the oldest line goes,
 // the view moves up with the text. The view is painted anew only when what
 // it shows changed: a line appended out of sight costs no paint. Its few rows
-// are cheaper to paint than to scroll by pixels, which would need rows that
-// hold the overhang of each font's glyphs.
+// are painted whole, not scrolled by pixels: a glyph of the fallback font can
+// reach above its row, and a row painted alone would cut it.
 void LineView::appendLine(const QString &text, bool marked)
 {
     QScrollBar *const downwards = verticalScrollBar();
@@ -82,7 +80,7 @@ QString LineView::lineText(int row) const
 QColor LineView::lineColour(int row) const
 {
     const bool marked = row >= 0 && row < lineCount() && lines[std::size_t(row)].marked;
-    return marked ? markColour : palette().color(QPalette::Text);
+    return marked && markColour.isValid() ? markColour : palette().color(QPalette::Text);
 }
 
 int LineView::rowAt(const QPoint &point) const
