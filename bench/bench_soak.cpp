@@ -14,6 +14,7 @@
 // copy in a temporary folder, so the recording, the logs and the settings
 // land there.
 #include "core/device/devicecore.h"
+#include "gui/lineview.h"
 #include "gui/window/mainwindow.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
@@ -160,9 +161,9 @@ bool soak(int totalMinutes, int reportEvery)
     // The views fill up to their caps at their own pace: the trace in minutes,
     // the events view (a line a second) in well over an hour.
     const auto *trace = windowdriver::widget<QPlainTextEdit>(window, "txtLog");
-    const auto *events = windowdriver::widget<QPlainTextEdit>(window, "txtEvents");
+    const auto *events = windowdriver::widget<LineView>(window, "txtEvents");
     std::printf("Trace view holds %d lines, the events view %d; the event history %lld\n",
-                trace->document()->blockCount(), events->document()->blockCount(),
+                trace->document()->blockCount(), events->lineCount(),
                 static_cast<long long>(window.logLines().size()));
     if (minutes.back().samples == 0) {
         std::fprintf(stderr, "bench_soak: no sample came\n");

@@ -2,6 +2,7 @@
 
 #include "gui/appidentity.h"
 #include "gui/cappedlog.h"
+#include "gui/lineview.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QColor>
@@ -38,17 +39,22 @@ MessageLog::MessageLog(QPlainTextEdit *frameView, QLabel *statusLabel, QObject *
 void MessageLog::setFrameView(QPlainTextEdit *frameView)
 {
     view = frameView;
-    prepareView(view);
+    view->setMaximumBlockCount(maxViewBlocks);
+    // Each new line changes the scroll range and with it the whole view's
+    // area; opaque, the view repaints itself and not the panels behind it.
+    view->setAutoFillBackground(true);
+    view->installEventFilter(this);
     view->setFont(appidentity::preferredFont(QStringLiteral("Consolas"), 11, QFontDatabase::FixedFont));
     for (const QString &line : heldFrames.lines())
         appendToView(view, line, QColor());
     heldFrames = cappedlog::LineHistory(maxViewBlocks);
 }
 
-void MessageLog::setEventView(QPlainTextEdit *eventView)
+void MessageLog::setEventView(LineView *eventView)
 {
     events = eventView;
-    prepareView(events);
+    events->setMaximumLineCount(maxViewBlocks);
+    events->setMarkColour(errorColour);
 }
 
 void MessageLog::showStatusText(const QString &text, bool isError)
@@ -65,7 +71,7 @@ void MessageLog::showLine(const QString &line, LineKind kind)
     else if (kind == LineKind::Frame)
         appendToView(view, line, QColor());
     else if (events)
-        appendToView(events, line, kind == LineKind::Error ? errorColour : QColor());
+        events->appendLine(line, kind == LineKind::Error);
 }
 
 void MessageLog::clearView()
@@ -78,15 +84,6 @@ void MessageLog::clearEvents()
 {
     if (events)
         events->clear();
-}
-
-void MessageLog::prepareView(QPlainTextEdit *target)
-{
-    target->setMaximumBlockCount(maxViewBlocks);
-    // Each new line changes the scroll range and with it the whole view's
-    // area; opaque, the view repaints itself and not the panels behind it.
-    target->setAutoFillBackground(true);
-    target->installEventFilter(this);
 }
 
 // Every line carries its own format, so a plain line never inherits the

@@ -6,6 +6,7 @@
 #include <QHash>
 
 class QColor;
+class LineView;
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
@@ -26,22 +27,19 @@ public:
     void setFrameView(QPlainTextEdit *frameView);
 
     // Event lines are shown here too, in arrival order, errors in the error colour.
-    void setEventView(QPlainTextEdit *eventView);
+    void setEventView(LineView *eventView);
 
     void clearView();
     void clearEvents();
     QTimer *statusClearTimer() const { return clearTimer; }
 
 protected:
-    // Watches the views going out of sight (another tab) and coming back.
+    // Watches the frame view going out of sight (another tab) and coming back.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showLine(const QString &line, LineKind kind);
     void showStatusText(const QString &text, bool isError);
-    // The frame and event views share one way of growing, trimming and
-    // following their newest line.
-    void prepareView(QPlainTextEdit *target);
     // Scroll in the view: it follows the newest line unless the user has
     // scrolled up to read.
     void appendToView(QPlainTextEdit *target, const QString &line, const QColor &colour);
@@ -52,7 +50,7 @@ private:
     QPlainTextEdit *view = nullptr;
     // The newest frame lines while there is no frame view, as many as it keeps.
     cappedlog::LineHistory heldFrames{maxViewBlocks};
-    QPlainTextEdit *events = nullptr;
+    LineView *events = nullptr;
     QLabel *status;
     QTimer *clearTimer;
     // Views out of sight, and whether they showed their newest line when they went.

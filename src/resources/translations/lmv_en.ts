@@ -323,6 +323,17 @@ Register %3 will be written with %4.</translation>
     </message>
 </context>
 <context>
+    <name>LineView</name>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+</context>
+<context>
     <name>LinkHealthPopup</name>
     <message>
         <source>&lt;b&gt;链路质量&lt;/b&gt;（自串口打开起）</source>

@@ -1,4 +1,5 @@
 #include "gui/console/logfilespanel.h"
+#include "gui/lineview.h"
 #include "support/filesizelimit.h"
 #include "support/windowdriver.h"
 
@@ -242,10 +243,11 @@ private slots:
         QCOMPARE(widget<QLabel>(window, "labParamHint")->text(), expected);
         QCOMPARE(widget<QLabel>(window, "labStatus")->text(), expected);
         QCOMPARE(widget<QLabel>(window, "labStatus")->styleSheet(), QStringLiteral("color:#b42318;"));
-        const QTextBlock report =
-            widget<QPlainTextEdit>(window, "txtEvents")->document()->lastBlock().previous();
-        QVERIFY2(report.text().endsWith(QStringLiteral("] ") + expected), qPrintable(report.text()));
-        QCOMPARE(report.begin().fragment().charFormat().foreground().color(), QColor(0xb4, 0x23, 0x18));
+        const auto *events = widget<LineView>(window, "txtEvents");
+        const int report = events->lineCount() - 2;
+        QVERIFY2(events->lineText(report).endsWith(QStringLiteral("] ") + expected),
+                 qPrintable(events->lineText(report)));
+        QCOMPARE(events->lineColour(report), QColor(0xb4, 0x23, 0x18));
 
         const QStringList saved = QString::fromUtf8(contents(path)).split(QLatin1Char('\n'));
         QCOMPARE(saved.size(), 3); // header, the first line, nothing torn after the last feed

@@ -1,5 +1,6 @@
 #include "core/language.h"
 #include "gui/appidentity.h"
+#include "gui/lineview.h"
 #include "gui/messagelog.h"
 #include "gui/window/mainwindow.h"
 #include "support/windowdriver.h"
@@ -504,11 +505,6 @@ private slots:
         QVERIFY(window.findChild<QCheckBox *>("chkHexSend")->isChecked());
     }
 
-    static QColor lineColour(const QTextBlock &block)
-    {
-        return block.begin().fragment().charFormat().foreground().color();
-    }
-
     // A refused action is an error line in the events view and on the status
     // line; an ordinary event follows in the normal colour; frames stay out.
     void eventsViewShowsEventsInOrderWithErrorsInRed()
@@ -516,7 +512,7 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        auto *events = window.findChild<LineView *>("txtEvents");
         QVERIFY(events->isVisible());
         QVERIFY(window.findChild<QWidget *>("tabMain")->isAncestorOf(events));
 
@@ -525,13 +521,13 @@ private slots:
         window.logFrame(true, QByteArray::fromHex("0103"));
         window.appendLog(QStringLiteral("之后的事件 <b>&amp;</b>"));
 
-        const QTextBlock last = events->document()->lastBlock();
-        const QTextBlock refused = last.previous();
-        QVERIFY2(refused.text().endsWith(QStringLiteral("] 串口未打开，无法发送")),
-                 qPrintable(refused.text()));
-        QCOMPARE(lineColour(refused), QColor(0xb4, 0x23, 0x18));
-        QVERIFY(last.text().endsWith(QStringLiteral("] 之后的事件 <b>&amp;</b>")));
-        QVERIFY(lineColour(last) != QColor(0xb4, 0x23, 0x18));
+        const int last = events->lineCount() - 1;
+        const int refused = last - 1;
+        QVERIFY2(events->lineText(refused).endsWith(QStringLiteral("] 串口未打开，无法发送")),
+                 qPrintable(events->lineText(refused)));
+        QCOMPARE(events->lineColour(refused), QColor(0xb4, 0x23, 0x18));
+        QVERIFY(events->lineText(last).endsWith(QStringLiteral("] 之后的事件 <b>&amp;</b>")));
+        QVERIFY(events->lineColour(last) != QColor(0xb4, 0x23, 0x18));
         QVERIFY(!events->toPlainText().contains(QStringLiteral("01 03")));
         QCOMPARE(window.logLines().filter(QStringLiteral("] 串口未打开，无法发送")).size(), 1);
 
@@ -550,7 +546,7 @@ private slots:
         window.logFrame(false, QByteArray(200, '\x5a'));
         window.appendLog(QStringLiteral("短事件"));
         QCoreApplication::processEvents();
-        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        auto *events = window.findChild<LineView *>("txtEvents");
         QVERIFY(events->horizontalScrollBar()->maximum() > 0);
         QCOMPARE(events->horizontalScrollBar()->value(), 0);
         // The trace wraps its lines: it has nowhere to scroll sideways.
@@ -567,7 +563,7 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        auto *events = window.findChild<LineView *>("txtEvents");
         for (int i = 0; i < 40; ++i)
             window.appendLog(QStringLiteral("事件 %1").arg(i));
         QScrollBar *bar = events->verticalScrollBar();
@@ -585,7 +581,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
         window.appendLog(QStringLiteral("最新的事件"));
         QCOMPARE(bar->value(), bar->maximum());
-        QVERIFY(events->document()->lastBlock().text().endsWith(QStringLiteral("] 最新的事件")));
+        QVERIFY(events->lineText(events->lineCount() - 1).endsWith(QStringLiteral("] 最新的事件")));
     }
 
     // Full, the view drops its oldest line with each new one: the lines a reader
@@ -595,19 +591,19 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        auto *events = window.findChild<LineView *>("txtEvents");
         for (int i = 0; i < MessageLog::maxViewBlocks; ++i)
             window.appendLog(QStringLiteral("事件 %1").arg(i));
         QTest::mouseClick(events->viewport(), Qt::LeftButton);
         for (int page = 0; page < 3; ++page)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
-        const auto topLine = [events] { return events->cursorForPosition(QPoint(4, 4)).block().text(); };
+        const auto topLine = [events] { return events->lineText(events->rowAt(QPoint(4, 4))); };
         const QString readingFrom = topLine();
         QVERIFY(!readingFrom.endsWith(QStringLiteral("] 事件 %1").arg(MessageLog::maxViewBlocks - 1)));
 
         for (int i = 0; i < 3; ++i)
             window.appendLog(QStringLiteral("之后的事件 %1").arg(i));
-        QCOMPARE(events->document()->blockCount(), MessageLog::maxViewBlocks);
+        QCOMPARE(events->lineCount(), MessageLog::maxViewBlocks);
         QCOMPARE(topLine(), readingFrom);
     }
 
@@ -653,18 +649,18 @@ private slots:
     void eventsViewIsCappedLikeTheTrace()
     {
         MainWindow window;
-        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        auto *events = window.findChild<LineView *>("txtEvents");
         for (int i = 0; i < 5001; ++i)
             window.appendLog(QString::number(i));
-        QCOMPARE(events->document()->blockCount(), 5000);
-        QVERIFY(events->document()->firstBlock().text().endsWith(QStringLiteral("] 1")));
+        QCOMPARE(events->lineCount(), 5000);
+        QVERIFY(events->lineText(0).endsWith(QStringLiteral("] 1")));
     }
 
     void clearingTheEventsLeavesTraceAndHistory()
     {
         MainWindow window;
         showTab(window, "tabDebug");
-        auto *events = window.findChild<QPlainTextEdit *>("txtEvents");
+        auto *events = window.findChild<LineView *>("txtEvents");
         auto *trace = window.findChild<QPlainTextEdit *>("txtLog");
         window.appendLog(QStringLiteral("事件"));
         window.logFrame(false, QByteArray::fromHex("01"));
@@ -687,7 +683,7 @@ private slots:
             slave->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), slave);
             QTest::mouseClick(window.findChild<QToolButton *>("btnToggleEvents"), Qt::LeftButton);
-            QVERIFY(!window.findChild<QPlainTextEdit *>("txtEvents")->isVisible());
+            QVERIFY(!window.findChild<LineView *>("txtEvents")->isVisible());
             QTest::keyClick(slave, Qt::Key_Return, Qt::ControlModifier); // read all: refused
             QVERIFY(window.logLines().last().endsWith(QStringLiteral("] 串口未打开，无法读取")));
             QCOMPARE(QApplication::focusWidget(), slave);
@@ -696,9 +692,9 @@ private slots:
         MainWindow again;
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
-        QVERIFY(!again.findChild<QPlainTextEdit *>("txtEvents")->isVisible());
+        QVERIFY(!again.findChild<LineView *>("txtEvents")->isVisible());
         QTest::mouseClick(again.findChild<QToolButton *>("btnToggleEvents"), Qt::LeftButton);
-        QVERIFY(again.findChild<QPlainTextEdit *>("txtEvents")->isVisible());
+        QVERIFY(again.findChild<LineView *>("txtEvents")->isVisible());
     }
 
     void statusColoursAndClearing()
