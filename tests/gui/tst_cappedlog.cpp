@@ -1,7 +1,8 @@
 #include "gui/cappedlog.h"
 
+#include "support/viewportgrab.h"
+
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QtTest>
@@ -42,18 +43,8 @@ struct ShownView
             view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     }
     // The pixels on the screen, and the view painted afresh.
-    QImage onScreen() const
-    {
-        const QPoint at = view.viewport()->mapTo(&view, QPoint(0, 0));
-        const QPixmap window = view.screen()->grabWindow(view.winId());
-        return window.copy(QRect(at, view.viewport()->size()))
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
-    QImage paintedAfresh() const
-    {
-        return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage onScreen() const { return viewportgrab::onScreen(view); }
+    QImage paintedAfresh() const { return viewportgrab::paintedAfresh(view); }
 };
 
 // The part of the viewport painted by the next paint events.

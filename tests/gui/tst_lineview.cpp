@@ -1,8 +1,9 @@
 #include "gui/lineview.h"
 
+#include "support/viewportgrab.h"
+
 #include <QClipboard>
 #include <QMenu>
-#include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -46,18 +47,8 @@ struct ShownView
         return {};
     }
     // The pixels on the screen, and the view painted afresh.
-    QImage onScreen() const
-    {
-        const QPoint at = view.viewport()->mapTo(&view, QPoint(0, 0));
-        const QPixmap window = view.screen()->grabWindow(view.winId());
-        return window.copy(QRect(at, view.viewport()->size()))
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
-    QImage paintedAfresh() const
-    {
-        return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage onScreen() const { return viewportgrab::onScreen(view); }
+    QImage paintedAfresh() const { return viewportgrab::paintedAfresh(view); }
     QMenu *openContextMenu()
     {
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(20, 20),
