@@ -8,14 +8,14 @@
 // the trace sit on different tabs, so the window switches between them every
 // minute and both draw. A line per report period gives the samples taken,
 // resident memory, the heap (in use and held from the system), the CPU per
-// sample and the user-space instructions per sample over the period (the
-// latter does not move with the machine's load; "n/a" where the kernel does
-// not let the process count them); the end gives the growth of resident memory after
-// the first 10 minutes (goal at most 1 MB) and the CPU per sample of the last
-// 10 minutes over the first 10 (goal within 10 %), and the same for the
-// instructions. The program runs from a
-// copy in a temporary folder, so the recording, the logs and the settings
-// land there.
+// sample with the kernel's part of it, and the user-space instructions per
+// sample, which unlike CPU time do not move with the machine's load and clock
+// ("n/a" where they cannot be counted: a virtual machine without a hardware
+// counter, or a kernel that does not permit it). The end gives the growth of
+// resident memory after the first 10 minutes (goal at most 1 MB) and the CPU
+// and the instructions per sample of the last 10 minutes over the first 10
+// (goal within 10 %). The program runs from a copy in a temporary folder, so
+// the recording, the logs and the settings land there.
 #include "core/device/devicecore.h"
 #include "gui/window/mainwindow.h"
 #include "instructioncounter.h"
@@ -65,17 +65,36 @@ struct Snapshot
     double minutes = 0.0;
     qint64 samples = 0;
     qint64 cpuNs = 0;
+    // The part of cpuNs spent in the kernel on the process's behalf.
+    qint64 systemNs = 0;
     // -1 when not counted.
     qint64 instructions = -1;
     double residentMb = 0.0;
     bench::Heap heap;
 };
 
-// CPU per sample in ms between two snapshots; 0 when no sample came.
-double cpuPerSampleMs(const Snapshot &from, const Snapshot &to)
+qint64 systemCpuNs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_stime.tv_sec) * 1000000000 + qint64(usage.ru_stime.tv_usec) * 1000;
+}
+
+// Nanoseconds between two snapshots per sample in ms; 0 when no sample came.
+double perSampleMs(qint64 ns, const Snapshot &from, const Snapshot &to)
 {
     const qint64 samples = to.samples - from.samples;
-    return samples > 0 ? double(to.cpuNs - from.cpuNs) / 1e6 / double(samples) : 0.0;
+    return samples > 0 ? double(ns) / 1e6 / double(samples) : 0.0;
+}
+
+double cpuPerSampleMs(const Snapshot &from, const Snapshot &to)
+{
+    return perSampleMs(to.cpuNs - from.cpuNs, from, to);
+}
+
+double systemPerSampleMs(const Snapshot &from, const Snapshot &to)
+{
+    return perSampleMs(to.systemNs - from.systemNs, from, to);
 }
 
 // User-space instructions per sample in millions between two snapshots; -1
@@ -95,15 +114,15 @@ QByteArray formatInstructions(double millions)
 
 void printHeader()
 {
-    std::printf("%8s  %8s  %9s  %9s  %9s  %13s  %14s  %5s\n", "minutes", "samples", "RSS MB", "heap MB",
-                "held MB", "CPU/sample ms", "M instr/sample", "load");
+    std::printf("%8s  %8s  %9s  %9s  %9s  %13s  %11s  %14s  %5s\n", "minutes", "samples", "RSS MB", "heap MB",
+                "held MB", "CPU/sample ms", "of it sys", "M instr/sample", "load");
 }
 
 void printPeriod(const Snapshot &from, const Snapshot &to)
 {
-    std::printf("%8.1f  %8lld  %9.2f  %9.2f  %9.2f  %13.3f  %14s  %5.2f\n", to.minutes,
+    std::printf("%8.1f  %8lld  %9.2f  %9.2f  %9.2f  %13.3f  %11.3f  %14s  %5.2f\n", to.minutes,
                 static_cast<long long>(to.samples - from.samples), to.residentMb, to.heap.inUseMb,
-                to.heap.heldMb, cpuPerSampleMs(from, to),
+                to.heap.heldMb, cpuPerSampleMs(from, to), systemPerSampleMs(from, to),
                 formatInstructions(instructionsPerSampleM(from, to)).constData(), bench::loadAverage());
     std::fflush(stdout);
 }
@@ -168,6 +187,7 @@ bool soak(int totalMinutes, int reportEvery, const bench::InstructionCounter &in
         return Snapshot{double(bench::monotonicNs() - startNs) / 6e10,
                         counter.count(),
                         bench::processCpuNs(),
+                        systemCpuNs(),
                         instructions.read(),
                         bench::residentMb(),
                         bench::heap()};
