@@ -7,15 +7,19 @@
 // traced to the debug tab's trace view and the quick log on. The chart and
 // the trace sit on different tabs, so the window switches between them every
 // minute and both draw. A line per report period gives the samples taken,
-// resident memory, the heap (in use and held from the system) and the CPU per
-// sample over the period; the end gives the growth of resident memory after
-// the first 10 minutes (goal at most 1 MB) and the CPU per sample of the last
-// 10 minutes over the first 10 (goal within 10 %). The program runs from a
-// copy in a temporary folder, so the recording, the logs and the settings
-// land there.
+// resident memory, the heap (in use and held from the system), the CPU per
+// sample with the kernel's part of it, and the user-space instructions per
+// sample, which unlike CPU time do not move with the machine's load and clock
+// ("n/a" where they cannot be counted: a virtual machine without a hardware
+// counter, or a kernel that does not permit it). The end gives the growth of
+// resident memory after the first 10 minutes (goal at most 1 MB) and the CPU
+// and the instructions per sample of the last 10 minutes over the first 10
+// (goal within 10 %). The program runs from a copy in a temporary folder, so
+// the recording, the logs and the settings land there.
 #include "core/device/devicecore.h"
 #include "gui/lineview.h"
 #include "gui/window/mainwindow.h"
+#include "instructioncounter.h"
 #include "support/simprocess.h"
 #include "support/windowdriver.h"
 #include "windowbench.h"
@@ -62,28 +66,65 @@ struct Snapshot
     double minutes = 0.0;
     qint64 samples = 0;
     qint64 cpuNs = 0;
+    // The part of cpuNs spent in the kernel on the process's behalf.
+    qint64 systemNs = 0;
+    // -1 when not counted.
+    qint64 instructions = -1;
     double residentMb = 0.0;
     bench::Heap heap;
 };
 
-// CPU per sample in ms between two snapshots; 0 when no sample came.
-double cpuPerSampleMs(const Snapshot &from, const Snapshot &to)
+qint64 systemCpuNs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_stime.tv_sec) * 1000000000 + qint64(usage.ru_stime.tv_usec) * 1000;
+}
+
+// Nanoseconds between two snapshots per sample in ms; 0 when no sample came.
+double perSampleMs(qint64 ns, const Snapshot &from, const Snapshot &to)
 {
     const qint64 samples = to.samples - from.samples;
-    return samples > 0 ? double(to.cpuNs - from.cpuNs) / 1e6 / double(samples) : 0.0;
+    return samples > 0 ? double(ns) / 1e6 / double(samples) : 0.0;
+}
+
+double cpuPerSampleMs(const Snapshot &from, const Snapshot &to)
+{
+    return perSampleMs(to.cpuNs - from.cpuNs, from, to);
+}
+
+double systemPerSampleMs(const Snapshot &from, const Snapshot &to)
+{
+    return perSampleMs(to.systemNs - from.systemNs, from, to);
+}
+
+// User-space instructions per sample in millions between two snapshots; -1
+// when they were not counted, 0 when no sample came.
+double instructionsPerSampleM(const Snapshot &from, const Snapshot &to)
+{
+    if (from.instructions < 0 || to.instructions < 0)
+        return -1.0;
+    const qint64 samples = to.samples - from.samples;
+    return samples > 0 ? double(to.instructions - from.instructions) / 1e6 / double(samples) : 0.0;
+}
+
+QByteArray formatInstructions(double millions)
+{
+    return millions < 0.0 ? QByteArrayLiteral("n/a") : QByteArray::number(millions, 'f', 3);
 }
 
 void printHeader()
 {
-    std::printf("%8s  %8s  %9s  %9s  %9s  %13s  %5s\n", "minutes", "samples", "RSS MB", "heap MB", "held MB",
-                "CPU/sample ms", "load");
+    std::printf("%8s  %8s  %9s  %9s  %9s  %13s  %11s  %14s  %5s\n", "minutes", "samples", "RSS MB", "heap MB",
+                "held MB", "CPU/sample ms", "of it sys", "M instr/sample", "load");
 }
 
 void printPeriod(const Snapshot &from, const Snapshot &to)
 {
-    std::printf("%8.1f  %8lld  %9.2f  %9.2f  %9.2f  %13.3f  %5.2f\n", to.minutes,
+    std::printf("%8.1f  %8lld  %9.2f  %9.2f  %9.2f  %13.3f  %11.3f  %14s  %5.2f\n", to.minutes,
                 static_cast<long long>(to.samples - from.samples), to.residentMb, to.heap.inUseMb,
-                to.heap.heldMb, cpuPerSampleMs(from, to), bench::loadAverage());
+                to.heap.heldMb, cpuPerSampleMs(from, to), systemPerSampleMs(from, to),
+                formatInstructions(instructionsPerSampleM(from, to)).constData(), bench::loadAverage());
     std::fflush(stdout);
 }
 
@@ -98,17 +139,25 @@ void printSummary(const std::vector<Snapshot> &minutes)
     const Snapshot &settled = minutes[std::size_t(compared)];
     const Snapshot &end = minutes.back();
     const double first = cpuPerSampleMs(minutes.front(), settled);
-    const double lastStretch = cpuPerSampleMs(minutes[std::size_t(last - compared)], end);
+    const Snapshot &lastStart = minutes[std::size_t(last - compared)];
+    const double lastStretch = cpuPerSampleMs(lastStart, end);
+    const double firstInstructions = instructionsPerSampleM(minutes.front(), settled);
+    const double lastInstructions = instructionsPerSampleM(lastStart, end);
     std::printf("Resident memory after the first %d minutes  %+.2f MB (%.2f → %.2f; goal at most +1 MB)\n",
                 compared, end.residentMb - settled.residentMb, settled.residentMb, end.residentMb);
     std::printf("Heap in use after the first %d minutes      %+.2f MB (held from the system %+.2f MB)\n",
                 compared, end.heap.inUseMb - settled.heap.inUseMb, end.heap.heldMb - settled.heap.heldMb);
     std::printf("CPU per sample, last %d minutes / first %d   %.3f (%.3f / %.3f ms; goal 0.90 to 1.10)\n",
                 compared, compared, first > 0.0 ? lastStretch / first : 0.0, lastStretch, first);
+    if (firstInstructions > 0.0 && lastInstructions >= 0.0)
+        std::printf("Instructions per sample, last %d minutes / first %d   %.3f (%.3f / %.3f M)\n", compared,
+                    compared, lastInstructions / firstInstructions, lastInstructions, firstInstructions);
+    else
+        std::printf("Instructions per sample, last %d minutes / first %d   n/a\n", compared, compared);
     std::fflush(stdout);
 }
 
-bool soak(int totalMinutes, int reportEvery)
+bool soak(int totalMinutes, int reportEvery, const bench::InstructionCounter &instructions)
 {
     SimProcess sim;
     if (!sim.start({QStringLiteral("--quiet")})) {
@@ -136,8 +185,13 @@ bool soak(int totalMinutes, int reportEvery)
     std::vector<Snapshot> minutes;
     const qint64 startNs = bench::monotonicNs();
     auto snapshot = [&] {
-        return Snapshot{double(bench::monotonicNs() - startNs) / 6e10, counter.count(), bench::processCpuNs(),
-                        bench::residentMb(), bench::heap()};
+        return Snapshot{double(bench::monotonicNs() - startNs) / 6e10,
+                        counter.count(),
+                        bench::processCpuNs(),
+                        systemCpuNs(),
+                        instructions.read(),
+                        bench::residentMb(),
+                        bench::heap()};
     };
     windowdriver::click(window, "btnCurveStart");
     minutes.push_back(snapshot());
@@ -176,7 +230,10 @@ bool soak(int totalMinutes, int reportEvery)
 
 int main(int argc, char *argv[])
 {
+    // Opened before the application starts its threads, so that it counts them.
+    const bench::InstructionCounter instructions;
     return bench::runWindowBench(argc, argv, QStringLiteral(LMV_SIM_PATH), [&] {
-        return soak(bench::countArgument(argc, argv, 1, 120), bench::countArgument(argc, argv, 2, 10));
+        return soak(bench::countArgument(argc, argv, 1, 120), bench::countArgument(argc, argv, 2, 10),
+                    instructions);
     });
 }
